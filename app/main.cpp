@@ -1,0 +1,81 @@
+// korvelan: interactive interpretation of self-potential profiles.
+
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "app/program.h"
+#include "screen/keyscript.h"
+#include "screen/png.h"
+#include "screen/printers.h"
+#include "screen/sdl_window.h"
+
+using namespace korvelan;
+
+namespace {
+
+int badCommandLine(const std::string& message) {
+    std::cerr << "korvelan: " << message << "\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const OptionsResult parsed = parseOptions(args);
+    if (parsed.error) return badCommandLine(*parsed.error + " (try --help)");
+    const Options& options = parsed.options;
+    if (options.help) {
+        std::cout << UsageText;
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "korvelan 1.0.0\n";
+        return 0;
+    }
+
+    std::unique_ptr<ScriptKeys> script;
+    if (options.keysFile) {
+        std::ifstream file(*options.keysFile, std::ios::binary);
+        if (!file) return badCommandLine("cannot read the key script '" + *options.keysFile + "'");
+        std::ostringstream text;
+        text << file.rdbuf();
+        KeyScriptResult keys = parseKeyScript(text.str());
+        if (keys.error) return badCommandLine("key script '" + *options.keysFile + "' " + *keys.error);
+        script = std::make_unique<ScriptKeys>(std::move(keys.tokens));
+    }
+
+    // A printer command that stops reading must fail its job, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::unique_ptr<PrinterPort> printer;
+    if (options.printer.starts_with("|")) {
+        printer = std::make_unique<PipePrinter>(options.printer.substr(1));
+    } else {
+        printer = std::make_unique<FilePrinter>(options.printer);
+    }
+
+    Display headless;
+    std::unique_ptr<SdlWindow> window;
+    if (!options.headless) window = std::make_unique<SdlWindow>(WindowOptions{options.scale, options.fullscreen});
+    Display& display = window ? static_cast<Display&>(*window) : headless;
+    KeySource& keys = script ? static_cast<KeySource&>(*script) : static_cast<KeySource&>(*window);
+
+    Program program(display, keys, *printer, std::cout, std::cerr);
+    const int status = program.run();
+    std::cout.flush();
+    if (options.screenshot && program.graphicsOpened()) {
+        std::string error;
+        if (!writePng(*options.screenshot, program.screen(), &error)) {
+            std::cerr << "korvelan: cannot write " << *options.screenshot << ": " << error << "\n";
+        }
+    }
+    printer->endJob();
+    return status;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The command line: which devices the program uses. With no option at all it opens a
+// window, reads the keyboard and prints to korvelan.prn in the working directory.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace korvelan {
+
+struct Options {
+    std::optional<std::string> keysFile;    // --keys FILE
+    bool headless = false;                  // --headless
+    std::optional<std::string> screenshot;  // --screenshot FILE.png
+    std::string printer = "korvelan.prn";   // --printer PATH, or '|COMMAND'
+    int scale = 0;                          // --scale N; 0 chooses by the desktop's size
+    bool fullscreen = false;                // --fullscreen
+    bool help = false;                      // --help
+    bool version = false;                   // --version
+};
+
+struct OptionsResult {
+    Options options;
+    std::optional<std::string> error;  // one line for stderr
+};
+
+OptionsResult parseOptions(std::span<const std::string_view> args);
+
+extern const char* const UsageText;
+
+}  // namespace korvelan

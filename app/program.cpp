@@ -1,0 +1,92 @@
+#include "app/program.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "app/title.h"
+
+namespace korvelan {
+
+std::optional<ResourcePack> loadResources(std::ostream& console, int& exitStatus) {
+    std::ifstream file(ResourceFileName, std::ios::binary);
+    if (!file) {
+        console << "Ekmod.dkd is not found\n";
+        exitStatus = 0;
+        return std::nullopt;
+    }
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
+                                          std::istreambuf_iterator<char>()};
+    std::string error;
+    auto pack = file.bad() ? std::nullopt : parseResources(bytes, &error);
+    if (!pack) {
+        if (error.empty()) error = "the file";
+        console << "Ekmod.dkd is damaged: cannot read " << error << "\n";
+        exitStatus = 1;
+    }
+    return pack;
+}
+
+bool checkFontFiles(Graphics& g, std::ostream& console) {
+    struct FontFile {
+        const char* name;
+        const char* line;
+    };
+    static constexpr FontFile files[] = {
+        {"kvbole.fnt", " KVBOLE.FNT  is not found"},
+        {"kvrom.fnt", " KVROM.FNT  is not found"},
+        {"kvtimes.fnt", " KVTIMES.FNT  is not found"},
+    };
+    bool allLoaded = true;
+    for (const FontFile& f : files) {
+        if (g.loadFontFile(f.name) < 0) {
+            console << f.line << "\n" << std::flush;
+            allLoaded = false;
+        }
+    }
+    if (!allLoaded) console << " \n";
+    return allLoaded;
+}
+
+Program::Program(Display& display, KeySource& keys, PrinterPort& printer, std::ostream& console,
+                 std::ostream& errors)
+    : display_(display), graphics_(display, keys, printer), console_(console), errors_(errors) {}
+
+int Program::run(const HandlerTable& handlers) {
+    try {
+        return startAndLoop(handlers);
+    } catch (const KeysExhausted&) {
+        errors_ << "key script ended while waiting for a key\n";
+        return 3;
+    } catch (const ProgramExit& exit) {
+        return exit.status;
+    }
+}
+
+int Program::startAndLoop(const HandlerTable& handlers) {
+    int status = 0;
+    const auto pack = loadResources(console_, status);
+    if (!pack) return status;
+    if (!checkFontFiles(graphics_, console_)) return 0;
+    session_ = std::make_unique<Session>(graphics_, *pack);
+    if (graphics_.openGraphics() == 0) {
+        console_ << "Screen chart must be VGA!!!\n";
+        if (const std::string why = display_.openError(); !why.empty()) errors_ << why << "\n";
+        return 0;
+    }
+    graphicsOpened_ = true;
+    if (showTitleScreen(graphics_)) {
+        wipeScreen(graphics_);
+        graphics_.closeGraphics();
+        return 0;
+    }
+    drawMainScreen(*session_);
+    drawMenu(*session_, 1);
+    drawMenu(*session_, 0);
+    runMenuLoop(*session_, handlers);
+    wipeScreen(graphics_);
+    graphics_.closeGraphics();
+    return 0;
+}
+
+}  // namespace korvelan

@@ -1,0 +1,52 @@
+#pragma once
+// One run of the program, from the resource file to the closing wipe, on whatever devices
+// it is given: the real window and keyboard, or a headless screen and a key script.
+
+#include <memory>
+#include <optional>
+#include <ostream>
+
+#include "app/menu.h"
+#include "app/session.h"
+#include "screen/graphics.h"
+#include "screen/resources.h"
+
+namespace korvelan {
+
+inline constexpr const char* ResourceFileName = "ekmod.dkd";
+
+// Reads the resource file from the working directory. On failure writes the console line
+// and returns nothing; `exitStatus` is then the status to end with.
+std::optional<ResourcePack> loadResources(std::ostream& console, int& exitStatus);
+
+// Tries the three font files in order, writing a line for each one that cannot be loaded;
+// false when any failed (the closing blank line written). The fonts loaded stay loaded.
+bool checkFontFiles(Graphics& g, std::ostream& console);
+
+class Program {
+public:
+    Program(Display& display, KeySource& keys, PrinterPort& printer, std::ostream& console,
+            std::ostream& errors);
+
+    // Runs the whole program and returns its exit status.
+    int run(const HandlerTable& handlers = menuHandlers());
+
+    Graphics& graphics() { return graphics_; }
+    const Framebuffer& screen() const { return graphics_.framebuffer(); }
+    // Whether the 640 x 480 picture was ever opened (start-up failures end before).
+    bool graphicsOpened() const { return graphicsOpened_; }
+    // The session of the run; null until start-up has read the resources and fonts.
+    Session* session() { return session_.get(); }
+
+private:
+    int startAndLoop(const HandlerTable& handlers);
+
+    Display& display_;
+    Graphics graphics_;
+    std::ostream& console_;
+    std::ostream& errors_;
+    std::unique_ptr<Session> session_;
+    bool graphicsOpened_ = false;
+};
+
+}  // namespace korvelan

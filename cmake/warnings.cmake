@@ -1,0 +1,11 @@
+# Project-wide compiler settings: warnings for every target, optional sanitizers.
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+                    -Wcast-align -Woverloaded-virtual -Wdouble-promotion
+                    -Wformat=2 -Wimplicit-fallthrough)
+if(KORVELAN_WERROR)
+    add_compile_options(-Werror)
+endif()
+if(KORVELAN_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,150 @@
+#pragma once
+// The display, keyboard and printer services of the program: one raster of colour indices
+// with a current colour, line mask, position and viewport; font files; key reading; the
+// printer. Every drawing operation is clipped to the viewport, so no coordinate, however
+// far off the screen, can write outside the raster.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen/backends.h"
+#include "screen/fontfile.h"
+#include "screen/framebuffer.h"
+#include "screen/image.h"
+
+namespace korvelan {
+
+enum RectStyle { Outline, Filled };
+enum PutAction { Replace, Xor };
+
+struct GlyphEntry;  // screen/resources.h
+
+struct Viewport {
+    int x1 = 0, y1 = 0, x2 = ScreenWidth - 1, y2 = ScreenHeight - 1;
+    friend bool operator==(const Viewport&, const Viewport&) = default;
+};
+
+inline constexpr Viewport FullScreen{};
+inline constexpr std::uint16_t SolidLine = 0xFFFF;
+inline constexpr std::uint16_t DashedLine = 0x000F;
+
+class Graphics {
+public:
+    Graphics(Display& display, KeySource& keys, PrinterPort& printer);
+
+    // --- mode
+    // Opens the 640 x 480 picture with a black screen; 0 when it is not available.
+    int openGraphics();
+    void closeGraphics();
+
+    // --- drawing state
+    void setColour(int colour);  // 0..15; other values use their low four bits
+    int colour() const { return colour_; }
+    // Pixel k of a line (k = 0 at its start) is drawn when bit (k mod 16) of the mask is set.
+    void setLineMask(std::uint16_t mask) { lineMask_ = mask; }
+    std::uint16_t lineMask() const { return lineMask_; }
+    void moveTo(int x, int y);
+    int currentX() const { return static_cast<int>(posX_); }
+    int currentY() const { return static_cast<int>(posY_); }
+
+    // --- drawing (coordinates relative to the viewport's origin, clipped to it)
+    void lineTo(int x, int y);
+    void setPixel(int x, int y);
+    int getPixel(int x, int y) const;  // 0 outside the screen
+    void drawRect(RectStyle style, int x1, int y1, int x2, int y2);
+
+    // Copies the rectangle into `image` in the image layout; pixels outside the screen read
+    // 0. Returns the bytes written, or 0 (and writes nothing) when `image` is too small.
+    std::size_t saveImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> image) const;
+    // Puts an image with its top-left corner at (x, y). An image whose header promises more
+    // bytes than the buffer holds, or an all-zero image, draws nothing.
+    void putImage(int x, int y, std::span<const std::uint8_t> image, PutAction action);
+
+    // Later coordinates are relative to (x1, y1) and clipped to the rectangle (also clipped
+    // to the screen); the current position moves to the new origin. FullScreen restores.
+    void setViewport(int x1, int y1, int x2, int y2);
+    void setViewport(const Viewport& v) { setViewport(v.x1, v.y1, v.x2, v.y2); }
+    const Viewport& viewport() const { return viewport_; }
+
+    // --- font files
+    // Loads a font file from the working directory; negative when it is missing or
+    // unusable. Loading a file again is harmless.
+    int loadFontFile(std::string_view name);
+    // Chooses the typeface and size of later drawFontText calls. The choice is looked up
+    // when text is drawn: with no loaded file of that typeface, text draws nothing.
+    void selectFont(std::string_view options);
+    // Draws with the cell's top-left at the current position in the current colour, the
+    // background untouched; the current position moves right by the text's width.
+    void drawFontText(std::string_view text);
+    // The width drawFontText would give the text in the selected font (0 with none).
+    int fontTextWidth(std::string_view text) const;
+    void unloadFonts();
+
+    // --- glyph text source (the character images of the resource file)
+    void setGlyphFont(std::span<const GlyphEntry> glyphs) { glyphs_ = glyphs; }
+    std::span<const GlyphEntry> glyphFont() const { return glyphs_; }
+
+    // --- keyboard
+    // Shows the raster, then waits for one key: its ASCII code, or 256 + scan code.
+    int readKey();
+
+    // --- printer
+    // Line mode: printLine writes the text without its first character (carriage
+    // control) and CR LF. Raw mode: printBytes writes the bytes unchanged.
+    void openPrinter(bool raw);
+    void printLine(std::string_view text);
+    void printBytes(std::span<const std::uint8_t> bytes);
+    void closePrinter();
+    // Ends the current print job (all that one menu action printed). False when any write
+    // of the job or its end failed; printerError() then says why. Resets the failure.
+    bool endPrintJob();
+    bool printerFailed() const { return printerFailed_; }
+    std::string printerError() const;
+
+    // --- presentation
+    void present() { display_.present(framebuffer_); }
+    void pause(int milliseconds);
+
+    Framebuffer& framebuffer() { return framebuffer_; }
+    const Framebuffer& framebuffer() const { return framebuffer_; }
+
+private:
+    struct LoadedFont {
+        std::string fileName;
+        FontFace face;
+    };
+    struct ClipRect {
+        std::int64_t x1, y1, x2, y2;
+    };
+
+    ClipRect clip() const;
+    void plot(std::int64_t x, std::int64_t y);  // screen coordinates, clipped
+    void drawLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
+    void fillRect(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
+    const FontSize* selectedSize() const;
+    void sendToPrinter(std::span<const std::uint8_t> bytes);
+
+    Display& display_;
+    KeySource& keys_;
+    PrinterPort& printer_;
+    Framebuffer framebuffer_;
+
+    std::uint8_t colour_ = 15;
+    std::uint16_t lineMask_ = SolidLine;
+    std::int64_t posX_ = 0, posY_ = 0;  // viewport coordinates
+    Viewport viewport_ = FullScreen;
+
+    std::vector<LoadedFont> fonts_;
+    std::optional<FontRequest> font_;
+    std::span<const GlyphEntry> glyphs_;
+
+    bool printerRaw_ = false;
+    bool printerFailed_ = false;
+};
+
+}  // namespace korvelan
