@@ -64,16 +64,22 @@ const ResourcePack& assetResources() {
 
 Rig::Rig() : session(std::make_unique<Session>(gfx, assetResources())) {}
 
-void Rig::type(std::string_view script) {
+std::vector<int> scriptKeys(std::string_view script) {
     const KeyScriptResult parsed = parseKeyScript(script);
     if (parsed.error) throw std::runtime_error("bad test key script: " + *parsed.error);
+    std::vector<int> codes;
     for (const ScriptToken& t : parsed.tokens) {
+        if (t.kind == ScriptToken::Shot) throw std::runtime_error("shot in a test key list");
         for (std::uint32_t r = 0; r < t.repeat; ++r) {
-            if (t.kind == ScriptToken::Key) keys.push(t.code);
-            if (t.kind == ScriptToken::Text) keys.pushText(t.text);
-            if (t.kind == ScriptToken::Shot) throw std::runtime_error("shot in a rig script");
+            if (t.kind == ScriptToken::Key) codes.push_back(t.code);
+            for (const char c : t.text) codes.push_back(static_cast<unsigned char>(c));
         }
     }
+    return codes;
+}
+
+void Rig::type(std::string_view script) {
+    for (const int code : scriptKeys(script)) keys.push(code);
 }
 
 ScriptedRun::ScriptedRun(std::string_view script) {

@@ -40,6 +40,9 @@ private:
     std::filesystem::path previous_;
 };
 
+// The key codes of a key script ("Enter \"abc\" Esc"), expanded; shot tokens are not allowed.
+std::vector<int> scriptKeys(std::string_view script);
+
 // The directory the build fills with the program, its assets and the sample files.
 std::filesystem::path runDir();
 // The resource file of the run directory, parsed.
