@@ -1,15 +1,33 @@
 #include "app/menu.h"
+#include "fielddata/file_input.h"
+#include "fielddata/model_file.h"
+#include "interpretation/run.h"
+#include "notes/pages.h"
+#include "printing/printing.h"
 
 namespace korvelan {
 
+namespace {
+
+// File input and Model input go on into an interpretation run when they have drawn a
+// profile; the action ends when that run ends.
+void fileInputEntry(Session& s) {
+    if (fileInput(s)) runInterpretation(s);
+}
+
+void modelInputEntry(Session& s) {
+    if (modelInput(s)) runInterpretation(s);
+}
+
+void resultOutputEntry(Session& s) { resultOutput(s, ResultMode::Full); }
+
+}  // namespace
+
 const HandlerTable& menuHandlers() {
     static const HandlerTable table{{
-        // File: File input, Interpretation, Model saving, Model input
-        {nullptr, nullptr, nullptr, nullptr},
-        // Print: Graphic output, Result output, Result notes
-        {nullptr, nullptr, nullptr, nullptr},
-        // Notes: About, Cylinder model, Sheet model, Sphere model
-        {nullptr, nullptr, nullptr, nullptr},
+        {fileInputEntry, startInterpretation, modelSaving, modelInputEntry},
+        {graphicOutput, resultOutputEntry, resultNotes, nullptr},
+        {aboutPage, cylinderPage, sheetPage, spherePage},
     }};
     return table;
 }

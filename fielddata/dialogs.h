@@ -1,0 +1,24 @@
+#pragma once
+// The dialogue pieces that several menu actions share: the file name panel in the
+// pull-down area, a one-line message there, and the message box over the plot.
+
+#include <string_view>
+
+#include "app/session.h"
+#include "screen/graphics.h"
+
+namespace korvelan {
+
+// Clears the pull-down area and draws the "FILE NAME: " panel; the caller then runs
+// editTextField(33, 70, name, 15).
+void showFileNamePanel(Graphics& g);
+
+// A one-line message in the pull-down area; waits for any key, then clears the area.
+void showPanelMessage(Graphics& g, std::string_view text);
+
+// The message box over the plot with up to three lines (an empty line is not drawn);
+// waits for any key and returns. Callers clear the plot area before and after as needed.
+void showPlotMessage(Session& s, std::string_view line1, std::string_view line2 = {},
+                     std::string_view line3 = {});
+
+}  // namespace korvelan
