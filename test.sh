@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds KORVELAN and runs every test (installing what is missing): once with warnings as
+# errors, once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")"
+.ci/install-deps test
+jobs=$(nproc)
+
+echo "== Build with warnings as errors"
+cmake -S . -B build -DKORVELAN_WERROR=ON -DKORVELAN_TESTS=ON >/dev/null
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== Build with AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVELAN_WERROR=ON -DKORVELAN_TESTS=ON \
+      -DKORVELAN_SANITIZE=ON >/dev/null
+cmake --build build-sanitize -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+echo "== All tests passed"

@@ -1,0 +1,134 @@
+// Start-up and the command line, against the real binary in a temporary directory, and the
+// title screen through whole headless runs.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/support/harness.h"
+
+namespace korvelan {
+namespace {
+
+using testing::allColour;
+using testing::runBinary;
+using testing::ScriptedRun;
+using testing::TempWorkDir;
+
+TEST(Startup, MissingResourceFileIsTheOnlyMessage) {
+    TempWorkDir dir(false);
+    dir.write("k.txt", "Enter");
+    const auto r = runBinary({"--headless", "--keys", "k.txt", "--screenshot", "s.png"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Ekmod.dkd is not found\n");
+    EXPECT_FALSE(dir.exists("s.png"));
+}
+
+TEST(Startup, MissingFontsAreListedInOrderAndNoScreenIsShown) {
+    TempWorkDir dir;
+    dir.remove("kvbole.fnt");
+    dir.remove("kvtimes.fnt");
+    dir.write("k.txt", "Enter");
+    const auto r = runBinary({"--headless", "--keys", "k.txt", "--screenshot", "s.png"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, " KVBOLE.FNT  is not found\n KVTIMES.FNT  is not found\n \n");
+    EXPECT_FALSE(dir.exists("s.png"));
+}
+
+TEST(Startup, DamagedFontFileCountsAsMissing) {
+    TempWorkDir dir;
+    dir.write("kvrom.fnt", "KVFONT");
+    dir.write("k.txt", "Enter");
+    const auto r = runBinary({"--headless", "--keys", "k.txt"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, " KVROM.FNT  is not found\n \n");
+}
+
+TEST(Startup, TruncatedResourceFileNamesTheFailedRead) {
+    TempWorkDir dir;
+    const std::string full = dir.read("ekmod.dkd");
+    ASSERT_GT(full.size(), 30000u);
+    dir.write("ekmod.dkd", full.substr(0, 30000));
+    dir.write("k.txt", "Enter");
+    const auto r = runBinary({"--headless", "--keys", "k.txt", "--screenshot", "s.png"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Ekmod.dkd is damaged: cannot read"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("glyph record"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("FNT"), std::string::npos);
+    EXPECT_FALSE(dir.exists("s.png"));
+}
+
+struct BadCommandLine {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+};
+
+class BadCommandLines : public ::testing::TestWithParam<BadCommandLine> {};
+
+TEST_P(BadCommandLines, EndWithStatusTwoAndOneLine) {
+    TempWorkDir dir;
+    dir.write("bad.txt", "Enter\n  Esc enter\n");
+    dir.write("good.txt", "Esc");
+    const auto r = runBinary(GetParam().args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, BadCommandLines,
+    ::testing::Values(
+        BadCommandLine{"UnknownOption", {"--colour"}, "unknown option '--colour'"},
+        BadCommandLine{"HeadlessWithoutKeys", {"--headless"}, "--headless needs --keys"},
+        BadCommandLine{"MissingValue", {"--headless", "--keys"}, "'--keys' needs a value"},
+        BadCommandLine{"MissingKeyScript", {"--headless", "--keys", "none.txt"}, "none.txt"},
+        BadCommandLine{"BadToken", {"--headless", "--keys", "bad.txt"},
+                       "line 2: unknown token 'enter'"},
+        BadCommandLine{"BadScale", {"--headless", "--keys", "good.txt", "--scale", "0"},
+                       "'--scale'"},
+        BadCommandLine{"StrayArgument", {"--headless", "--keys", "good.txt", "extra"},
+                       "unknown option 'extra'"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Startup, KeyScriptRunningOutEndsWithStatusThree) {
+    TempWorkDir dir;
+    dir.write("k.txt", "Enter");
+    const auto r = runBinary({"--headless", "--keys", "k.txt", "--screenshot", "s.png"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "key script ended while waiting for a key\n");
+    EXPECT_TRUE(dir.exists("s.png"));
+}
+
+TEST(Startup, HelpAndVersion) {
+    EXPECT_EQ(runBinary({"--help"}).status, 0);
+    const auto v = runBinary({"--version"});
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out.rfind("korvelan ", 0), 0u);
+}
+
+TEST(TitleScreen, EscEndsTheProgramWithoutTheMainScreen) {
+    TempWorkDir dir;
+    ScriptedRun run("Esc");
+    // Status 0, not 3: nothing asked for a key after the title.
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_TRUE(allColour(run.screen(), 0, 0, 639, 479, 0));
+}
+
+TEST(TitleScreen, IsTheSameOnEveryRunAndAnyOtherKeyShowsTheMainScreen) {
+    TempWorkDir dir;
+    ScriptedRun first("shot:a.png \"q\"");
+    ScriptedRun second("shot:b.png Enter");
+    EXPECT_EQ(first.run(), 3);
+    EXPECT_EQ(second.run(), 3);
+    EXPECT_EQ(dir.read("a.png"), dir.read("b.png"));
+    // Both keys led to the main screen: its menu bar has a white top-left corner and a
+    // green bottom-right corner.
+    EXPECT_EQ(first.screen().get(0, 0), 15);
+    EXPECT_EQ(first.screen().get(639, 25), 2);
+    EXPECT_EQ(first.screen(), second.screen());
+}
+
+}  // namespace
+}  // namespace korvelan
