@@ -45,7 +45,7 @@ TEST(MainScreen, PanelsRidgesAndBevelsWhereTheyBelong) {
     EXPECT_TRUE(allColour(fb, 174, 31, 634, 449, 0));
     EXPECT_EQ(fb.get(169, 26), 15);
     // The three bevels: dark grey bottom-left and top-right corners, white top-left.
-    for (const auto [top, bottom] : {std::pair{325, 450}, {183, 320}, {140, 178}}) {
+    for (const auto& [top, bottom] : {std::pair{325, 450}, {183, 320}, {140, 178}}) {
         EXPECT_EQ(fb.get(4, bottom), 8) << top;
         EXPECT_EQ(fb.get(164, top), 8) << top;
         EXPECT_EQ(fb.get(4, top), 15) << top;
