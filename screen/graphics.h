@@ -62,7 +62,8 @@ public:
     // 0. Returns the bytes written, or 0 (and writes nothing) when `image` is too small.
     std::size_t saveImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> image) const;
     // Puts an image with its top-left corner at (x, y). An image whose header promises more
-    // bytes than the buffer holds, or an all-zero image, draws nothing.
+    // bytes than the buffer holds draws nothing; so does an all-zero buffer, whose header
+    // says 0 x 0 (the arrow before its first run).
     void putImage(int x, int y, std::span<const std::uint8_t> image, PutAction action);
 
     // Later coordinates are relative to (x1, y1) and clipped to the rectangle (also clipped

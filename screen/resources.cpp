@@ -1,6 +1,7 @@
 #include "screen/resources.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace korvelan {
 
