@@ -1,0 +1,26 @@
+#pragma once
+// What the user is told when the printer destination could not take a print job.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "app/session.h"
+
+namespace korvelan {
+
+// The message box shows at most this many glyph characters on a line.
+inline constexpr std::size_t MessageLineLength = 43;
+
+// The three lines of the message: "The printer is not ready:" and the reason on one line,
+// or on two when it is longer. A reason of the form "PATH: WHY" is split at its last
+// ": ", the path shortened from the left and the cause from the right when they are too
+// long; any other reason is broken at its last blank that fits. Every line is at most
+// MessageLineLength characters.
+std::array<std::string, 3> printerNotReadyLines(std::string_view reason);
+
+// Ends the action's print job. When the job failed, shows the message box with the
+// reason, waits for a key and returns false; the caller then clears the plot area.
+bool finishPrintJob(Session& s);
+
+}  // namespace korvelan
