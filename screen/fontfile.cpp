@@ -15,7 +15,8 @@ int FontSize::textWidth(std::string_view text) const {
     return total;
 }
 
-const FontSize& FontFace::nearest(int height, int width) const {
+const FontSize* FontFace::nearest(int height, int width) const {
+    if (sizes.empty()) return nullptr;
     const FontSize* best = &sizes.front();
     for (const FontSize& size : sizes) {
         const int dh = std::abs(size.height - height);
@@ -25,7 +26,7 @@ const FontSize& FontFace::nearest(int height, int width) const {
             best = &size;
         }
     }
-    return *best;
+    return best;
 }
 
 namespace {

@@ -63,8 +63,9 @@ struct FontFace {
     std::vector<FontSize> sizes;
 
     // The stored size nearest to the one asked for: the smallest difference in height,
-    // then the smallest difference in width, then the one stored first.
-    const FontSize& nearest(int height, int width) const;
+    // then the smallest difference in width, then the one stored first. Null for a face
+    // without sizes (a file never gives one; a face built in code might).
+    const FontSize* nearest(int height, int width) const;
 };
 
 inline constexpr std::size_t FontMagicBytes = 8;

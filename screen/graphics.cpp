@@ -220,7 +220,7 @@ const FontSize* Graphics::selectedSize() const {
     if (!font_) return nullptr;
     for (const LoadedFont& font : fonts_) {
         if (font.face.typeface == font_->typeface) {
-            return &font.face.nearest(font_->height, font_->width);
+            return font.face.nearest(font_->height, font_->width);
         }
     }
     return nullptr;

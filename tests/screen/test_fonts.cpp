@@ -55,7 +55,7 @@ const FontSize& resolve(const std::string& file, std::string_view options) {
         throw std::runtime_error(file + " holds '" + face.typeface + "', not '" +
                                  request->typeface + "'");
     }
-    return face.nearest(request->height, request->width);
+    return *face.nearest(request->height, request->width);
 }
 
 struct FileCase {
