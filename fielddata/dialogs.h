@@ -21,4 +21,9 @@ void showPanelMessage(Graphics& g, std::string_view text);
 void showPlotMessage(Session& s, std::string_view line1, std::string_view line2 = {},
                      std::string_view line3 = {});
 
+// showPlotMessage over whatever the screen shows there, which is put back after the key:
+// for messages that leave the plot as it was.
+void showPlotNotice(Session& s, std::string_view line1, std::string_view line2 = {},
+                    std::string_view line3 = {});
+
 }  // namespace korvelan

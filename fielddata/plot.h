@@ -20,20 +20,43 @@ struct PlotWindow {
 };
 
 // low + (value - min) * ((high - low) / (max - min)) in 32-bit reals. Callers turn the
-// result into a pixel with toPixel (truncation toward zero).
+// result into a pixel with toPixel (truncation toward zero). The value max gives exactly
+// `high` (the product could round just below it).
+// A zero range (max == min: one point, or all values equal) is widened by
+// d = max(1, |min|) on either side: min itself maps to the middle, (low + high) / 2, and
+// other values on the scale of [min - d, max + d]. Where 32-bit reals would overflow (values
+// near 3.4E38) the mapping is formed in 64-bit reals; for finite arguments the result is
+// never NaN (it may be infinite far outside the plot, which toPixel takes care of).
 float mapToPlot(float max, float min, float value, float low, float high);
 
-// The largest and smallest of values[1..n] (indices 0..n - 1).
+// Pixels of the plot viewport (origin (172, 29)) from the extremes of ProfileData as the
+// last plotProfile filled them, already truncated with toPixel:
+// the field curve's column (xMin 30 .. xMax 462), the model curve's (xMin 30 .. xMax 464),
+// and the row of a potential (vMin 380 .. vMax 1) for both curves and the zero line.
+int fieldColumn(const ProfileData& p, float x);
+int modelColumn(const ProfileData& p, float x);
+int plotRow(const ProfileData& p, float v);
+
+// The largest and smallest of values[1..n] (indices 0..n - 1); both are values[1] when n is
+// 1 or less, and n beyond the span is taken as its size.
 void findRange(std::span<const float> values, std::int32_t n, float& max, float& min);
 
 // An extreme's label: the value rounded to a whole number, right-aligned in 6 characters
 // with a trailing point, then 2 blanks ("   123.  "); six asterisks when too wide.
 std::string formatRoundedLabel(float value);
 
+// Clears the plot area and its label row, puts the arrow back (Xor) and draws the labels
+// of the extremes, the axis titles, the dashed grid and the frame.
 void drawPlotFrame(Session& s);
+// Fills startX, endX, the extremes and arrow.baseRow from the points, then draws the frame,
+// the field curve in yellow and the zero line in light red. Leaves the whole screen as
+// viewport and the line mask solid.
 void plotProfile(Session& s);
 // Clears the plot area, plots the profile and draws the model curve over it; nothing
 // before the first interpretation run has ended.
 void redrawWithModel(Session& s);
+// What redrawWithModel draws, whatever interpretationState says (Model input uses it, so
+// that a model read before any run is shown at once).
+void drawProfileWithModel(Session& s);
 
 }  // namespace korvelan

@@ -1,0 +1,77 @@
+#include "fielddata/file_input.h"
+
+#include <string>
+
+#include "fielddata/data_file.h"
+#include "fielddata/dialogs.h"
+#include "fielddata/plot.h"
+#include "fielddata/text_file.h"
+#include "screen/text.h"
+
+namespace korvelan {
+
+namespace {
+
+constexpr std::string_view NothingChanged = "Nothing has been changed.";
+
+// Says why a file that opened gave no profile; the plot stays as it was.
+void reportUnreadable(Session& s, const DataFileContents& data) {
+    const std::string line = "line " + std::to_string(data.line);
+    switch (data.status) {
+        case DataFileContents::NotNumbers:
+            showPlotNotice(s, "The data file could not be read:", line + " does not hold numbers.",
+                           NothingChanged);
+            break;
+        case DataFileContents::OutOfRange:
+            showPlotNotice(s, "The data file could not be read:",
+                           line + " holds a number out of range.", NothingChanged);
+            break;
+        case DataFileContents::NoPoints:
+            showPlotNotice(s, "The data file holds no points.", NothingChanged);
+            break;
+        case DataFileContents::Loaded:
+            break;
+    }
+}
+
+}  // namespace
+
+bool fileInput(Session& s) {
+    Graphics& g = s.gfx;
+    showFileNamePanel(g);
+    if (editTextField(g, 33, 70, s.state.dataFileName.span(), 15) == FieldCancelled) return false;
+    if (s.state.dataFileName.isBlank()) return false;
+
+    // The whole file is read into a temporary first: the profile changes only when all of
+    // it could be read.
+    std::string text;
+    switch (readTextFile(s.state.dataFileName.trimmed(), text)) {
+        case TextFileStatus::Read:
+            break;
+        case TextFileStatus::CannotOpen:
+            showPanelMessage(g, "Missing file");
+            return false;
+        case TextFileStatus::TooLarge:
+            showPlotNotice(s, "The data file is too large to be read.", NothingChanged);
+            return false;
+        case TextFileStatus::ReadError:
+            showPlotNotice(s, "The data file could not be read.", NothingChanged);
+            return false;
+    }
+    const DataFileContents data = parseDataFile(text);
+    if (data.status != DataFileContents::Loaded) {
+        reportUnreadable(s, data);
+        return false;
+    }
+
+    applyDataFile(data, s.profile, s.table, s.curve);
+    plotProfile(s);
+    if (data.truncated()) {
+        showPlotNotice(
+            s, "The data file holds more than 1500 points.", "The first 1500 were loaded,",
+            "the other " + std::to_string(data.pointsInFile - data.pointCount) + " were left out.");
+    }
+    return true;
+}
+
+}  // namespace korvelan

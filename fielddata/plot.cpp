@@ -1,0 +1,189 @@
+#include "fielddata/plot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fielddata/number_format.h"
+#include "screen/drawing.h"
+#include "screen/pixel.h"
+
+namespace korvelan {
+
+namespace {
+
+// Everything the plot draws on stands in the viewport of the plot.
+void enterPlotViewport(Graphics& g) {
+    g.setViewport(PlotWindow::ViewportX1, PlotWindow::ViewportY1, PlotWindow::ViewportX2,
+                  PlotWindow::ViewportY2);
+}
+
+int pixelOf(float mapped) {
+    return toPixel(static_cast<double>(mapped));
+}
+
+// The number of points and samples that may be read, whatever the counts say.
+std::size_t usableCount(std::int32_t count, std::size_t capacity) {
+    return static_cast<std::size_t>(
+        std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(capacity)));
+}
+
+}  // namespace
+
+float mapToPlot(float max, float min, float value, float low, float high) {
+    const float range = max - min;
+    if (range == 0.0f) {
+        // A zero range (one point, or all values equal): the range is widened by
+        // max(1, |min|) on either side, so that the value lies in the middle of the plot
+        // and any other value (the zero line, a model curve) keeps a sensible scale.
+        const float half = std::max(1.0f, std::fabs(min));
+        const float factor = (high - low) / half * 0.5f;
+        return low + (high - low) * 0.5f + (value - min) * factor;
+    }
+    // The largest value lands exactly on `high`: formed with the factor, its product can
+    // round to just below it, which truncation would put one pixel short of the edge.
+    if (value == max) return high;
+    const float factor = (high - low) / range;
+    const float mapped = low + (value - min) * factor;
+    if (std::isfinite(range) && std::isfinite(factor) && std::isfinite(mapped)) return mapped;
+    // Only values near the limits of a 32-bit real get here (a range or a difference that
+    // overflows, or a factor from a range too small to divide by); 64-bit reals keep them
+    // finite, and toPixel puts whatever lies far outside the plot beyond the screen.
+    const double wide =
+        static_cast<double>(low) + (static_cast<double>(value) - static_cast<double>(min)) *
+                                       ((static_cast<double>(high) - static_cast<double>(low)) /
+                                        (static_cast<double>(max) - static_cast<double>(min)));
+    return static_cast<float>(wide);
+}
+
+int fieldColumn(const ProfileData& p, float x) {
+    return pixelOf(
+        mapToPlot(p.xMax, p.xMin, x, PlotWindow::FieldColumnLow, PlotWindow::FieldColumnHigh));
+}
+
+int modelColumn(const ProfileData& p, float x) {
+    return pixelOf(
+        mapToPlot(p.xMax, p.xMin, x, PlotWindow::ModelColumnLow, PlotWindow::ModelColumnHigh));
+}
+
+int plotRow(const ProfileData& p, float v) {
+    return pixelOf(mapToPlot(p.vMax, p.vMin, v, PlotWindow::RowLow, PlotWindow::RowHigh));
+}
+
+void findRange(std::span<const float> values, std::int32_t n, float& max, float& min) {
+    if (values.empty()) {
+        max = min = 0.0f;
+        return;
+    }
+    // Both start at the first value, as for a single point; the comparisons are strict.
+    max = min = values[0];
+    const std::size_t count = usableCount(n, values.size());
+    for (std::size_t i = 1; i < count; ++i) {
+        if (values[i] > max) max = values[i];
+        if (values[i] < min) min = values[i];
+    }
+}
+
+std::string formatRoundedLabel(float value) {
+    return formatFixed(static_cast<double>(value), 6, 0) + "  ";
+}
+
+void drawPlotFrame(Session& s) {
+    Graphics& g = s.gfx;
+    drawFrameBox(g, 173, 29, 635, 434, 0, 0);
+    // The arrow of the interpretation goes back to where it stands (Xor), before the
+    // black patch that covers it when a run has parked it at the top right.
+    g.putImage(toPixel(static_cast<double>(s.arrow.pixelX)), s.arrow.baseRow + 12, s.arrow.image,
+               Xor);
+    g.setColour(0);
+    g.drawRect(Filled, 600, 32, 630, 90);
+
+    g.loadFontFile("kvtimes.fnt");
+    g.selectFont("t'tms rmn'h12w7b");
+    g.setColour(14);
+    const ProfileData& p = s.profile;
+    const auto label = [&g](int x, int y, float value) {
+        g.moveTo(x, y);
+        g.drawFontText(formatRoundedLabel(value));
+    };
+    label(173, 30, p.vMax);
+    label(173, 403, p.vMin);
+    label(190, 422, p.xMin);
+    label(610, 422, p.xMax);
+
+    // The potential axis is titled downwards letter by letter; the two I's, narrower than
+    // the other letters, stand 3 pixels further right in the gaps left for them.
+    constexpr std::string_view axisTitle = "M LL VOLT";
+    for (std::size_t i = 0; i < axisTitle.size(); ++i) {
+        g.moveTo(180, 90 + 20 * static_cast<int>(i));
+        g.drawFontText(axisTitle.substr(i, 1));
+    }
+    for (const int y : {110, 170}) {
+        g.moveTo(183, y);
+        g.drawFontText("I");
+    }
+    g.moveTo(395, 422);
+    g.selectFont("t'tms rmn'h18w9b");
+    g.drawFontText("X(meters)");
+
+    g.setColour(11);
+    g.setLineMask(DashedLine);
+    g.selectFont("t'tms rmn'h12w9b");
+    for (int x = 288; x <= 549; x += 87) {
+        g.moveTo(x, 29);
+        g.lineTo(x, 411);
+    }
+    for (int y = 105; y <= 336; y += 77) {
+        g.moveTo(190, y);
+        g.lineTo(635, y);
+    }
+    g.setLineMask(SolidLine);
+    g.setColour(3);
+    g.drawRect(Outline, 201, 29, 635, 411);
+}
+
+void plotProfile(Session& s) {
+    Graphics& g = s.gfx;
+    ProfileData& p = s.profile;
+    const std::size_t count = usableCount(p.pointCount, MaxPoints);
+    p.startX = p.x[0];
+    p.endX = count > 0 ? p.x[count - 1] : p.x[0];
+    findRange(p.x, static_cast<std::int32_t>(count), p.xMax, p.xMin);
+    findRange(p.v, static_cast<std::int32_t>(count), p.vMax, p.vMin);
+    drawPlotFrame(s);
+
+    enterPlotViewport(g);
+    g.moveTo(fieldColumn(p, p.x[0]), plotRow(p, p.v[0]));
+    g.setColour(14);
+    for (std::size_t i = 1; i < count; ++i) g.lineTo(fieldColumn(p, p.x[i]), plotRow(p, p.v[i]));
+    // A profile of one point is that point, not an empty plot.
+    if (count == 1) g.lineTo(fieldColumn(p, p.x[0]), plotRow(p, p.v[0]));
+
+    s.arrow.baseRow = plotRow(p, 0.0f);
+    g.setColour(12);
+    g.moveTo(PlotWindow::FieldColumnLow, s.arrow.baseRow);
+    g.lineTo(PlotWindow::FieldColumnHigh, s.arrow.baseRow);
+    g.setViewport(FullScreen);
+}
+
+void drawProfileWithModel(Session& s) {
+    Graphics& g = s.gfx;
+    drawFrameBox(g, 173, 29, 635, 450, 0, 0);
+    plotProfile(s);
+
+    const ProfileData& p = s.profile;
+    const ModelCurve& c = s.curve;
+    enterPlotViewport(g);
+    g.setColour(15);
+    const std::size_t count = usableCount(c.sampleCount, MaxSamples);
+    if (count > 0) g.moveTo(modelColumn(p, c.sampleX[0]), plotRow(p, c.sampleV[0]));
+    for (std::size_t i = 1; i < count; ++i)
+        g.lineTo(modelColumn(p, c.sampleX[i]), plotRow(p, c.sampleV[i]));
+    g.setViewport(FullScreen);
+}
+
+void redrawWithModel(Session& s) {
+    if (s.state.interpretationState == 1) return;
+    drawProfileWithModel(s);
+}
+
+}  // namespace korvelan
