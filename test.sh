@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds KORVELAN and runs every test (installing what is missing): once with warnings as
-# errors, once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+# errors, once more with AddressSanitizer and UndefinedBehaviorSanitizer, then a short
+# fuzzing run of every reader of outside input.
 set -euo pipefail
 cd "$(dirname "$0")"
 .ci/install-deps test
@@ -17,4 +18,7 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVELAN_WERROR=ON -DKOR
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+echo "== Fuzzing every reader of outside input for a short, fixed time"
+tools/fuzz.sh 20
+
 echo "== All tests passed"
