@@ -1,0 +1,93 @@
+#include "interpretation/arrow.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "fielddata/number_format.h"
+#include "interpretation/single_precision.h"
+#include "screen/pixel.h"
+
+namespace korvelan {
+
+namespace {
+
+double widen(float value) {
+    return static_cast<double>(value);
+}
+
+}  // namespace
+
+ArrowTravel prepareArrow(ArrowCursor& arrow, std::span<const std::uint8_t> picture,
+                         const ProfileData& profile) {
+    arrow.image.fill(0);
+    std::copy_n(picture.begin(), std::min(picture.size(), arrow.image.size()), arrow.image.begin());
+    arrow.pixelX = ArrowStartColumn;
+    ArrowTravel travel;
+    travel.originX = profile.startX;
+    travel.lowLimit = profile.startX;
+    travel.highLimit = profile.endX;
+    travel.metresPerPixel =
+        saturateToSingle((widen(profile.endX) - widen(profile.startX)) / ArrowTravelPixels);
+    travel.speed = ArrowStartSpeed;
+    return travel;
+}
+
+void limitArrowColumn(ArrowCursor& arrow) {
+    if (arrow.pixelX < ArrowStartColumn) arrow.pixelX = ArrowStartColumn;
+    if (arrow.pixelX > ArrowLastColumn) arrow.pixelX = ArrowLastColumn;
+}
+
+void stepArrowRight(ArrowCursor& arrow, ArrowTravel& travel) {
+    travel.originX = saturateToSingle(widen(travel.metresPerPixel) * widen(travel.speed) +
+                                      widen(travel.originX));
+    arrow.pixelX = travel.speed + arrow.pixelX;
+    if (travel.originX > travel.highLimit) travel.originX = travel.highLimit;
+}
+
+void stepArrowLeft(ArrowCursor& arrow, ArrowTravel& travel) {
+    travel.originX = saturateToSingle(widen(travel.originX) -
+                                      widen(travel.metresPerPixel) * widen(travel.speed));
+    arrow.pixelX = arrow.pixelX - travel.speed;
+    if (travel.originX < travel.lowLimit) travel.originX = travel.lowLimit;
+}
+
+bool setArrowSpeed(ArrowTravel& travel, int key) {
+    if (key == '0') {
+        travel.speed = ArrowStartSpeed;
+        return true;
+    }
+    if (key >= '1' && key <= '9') {
+        travel.speed = static_cast<float>(key - '0');
+        return true;
+    }
+    return false;
+}
+
+void parkArrow(ArrowCursor& arrow) {
+    arrow.pixelX = ArrowParkColumn;
+    arrow.baseRow = ArrowParkBaseRow;
+}
+
+std::string originReadout(float originX) {
+    return formatFixed(static_cast<double>(originX), 6, 2) + "  ";
+}
+
+void putArrow(Graphics& g, const ArrowCursor& arrow) {
+    // The base row comes from the plot's mapping; the sum is formed in 64 bits so that no
+    // base row, however far off the screen, can overflow.
+    const auto top = static_cast<int>(
+        std::clamp<std::int64_t>(std::int64_t{arrow.baseRow} + 12, INT_MIN, INT_MAX));
+    g.putImage(toPixel(static_cast<double>(arrow.pixelX)), top, arrow.image, Xor);
+}
+
+void drawArrowStep(Graphics& g, ArrowCursor& arrow, const ArrowTravel& travel) {
+    limitArrowColumn(arrow);
+    putArrow(g, arrow);
+    g.setColour(1);
+    g.drawRect(Filled, 110, 145, 161, 160);
+    g.setColour(14);
+    g.moveTo(116, 150);
+    g.drawFontText(originReadout(travel.originX));
+}
+
+}  // namespace korvelan
