@@ -1,0 +1,179 @@
+// File input driven by keys on a headless screen: the name entry, the messages, and that a
+// file which cannot be read changes nothing.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fielddata/file_input.h"
+#include "tests/fielddata/bench.h"
+
+namespace korvelan {
+namespace {
+
+using testing::allColour;
+using testing::Bench;
+using testing::countColour;
+using testing::TempWorkDir;
+
+constexpr int Grey = 7, LightBlue = 9, Cyan = 3, Yellow = 14;
+
+bool sameProfile(const ProfileData& a, const ProfileData& b) {
+    return a.x == b.x && a.v == b.v && a.pointCount == b.pointCount && a.xMax == b.xMax &&
+           a.xMin == b.xMin && a.vMax == b.vMax && a.vMin == b.vMin && a.startX == b.startX &&
+           a.endX == b.endX;
+}
+
+// A bench with GOOD.DAT loaded and plotted, and an interpretation under way on it.
+struct Loaded {
+    TempWorkDir dir;
+    Bench bench;
+    Loaded() {
+        dir.write("GOOD.DAT", "0 1\n50 -2\n100 3\n");
+        bench.type("\"GOOD.DAT\" Enter");
+        EXPECT_TRUE(fileInput(bench.s()));
+        Session& s = bench.s();
+        s.table.nextRow = 3.0f;
+        s.table.rows[0].bodyName = FixedText<8>("SPHERE");
+        s.curve.sampleCount = 2;
+        s.curve.sampleV[0] = 4.0f;
+        s.curve.sampleX[0] = 7.0f;
+    }
+};
+
+// What must not change when a File input gives no new profile.
+struct Snapshot {
+    explicit Snapshot(Bench& b)
+        : profile(b.s().profile),
+          nextRow(b.s().table.nextRow),
+          sampleCount(b.s().curve.sampleCount),
+          sampleV(b.s().curve.sampleV),
+          plot(b.screen()) {}
+    void expectUnchanged(Bench& b) const {
+        EXPECT_TRUE(sameProfile(b.s().profile, profile));
+        EXPECT_EQ(b.s().table.nextRow, nextRow);
+        EXPECT_EQ(b.s().curve.sampleCount, sampleCount);
+        EXPECT_EQ(b.s().curve.sampleV, sampleV);
+        // The plot area is as it was (the pull-down column may show the name panel).
+        for (int y = 29; y <= 450; ++y) {
+            for (int x = 172; x <= 635; ++x) {
+                ASSERT_EQ(b.screen().get(x, y), plot.get(x, y)) << x << "," << y;
+            }
+        }
+    }
+    ProfileData profile;
+    float nextRow;
+    std::int32_t sampleCount;
+    std::array<float, MaxSamples> sampleV;
+    Framebuffer plot;
+};
+
+TEST(FileInput, ReadsThePointsResetsTheInterpretationAndPlots) {
+    Loaded l;
+    Session& s = l.bench.s();
+    l.dir.write("NEXT.DAT", "10 5\n20 6\n");
+    s.table.rows[1].bodyName = FixedText<8>("SHEET");
+    l.bench.type("\"NEXT.DAT\" Enter");
+    EXPECT_TRUE(fileInput(s));
+    EXPECT_EQ(s.state.dataFileName.trimmed(), "NEXT.DAT");
+    EXPECT_EQ(s.profile.pointCount, 2);
+    EXPECT_EQ(s.profile.x[1], 20.0f);
+    EXPECT_EQ(s.profile.v[1], 6.0f);
+    EXPECT_EQ(s.profile.x[2], 0.0f) << "the longer profile before left nothing behind";
+    EXPECT_EQ(s.profile.startX, 10.0f);
+    EXPECT_EQ(s.profile.vMax, 6.0f);
+    EXPECT_EQ(s.curve.sampleCount, 0);
+    EXPECT_EQ(s.curve.sampleV[0], 0.0f);
+    EXPECT_EQ(s.curve.sampleX[0], 7.0f) << "sampleX stays in storage";
+    EXPECT_EQ(s.table.nextRow, 1.0f);
+    EXPECT_EQ(s.table.rows[1].bodyName.trimmed(), "SHEET") << "rows stay in storage";
+    EXPECT_GT(countColour(l.bench.screen(), 202, 30, 634, 409, Yellow), 400);
+}
+
+TEST(FileInput, EscAndABlankNameChangeNothing) {
+    Loaded l;
+    Session& s = l.bench.s();
+    const Snapshot before(l.bench);
+    l.bench.type("\"OTHER\" Esc");
+    EXPECT_FALSE(fileInput(s));
+    EXPECT_EQ(s.state.dataFileName.trimmed(), "GOOD.DAT");
+    before.expectUnchanged(l.bench);
+
+    l.bench.type("Enter");
+    EXPECT_FALSE(fileInput(s));
+    EXPECT_TRUE(s.state.dataFileName.isBlank());
+    EXPECT_EQ(l.bench.keys.remaining(), 0u);
+    before.expectUnchanged(l.bench);
+}
+
+TEST(FileInput, MissingFileSaysSoAndKeepsTheProfile) {
+    Loaded l;
+    Session& s = l.bench.s();
+    const Snapshot before(l.bench);
+    l.bench.type("\"NOFILE.DAT\" Enter Space");
+    EXPECT_FALSE(fileInput(s));
+    EXPECT_EQ(s.state.dataFileName.trimmed(), "NOFILE.DAT");
+    before.expectUnchanged(l.bench);
+    // The message waited in a light-blue framed box over the pull-down area...
+    const Framebuffer& shot = l.bench.keys.lastShot();
+    EXPECT_TRUE(allColour(shot, 4, 30, 164, 30, LightBlue));
+    EXPECT_GT(countColour(shot, 30, 68, 130, 83, Grey), 0);
+    EXPECT_LT(countColour(shot, 30, 68, 130, 83, Grey), 101 * 16) << "with its text";
+    // ...and the key emptied the area again.
+    EXPECT_TRUE(allColour(l.bench.screen(), 4, 30, 164, 131, Cyan));
+}
+
+struct UnreadableFile {
+    const char* name;
+    const char* content;
+};
+
+class UnreadableFiles : public ::testing::TestWithParam<UnreadableFile> {};
+
+TEST_P(UnreadableFiles, ShowAMessageOverThePlotAndChangeNothing) {
+    Loaded l;
+    Session& s = l.bench.s();
+    l.dir.write("BAD.DAT", GetParam().content);
+    const Snapshot before(l.bench);
+    l.bench.type("\"BAD.DAT\" Enter Space");
+    EXPECT_FALSE(fileInput(s));
+    EXPECT_EQ(l.bench.keys.remaining(), 0u);
+    EXPECT_EQ(s.state.dataFileName.trimmed(), "BAD.DAT");
+    before.expectUnchanged(l.bench);
+    // The message box stood over the plot while it waited, with text in it.
+    const Framebuffer& shot = l.bench.keys.lastShot();
+    EXPECT_TRUE(allColour(shot, 214, 104, 216, 165, Grey));
+    EXPECT_LT(countColour(shot, 252, 112, 595, 127, Grey), 344 * 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileInput, UnreadableFiles,
+                         ::testing::Values(UnreadableFile{"Header", "X V\n1 2\n"},
+                                           UnreadableFile{"TextAtTheEnd", "1 2\n3 4\nend\n"},
+                                           UnreadableFile{"HugeNumber", "1 2\n3 4e40\n"},
+                                           UnreadableFile{"Empty", ""},
+                                           UnreadableFile{"LoneX", "17\n"}),
+                         [](const ::testing::TestParamInfo<UnreadableFile>& p) {
+                             return std::string(p.param.name);
+                         });
+
+TEST(FileInput, MoreThan1500PointsLoadsTheFirstAndSaysSo) {
+    TempWorkDir dir;
+    std::string text;
+    for (int i = 0; i < MaxPoints + 30; ++i)
+        text += std::to_string(i) + " " + std::to_string(i % 7) + "\n";
+    dir.write("LONG.DAT", text);
+    Bench bench;
+    bench.type("\"LONG.DAT\" Enter Space");
+    EXPECT_TRUE(fileInput(bench.s()));
+    EXPECT_EQ(bench.s().profile.pointCount, MaxPoints);
+    EXPECT_EQ(bench.s().profile.endX, 1499.0f);
+    // The message stood over the drawn plot, and the plot is whole again after the key.
+    const Framebuffer& shot = bench.keys.lastShot();
+    EXPECT_TRUE(allColour(shot, 214, 104, 216, 165, Grey));
+    EXPECT_GT(countColour(shot, 202, 30, 209, 409, Yellow), 0);
+    EXPECT_EQ(countColour(bench.screen(), 210, 100, 600, 169, Grey), 0);
+    EXPECT_GT(countColour(bench.screen(), 210, 100, 600, 169, Yellow), 0);
+}
+
+}  // namespace
+}  // namespace korvelan
