@@ -35,13 +35,17 @@ std::array<std::string, 3> printerNotReadyLines(std::string_view reason) {
         lines[1] = keepEnd(reason.substr(0, colon + 1));
         lines[2] = keepStart(reason.substr(colon + 2));
     } else {
+        // Broken at the last blank that fits when the rest then fits the third line;
+        // otherwise the second line is filled, so that the end of the reason (a command's
+        // exit status) is still shown.
         const auto blank = reason.substr(0, MessageLineLength + 1).rfind(' ');
-        if (blank == std::string_view::npos || blank == 0) {
+        if (blank != std::string_view::npos && blank > 0 &&
+            reason.size() - blank - 1 <= MessageLineLength) {
+            lines[1] = reason.substr(0, blank);
+            lines[2] = reason.substr(blank + 1);
+        } else {
             lines[1] = reason.substr(0, MessageLineLength);
             lines[2] = keepStart(reason.substr(MessageLineLength));
-        } else {
-            lines[1] = reason.substr(0, blank);
-            lines[2] = keepStart(reason.substr(blank + 1));
         }
     }
     return lines;

@@ -15,8 +15,8 @@ inline constexpr std::size_t MessageLineLength = 43;
 // The three lines of the message: "The printer is not ready:" and the reason on one line,
 // or on two when it is longer. A reason of the form "PATH: WHY" is split at its last
 // ": ", the path shortened from the left and the cause from the right when they are too
-// long; any other reason is broken at its last blank that fits. Every line is at most
-// MessageLineLength characters.
+// long; any other reason is broken at a blank where that lets it fit two lines, else
+// where the second line is full. Every line is at most MessageLineLength characters.
 std::array<std::string, 3> printerNotReadyLines(std::string_view reason);
 
 // Ends the action's print job. When the job failed, shows the message box with the
