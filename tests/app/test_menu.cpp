@@ -78,7 +78,7 @@ TEST_P(Navigations, EndOnTheRightLine) {
     // The highlighted line is drawn where the state says, and only there.
     const Framebuffer& fb = run.screen();
     for (int line = 1; line <= 4; ++line) {
-        const int y = 20 * line + 25;
+        const int y = 20 * line + 35;  // rows 20j + 25 and 20j + 45 are shared with the neighbours
         EXPECT_EQ(fb.get(15, y) == 9, line == GetParam().item) << "line " << line;
     }
     for (int m = 1; m <= 3; ++m) EXPECT_EQ(fb.get(55 * m - 51, 4) == 9, m == GetParam().menu);
