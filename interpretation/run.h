@@ -2,6 +2,8 @@
 // The interpretation run: the arrow on the zero line, the model keys, the parameter
 // dialog and the superposed model curve.
 
+#include <string_view>
+
 #include "app/session.h"
 
 namespace korvelan {
@@ -10,5 +12,15 @@ namespace korvelan {
 void startInterpretation(Session& s);
 // Runs until the user presses Esc.
 void runInterpretation(Session& s);
+
+// One body with its origin at x (metres): the parameter dialog, then, when confirmed, the
+// row in the table, the body's anomaly added into the curve and the plot redrawn with it.
+// A body that the table has no room for is refused with a message before the dialog.
+void addSphere(Session& s, float x);
+void addCylinder(Session& s, float x);
+void addSheet(Session& s, float x);
+
+// The title panel over the pull-down area: grey box, red rule, the text in glyph text.
+void showModeTitle(Graphics& g, std::string_view text);
 
 }  // namespace korvelan

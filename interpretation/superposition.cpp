@@ -83,12 +83,10 @@ void drawModelCurve(Session& s) {
     const int count = std::clamp(curve.sampleCount, 0, MaxSamples);
     for (int i = 0; i < count; ++i) {
         const auto index = static_cast<std::size_t>(i);
-        const int column = toPixel(static_cast<double>(mapToPlot(
-            p.xMax, p.xMin, curve.sampleX[index], static_cast<float>(PlotWindow::ModelColumnLow),
-            static_cast<float>(PlotWindow::ModelColumnHigh))));
-        const int row = toPixel(static_cast<double>(
-            mapToPlot(p.vMax, p.vMin, curve.sampleV[index], static_cast<float>(PlotWindow::RowLow),
-                      static_cast<float>(PlotWindow::RowHigh))));
+        // The plot's own mapping (mapToPlot, then toPixel), so that a zero range and values
+        // far outside the plot are treated exactly as for the field curve.
+        const int column = modelColumn(p, curve.sampleX[index]);
+        const int row = plotRow(p, curve.sampleV[index]);
         if (i == 0) {
             g.moveTo(column, row);
         } else {

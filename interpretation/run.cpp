@@ -1,0 +1,196 @@
+#include "interpretation/run.h"
+
+#include <string>
+
+#include "fielddata/dialogs.h"
+#include "fielddata/number_format.h"
+#include "fielddata/plot.h"
+#include "interpretation/arrow.h"
+#include "interpretation/forward_models.h"
+#include "interpretation/parameter_entry.h"
+#include "interpretation/superposition.h"
+#include "screen/drawing.h"
+#include "screen/keys.h"
+#include "screen/pixel.h"
+#include "screen/text.h"
+
+namespace korvelan {
+
+namespace {
+
+constexpr std::string_view RunTitle = "INTERPRETATION";
+
+// What distinguishes the three model keys.
+struct ModelKey {
+    BodyModel model;
+    std::string_view enteringTitle;
+    int markerX, markerY;  // 8 rows above the model's line in the left panel, at its end
+    std::string_view titleAfterEsc;
+};
+
+constexpr ModelKey SphereKey{BodyModel::Sphere, " Sphere model", 131, 368, "INTERPRETATION"};
+constexpr ModelKey CylinderKey{BodyModel::Cylinder, "Cylinder model", 131, 400, "INTERPRETATION"};
+// The sheet's title after Esc keeps its leading blank, as the program has always shown it.
+constexpr ModelKey SheetKey{BodyModel::Sheet, "Sheet model", 131, 336, " INTERPRETATION"};
+
+void fontText(Graphics& g, int x, int y, std::string_view text) {
+    g.moveTo(x, y);
+    g.drawFontText(text);
+}
+
+void eraseModelMarker(Graphics& g) {
+    drawFrameBox(g, 131, 335, 161, 447, 7, 7);
+}
+
+// The plot drawn anew with the total curve over it; the plot puts the arrow back at its
+// place after clearing the area.
+void redrawPlotAndCurve(Session& s) {
+    plotProfile(s);
+    drawModelCurve(s);
+}
+
+BodyFormula formulaFor(BodyModel model, float moment, float depth, float lowerDepth,
+                       float polAngle) {
+    switch (model) {
+        case BodyModel::Sphere:
+            return sphereFormula(moment, depth, polAngle);
+        case BodyModel::Cylinder:
+            return cylinderFormula(moment, depth, polAngle);
+        case BodyModel::Sheet:
+            break;
+    }
+    return sheetFormula(moment, depth, lowerDepth, polAngle);
+}
+
+void addBody(Session& s, const ModelKey& m, float x) {
+    Graphics& g = s.gfx;
+    // A full table refuses the body before its dialog opens; the message box covers part
+    // of the plot, which is then drawn again as it was, so that the run can go on.
+    if (freeRow(s.table) == 0) {
+        showPlotMessage(s, "The table holds at most 35 bodies:", "no further body can be added.");
+        redrawPlotAndCurve(s);
+        return;
+    }
+
+    showModeTitle(g, m.enteringTitle);
+    g.putImage(m.markerX, m.markerY, s.resources.modelMarker, Replace);
+    float moment = 0.0f, depth = 0.0f, polAngle = 0.0f, lowerDepth = 0.0f;
+    const bool isSheet = m.model == BodyModel::Sheet;
+    if (enterModelParameters(g, moment, depth, polAngle, lowerDepth, isSheet) == FieldCancelled) {
+        eraseModelMarker(g);
+        showModeTitle(g, m.titleAfterEsc);
+        return;
+    }
+
+    recordBody(s.table, x, bodyName(m.model), moment, depth, polAngle);
+    const BodyFormula formula = formulaFor(m.model, moment, depth, lowerDepth, polAngle);
+    const SamplingOutcome outcome = accumulateBody(s.curve, s.profile, formula, x);
+    redrawPlotAndCurve(s);
+    if (outcome == SamplingOutcome::CutAtCapacity) {
+        // The message stands over the new curve, so that the user sees where it ends.
+        const std::int64_t lastX =
+            std::int64_t{truncToInt32(static_cast<double>(s.profile.startX))} + MaxSamples - 1;
+        const std::string where = "so the computed curve stops at x = " + std::to_string(lastX);
+        showPlotMessage(s, "The curve holds at most 1500 samples,", where);
+        redrawPlotAndCurve(s);
+    }
+    eraseModelMarker(g);
+    showModeTitle(g, RunTitle);
+}
+
+void drawStatusLine(Graphics& g) {
+    g.selectFont("t'tms rmn'h13w15b");
+    drawFrameBox(g, 110, 463, 350, 474, 7, 7);
+    g.setColour(4);
+    fontText(g, 115, 459, "(1-9):");
+    drawGlyphText(g, 170, 460, "SPEED OF ARROW");
+    g.selectFont("t'tms rmn'h11w15b");
+    fontText(g, 350, 461, "Use left/right key");
+}
+
+void drawReadoutPanel(Graphics& g, const ProfileData& p) {
+    g.setColour(1);
+    g.drawRect(Filled, 6, 142, 162, 176);
+    g.selectFont("t'tms rmn'h11w9b");
+    g.setColour(14);
+    fontText(g, 8, 144, "Vmin= ");
+    fontText(g, 8, 160, "Vmax= ");
+    fontText(g, 97, 150, "x= ");
+    fontText(g, 45, 160, formatFixed(static_cast<double>(p.vMax), 8, 2));
+    fontText(g, 45, 142, formatFixed(static_cast<double>(p.vMin), 8, 2));
+}
+
+}  // namespace
+
+void showModeTitle(Graphics& g, std::string_view text) {
+    drawFrameBox(g, 4, 30, 164, 131, 7, 7);
+    drawHLine(g, 15, 83, 151, 4);
+    drawGlyphText(g, 23, 68, text);
+}
+
+void addSphere(Session& s, float x) {
+    addBody(s, SphereKey, x);
+}
+void addCylinder(Session& s, float x) {
+    addBody(s, CylinderKey, x);
+}
+void addSheet(Session& s, float x) {
+    addBody(s, SheetKey, x);
+}
+
+void startInterpretation(Session& s) {
+    Graphics& g = s.gfx;
+    if (s.state.interpretationState == 1) {
+        drawFrameBox(g, 190, 29, 635, 434, 0, 0);
+        showPlotMessage(s, "No interpretation is made.", "Use FILE option", "to enter INPUT file");
+        drawFrameBox(g, 190, 29, 635, 434, 0, 0);
+        return;
+    }
+    redrawWithModel(s);
+    runInterpretation(s);
+}
+
+void runInterpretation(Session& s) {
+    Graphics& g = s.gfx;
+    // The arrow starts at the left end with speed 10, whatever the previous run left.
+    ArrowTravel travel = prepareArrow(s.arrow, s.resources.arrowImage, s.profile);
+    g.loadFontFile("kvtimes.fnt");
+    drawStatusLine(g);
+    drawReadoutPanel(g, s.profile);
+    showModeTitle(g, RunTitle);
+
+    bool drawArrow = true;
+    for (;;) {
+        if (drawArrow) drawArrowStep(g, s.arrow, travel);
+        drawArrow = false;
+        const int key = g.readKey();
+        if (key == key::Esc) break;
+        if (key == key::Right || key == key::Left) {
+            putArrow(g, s.arrow);  // erase at the present place before moving
+            if (key == key::Right) {
+                stepArrowRight(s.arrow, travel);
+            } else {
+                stepArrowLeft(s.arrow, travel);
+            }
+            drawArrow = true;
+        } else if (key == 'p' || key == 'P') {
+            addSphere(s, travel.originX);
+        } else if (key == 'c' || key == 'C') {
+            addCylinder(s, travel.originX);
+        } else if (key == 's' || key == 'S') {
+            addSheet(s, travel.originX);
+        } else {
+            setArrowSpeed(travel, key);
+        }
+    }
+
+    s.state.interpretationState = 2;
+    parkArrow(s.arrow);  // the arrow stays on the screen until the plot is next drawn
+    clearMenuArea(g);
+    g.setColour(7);
+    g.drawRect(Filled, 6, 142, 162, 176);
+    drawFrameBox(g, 110, 459, 350, 474, 7, 7);
+    g.unloadFonts();
+}
+
+}  // namespace korvelan
