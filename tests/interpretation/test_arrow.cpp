@@ -72,7 +72,8 @@ TEST(Arrow, SpeedKeysSetPixelsPerPress) {
     EXPECT_EQ(a.travel.originX, 120.0f);
     EXPECT_TRUE(setArrowSpeed(a.travel, '0'));
     EXPECT_EQ(a.travel.speed, 10.0f);
-    for (const int other : {int{'a'}, int{'P'}, 333, 27}) EXPECT_FALSE(setArrowSpeed(a.travel, other));
+    for (const int other : {int{'a'}, int{'P'}, 333, 27})
+        EXPECT_FALSE(setArrowSpeed(a.travel, other));
     EXPECT_EQ(a.travel.speed, 10.0f);
 }
 

@@ -25,8 +25,12 @@ TEST_P(WorkedValues, MatchTheHandComputation) {
     EXPECT_NEAR(w.body().value(w.d), w.expected, w.tolerance);
 }
 
-BodyFormula sphere(float m, float h, float angle) { return sphereFormula(m, h, angle); }
-BodyFormula cylinder(float m, float h, float angle) { return cylinderFormula(m, h, angle); }
+BodyFormula sphere(float m, float h, float angle) {
+    return sphereFormula(m, h, angle);
+}
+BodyFormula cylinder(float m, float h, float angle) {
+    return cylinderFormula(m, h, angle);
+}
 BodyFormula sheet(float m, float h, float lower, float angle) {
     return sheetFormula(m, h, lower, angle);
 }
@@ -69,7 +73,7 @@ TEST(ForwardModels, SingularPointsGiveValuesThatAreNotFinite) {
     // The parameter entry accepts these; the sampling leaves such values out.
     EXPECT_FALSE(std::isfinite(sphereFormula(1, 0, 0).value(0)));
     EXPECT_FALSE(std::isfinite(cylinderFormula(1, 0, 30).value(0)));
-    EXPECT_FALSE(std::isfinite(sheetFormula(10, 2, 10, 0).value(3)));  // tan(0) = 0
+    EXPECT_FALSE(std::isfinite(sheetFormula(10, 2, 10, 0).value(3)));   // tan(0) = 0
     EXPECT_FALSE(std::isfinite(sheetFormula(10, 0, 10, 45).value(0)));  // ln(0)
     // Away from the origin, h = 0 is harmless.
     EXPECT_NEAR(cylinderFormula(1, 0, 0).value(4), 0.25, 1e-12);

@@ -19,8 +19,12 @@ ProfileData span(float startX, float endX) {
     return p;
 }
 
-float sample(const ModelCurve& c, int i) { return c.sampleV[static_cast<std::size_t>(i - 1)]; }
-float sampleX(const ModelCurve& c, int i) { return c.sampleX[static_cast<std::size_t>(i - 1)]; }
+float sample(const ModelCurve& c, int i) {
+    return c.sampleV[static_cast<std::size_t>(i - 1)];
+}
+float sampleX(const ModelCurve& c, int i) {
+    return c.sampleX[static_cast<std::size_t>(i - 1)];
+}
 
 struct IndexCase {
     const char* name;
@@ -128,7 +132,8 @@ TEST(Superposition, ABodyNeedingMoreThanTheCurveHoldsIsSampledUpToItsEnd) {
               SamplingOutcome::CutAtCapacity);
     EXPECT_EQ(curve.sampleCount, MaxSamples);
     EXPECT_EQ(sampleX(curve, MaxSamples), 1499.0f);
-    EXPECT_EQ(sample(curve, MaxSamples), static_cast<float>(cylinderFormula(100, 5, 0).value(1499)));
+    EXPECT_EQ(sample(curve, MaxSamples),
+              static_cast<float>(cylinderFormula(100, 5, 0).value(1499)));
 }
 
 TEST(Superposition, TheTableTakesThirtyFiveBodies) {
