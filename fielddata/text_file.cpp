@@ -1,16 +1,46 @@
 #include "fielddata/text_file.h"
 
+#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <system_error>
+#include <utility>
+
+#if __has_include(<unistd.h>)
+#include <unistd.h>
+#define KORVELAN_HAVE_FSYNC 1
+#endif
 
 namespace korvelan {
+
+namespace fs = std::filesystem;
 
 namespace {
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string systemMessage(int error) {
+    return std::generic_category().message(error);
+}
+
+// Creates a temporary file beside `target` that did not exist before.
+File createTemporary(const fs::path& target, fs::path& temporary, int& error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = target;
+        temporary += ".kvtmp" + std::to_string(attempt);
+        errno = 0;
+        if (std::FILE* f = std::fopen(temporary.c_str(), "wbx")) return File(f);
+        error = errno != 0 ? errno : EIO;
+        if (error != EEXIST) return nullptr;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -19,20 +49,84 @@ TextFileStatus readTextFile(std::string_view name, std::string& text) {
     const std::string path(name);
     // A directory opens for reading on some systems; it is not a file to read.
     std::error_code ec;
-    if (path.empty() || std::filesystem::is_directory(path, ec)) return TextFileStatus::CannotOpen;
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (path.empty() || fs::is_directory(path, ec)) return TextFileStatus::CannotOpen;
+    const File file(std::fopen(path.c_str(), "rb"));
     if (!file) return TextFileStatus::CannotOpen;
     std::string content;
-    char buffer[65536];
+    std::array<char, 65536> buffer;
     for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
+        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
         if (content.size() + n > MaxTextFileBytes) return TextFileStatus::TooLarge;
-        content.append(buffer, n);
-        if (n < sizeof buffer) break;
+        content.append(buffer.data(), n);
+        if (n < buffer.size()) break;
     }
     if (std::ferror(file.get())) return TextFileStatus::ReadError;
     text = std::move(content);
     return TextFileStatus::Read;
+}
+
+bool writeTextFileReplacing(std::string_view name, std::string_view content, std::string& why) {
+    why.clear();
+    if (name.empty()) {
+        why = systemMessage(ENOENT);
+        return false;
+    }
+    fs::path target{std::string(name)};
+    std::error_code ec;
+    if (fs::is_symlink(target, ec)) {
+        const fs::path resolved = fs::weakly_canonical(target, ec);
+        if (!ec) target = resolved;
+    }
+    const fs::file_status existing = fs::status(target, ec);
+    const bool exists = fs::exists(existing);
+    if (exists) {
+        if (fs::is_directory(existing)) {
+            why = systemMessage(EISDIR);
+            return false;
+        }
+        if (!fs::is_regular_file(existing)) {
+            why = "It is not a plain file";
+            return false;
+        }
+        // Renaming would replace a write-protected file too; it is refused as writing
+        // into it would be.
+        errno = 0;
+        const File probe(std::fopen(target.c_str(), "ab"));
+        if (!probe) {
+            why = systemMessage(errno != 0 ? errno : EACCES);
+            return false;
+        }
+    }
+
+    fs::path temporary;
+    int error = 0;
+    File file = createTemporary(target, temporary, error);
+    if (!file) {
+        why = systemMessage(error != 0 ? error : EEXIST);
+        return false;
+    }
+    const auto fail = [&](int code) {
+        why = systemMessage(code != 0 ? code : EIO);
+        file.reset();
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return false;
+    };
+    errno = 0;
+    if (std::fwrite(content.data(), 1, content.size(), file.get()) != content.size() ||
+        std::fflush(file.get()) != 0) {
+        return fail(errno);
+    }
+#ifdef KORVELAN_HAVE_FSYNC
+    // The bytes reach the disk before the name points at them.
+    if (fsync(fileno(file.get())) != 0) return fail(errno);
+#endif
+    errno = 0;
+    if (std::fclose(file.release()) != 0) return fail(errno);
+    if (exists) fs::permissions(temporary, existing.permissions(), ec);
+    fs::rename(temporary, target, ec);
+    if (ec) return fail(ec.value());
+    return true;
 }
 
 }  // namespace korvelan

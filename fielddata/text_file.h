@@ -22,4 +22,12 @@ enum class TextFileStatus {
 // Reads the file `name` (used as it stands) into `text`, which is empty unless it was read.
 TextFileStatus readTextFile(std::string_view name, std::string& text);
 
+// Writes `content` as the file `name` (used as it stands), so that the file is either
+// replaced whole or left as it was: the content goes to a new temporary file beside it,
+// which is renamed over the target only when every byte was written. An existing target
+// must be a writable plain file (its permissions pass to the new file; a symbolic link
+// is followed, so the file it names is replaced). On failure `why` says what the system
+// reported, no temporary file is left behind, and the result is false.
+bool writeTextFileReplacing(std::string_view name, std::string_view content, std::string& why);
+
 }  // namespace korvelan

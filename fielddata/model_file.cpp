@@ -1,0 +1,79 @@
+#include "fielddata/model_file.h"
+
+#include <string>
+
+#include "fielddata/dialogs.h"
+#include "fielddata/model_format.h"
+#include "fielddata/plot.h"
+#include "fielddata/text_file.h"
+#include "screen/drawing.h"
+#include "screen/text.h"
+
+namespace korvelan {
+
+namespace {
+
+// A message line holds at most 43 glyphs (x = 252 to the box's inner edge at 596).
+constexpr std::size_t MessageLineLength = 43;
+
+void clearPlotArea(Graphics& g) {
+    drawFrameBox(g, 172, 29, 635, 450, 0, 0);
+}
+
+}  // namespace
+
+void modelSaving(Session& s) {
+    Graphics& g = s.gfx;
+    if (s.state.interpretationState == 1) {
+        drawFrameBox(g, 190, 29, 635, 434, 0, 0);
+        showPlotMessage(s, "No interpretation is made.", "Use FILE option to enter",
+                        "input data file");
+        clearPlotArea(g);
+        return;
+    }
+    if (s.curve.sampleCount == 0) {
+        showPlotMessage(s, "No interpretation is made.", "Select suitable model using S P or C");
+        clearPlotArea(g);
+        return;
+    }
+    showFileNamePanel(g);
+    if (editTextField(g, 33, 70, s.modelFileName.span(), 15) == FieldCancelled) return;
+    if (s.modelFileName.isBlank()) return;
+
+    const std::string content = formatModelFile(s.table, s.profile, s.curve);
+    std::string why;
+    if (!writeTextFileReplacing(s.modelFileName.trimmed(), content, why)) {
+        // The plot stays as it was under the message; no data of the program changed.
+        showPlotNotice(s, "The model could not be saved:", why.substr(0, MessageLineLength),
+                       "Nothing has been changed.");
+    }
+}
+
+bool modelInput(Session& s) {
+    Graphics& g = s.gfx;
+    showFileNamePanel(g);
+    if (editTextField(g, 33, 70, s.state.dataFileName.span(), 15) == FieldCancelled) {
+        return false;
+    }
+    if (s.state.dataFileName.isBlank()) return false;
+
+    // The whole file is read and checked first; the records change only when all of it
+    // is a model file the program can hold. Otherwise it is treated as a file that cannot
+    // be opened.
+    std::string text;
+    const bool read = readTextFile(s.state.dataFileName.trimmed(), text) == TextFileStatus::Read;
+    const ModelFileContents model = read ? parseModelFile(text) : ModelFileContents{};
+    if (!model.complete) {
+        showPlotMessage(s, "The format of the file is not true for", "KORVELAN");
+        clearPlotArea(g);
+        return false;
+    }
+    applyModelFile(model, s.table, s.profile, s.curve);
+    clearPlotArea(g);
+    // Drawn even before any interpretation run has ended, so that the run that follows
+    // stands on the loaded profile.
+    drawProfileWithModel(s);
+    return true;
+}
+
+}  // namespace korvelan

@@ -1,0 +1,268 @@
+#include "fielddata/model_format.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "fielddata/free_format.h"
+#include "fielddata/number_format.h"
+#include "screen/pixel.h"
+
+namespace korvelan {
+
+namespace {
+
+constexpr std::string_view LineEnd = "\r\n";
+
+std::string rightAligned(std::string text, std::size_t width) {
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
+std::string fixedField(float value) {
+    return formatFixed(static_cast<double>(value), 9, 2);
+}
+
+}  // namespace
+
+std::string formatFreeReal(float value) {
+    constexpr std::size_t Width = 15;
+    if (!std::isfinite(value)) return std::string(Width, '*');
+    if (value == 0.0f) return rightAligned("0.000000E+00", Width);
+    // Seven significant digits, rounded from the exact value of the real: d.dddddde±xx.
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                      std::chars_format::scientific, 6);
+    std::string scientific(buffer, result.ptr);
+    const bool negative = scientific.front() == '-';
+    if (negative) scientific.erase(0, 1);
+    const std::size_t e = scientific.find('e');
+    const int exponent = std::atoi(scientific.c_str() + e + 1);
+    std::string text;
+    if (exponent >= 0 && exponent <= 6) {
+        // Fixed-point: the seven digits with the point after the first exponent + 1 of
+        // them, then zeros up to six decimals.
+        std::string digits = scientific.substr(0, 1) + scientific.substr(2, 6);
+        const auto whole = static_cast<std::size_t>(exponent) + 1;
+        std::string decimals = digits.substr(whole);
+        decimals.append(6 - decimals.size(), '0');
+        text = digits.substr(0, whole) + "." + decimals;
+    } else {
+        // The exponent's digits: two for every 32-bit real (E-45 to E+38).
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        text = scientific.substr(0, e) + (exponent < 0 ? "E-" : "E+") +
+               (magnitude < 10 ? "0" : "") + std::to_string(magnitude);
+    }
+    if (negative) text.insert(0, "-");
+    return rightAligned(text, Width);
+}
+
+std::string formatFreeInteger(std::int32_t value) {
+    return rightAligned(std::to_string(value), 11);
+}
+
+std::string bodyCountLine(float nextRow) {
+    return fixedField(nextRow - 1.0f);
+}
+
+std::string bodyLine(const BodyRow& row) {
+    return fixedField(row.originX) + " " + std::string(row.bodyName.view()) + " " +
+           fixedField(row.moment) + " " + fixedField(row.depth) + " " + fixedField(row.polAngle);
+}
+
+std::string countLine(std::int32_t count) {
+    return " " + formatFreeInteger(count);
+}
+
+std::string pairLine(float first, float second) {
+    return " " + formatFreeReal(first) + " " + formatFreeReal(second);
+}
+
+std::string formatModelFile(const ModelTable& table, const ProfileData& profile,
+                            const ModelCurve& curve) {
+    std::string file;
+    const auto line = [&file](const std::string& text) {
+        file += text;
+        file += LineEnd;
+    };
+    line(bodyCountLine(table.nextRow));
+    const auto rows = static_cast<std::size_t>(table.bodyCount());
+    for (std::size_t i = 0; i < rows; ++i) line(bodyLine(table.rows[i]));
+    const std::int32_t points = std::clamp(profile.pointCount, 0, MaxPoints);
+    line(countLine(points));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(points); ++i) {
+        line(pairLine(profile.x[i], profile.v[i]));
+    }
+    const std::int32_t samples = std::clamp(curve.sampleCount, 0, MaxSamples);
+    line(countLine(samples));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(samples); ++i) {
+        line(pairLine(curve.sampleX[i], curve.sampleV[i]));
+    }
+    return file;
+}
+
+std::optional<float> parseFixedField(std::string_view field) {
+    std::string text;
+    for (const char c : field) {
+        if (c != ' ') text += c;
+    }
+    if (text.empty()) return 0.0f;
+    if (text.find('.') == std::string::npos) {
+        // No decimal point: the last two digits of the number (before any exponent) are
+        // its hundredths.
+        std::size_t end = std::min(text.find_first_of("Ee"), text.size());
+        const std::size_t start = text.front() == '+' || text.front() == '-' ? 1 : 0;
+        if (end <= start) return std::nullopt;
+        if (end - start < 2) {  // 5 reads as .05
+            text.insert(start, 2 - (end - start), '0');
+            end = start + 2;
+        }
+        text.insert(end - 2, ".");
+    }
+    return parseNumber(text, NumberForm::Real);
+}
+
+namespace {
+
+// Reads one free-format record into `values`, or says what was wrong and where.
+bool readRecord(std::string_view text, TextPosition& pos, std::span<float> values, NumberForm form,
+                ModelFileContents& m) {
+    const RecordResult r = readFreeFormat(text, pos, values, form);
+    if (r.status == RecordStatus::Complete) {
+        pos = r.next;
+        return true;
+    }
+    m.problemLine = r.next.line;
+    switch (r.status) {
+        case RecordStatus::EndOfText:
+            m.problem = "the file ends early";
+            break;
+        case RecordStatus::NotNumbers:
+            m.problem = "not the numbers expected";
+            break;
+        case RecordStatus::OutOfRange:
+            m.problem = "a number out of range";
+            break;
+        case RecordStatus::Complete:
+            break;
+    }
+    return false;
+}
+
+// A count line: an integer from `lowest` to `highest`.
+bool readCount(std::string_view text, TextPosition& pos, std::int32_t lowest, std::int32_t highest,
+               std::int32_t& count, ModelFileContents& m) {
+    const int line = pos.line;
+    float value = 0.0f;
+    if (!readRecord(text, pos, {&value, 1}, NumberForm::Integer, m)) return false;
+    if (value < static_cast<float>(lowest) || value > static_cast<float>(highest)) {
+        m.problemLine = line;
+        m.problem = "a count beyond the capacity";
+        return false;
+    }
+    count = truncToInt32(static_cast<double>(value));
+    return true;
+}
+
+// A body line at its fixed columns; columns beyond the end of the line are blank.
+bool readBodyLine(std::string_view text, TextPosition& pos, BodyRow& row, ModelFileContents& m) {
+    const TextLine line = lineAt(text, pos);
+    m.problemLine = pos.line;
+    if (line.atEnd) {
+        m.problem = "the file ends early";
+        return false;
+    }
+    if (line.text.find_first_not_of(" \t") == std::string_view::npos) {
+        m.problem = "a blank line in place of a body";
+        return false;
+    }
+    const auto columns = [&line](std::size_t first, std::size_t count) {
+        return first - 1 < line.text.size() ? line.text.substr(first - 1, count)
+                                            : std::string_view{};
+    };
+    const std::optional<float> originX = parseFixedField(columns(1, 9));
+    const std::optional<float> moment = parseFixedField(columns(20, 9));
+    const std::optional<float> depth = parseFixedField(columns(30, 9));
+    const std::optional<float> polAngle = parseFixedField(columns(40, 9));
+    if (!originX || !moment || !depth || !polAngle) {
+        m.problem = "a body field that is not a number";
+        return false;
+    }
+    row.originX = *originX;
+    row.bodyName.assign(columns(11, 8));
+    row.moment = *moment;
+    row.depth = *depth;
+    row.polAngle = *polAngle;
+    pos = line.next;
+    return true;
+}
+
+}  // namespace
+
+ModelFileContents parseModelFile(std::string_view text) {
+    text = beforeEndOfFileMark(text);
+    ModelFileContents m;
+    TextPosition pos;
+
+    const int countLineNumber = pos.line;
+    if (!readRecord(text, pos, {&m.bodyCount, 1}, NumberForm::Real, m)) return m;
+    // The count is a real; its whole part counts the rows, and a negative count would
+    // make nextRow point before the table.
+    if (m.bodyCount < 0.0f || m.bodyCount >= static_cast<float>(MaxBodies + 1)) {
+        m.problemLine = countLineNumber;
+        m.problem = "a count beyond the capacity";
+        return m;
+    }
+    m.rowCount = truncToInt32(static_cast<double>(m.bodyCount));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m.rowCount); ++i) {
+        if (!readBodyLine(text, pos, m.rows[i], m)) return m;
+    }
+
+    if (!readCount(text, pos, 1, MaxPoints, m.pointCount, m)) return m;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m.pointCount); ++i) {
+        std::array<float, 2> point{};
+        if (!readRecord(text, pos, point, NumberForm::Real, m)) return m;
+        m.x[i] = point[0];
+        m.v[i] = point[1];
+    }
+
+    if (!readCount(text, pos, 0, MaxSamples, m.sampleCount, m)) return m;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m.sampleCount); ++i) {
+        std::array<float, 2> sample{};
+        if (!readRecord(text, pos, sample, NumberForm::Real, m)) return m;
+        m.sampleX[i] = sample[0];
+        m.sampleV[i] = sample[1];
+    }
+
+    if (!onlyBlanksFrom(text, pos)) {
+        m.problemLine = pos.line;
+        m.problem = "more text after the last sample";
+        return m;
+    }
+    m.complete = true;
+    m.problemLine = 0;
+    m.problem = {};
+    return m;
+}
+
+void applyModelFile(const ModelFileContents& model, ModelTable& table, ProfileData& profile,
+                    ModelCurve& curve) {
+    if (!model.complete) return;
+    const auto rows = static_cast<std::size_t>(std::clamp(model.rowCount, 0, MaxBodies));
+    std::copy_n(model.rows.begin(), rows, table.rows.begin());
+    table.nextRow = model.bodyCount + 1.0f;
+
+    const auto points = static_cast<std::size_t>(std::clamp(model.pointCount, 0, MaxPoints));
+    std::copy_n(model.x.begin(), points, profile.x.begin());
+    std::copy_n(model.v.begin(), points, profile.v.begin());
+    profile.pointCount = static_cast<std::int32_t>(points);
+
+    const auto samples = static_cast<std::size_t>(std::clamp(model.sampleCount, 0, MaxSamples));
+    curve.sampleV.fill(0.0f);
+    std::copy_n(model.sampleV.begin(), samples, curve.sampleV.begin());
+    std::copy_n(model.sampleX.begin(), samples, curve.sampleX.begin());
+    curve.sampleCount = static_cast<std::int32_t>(samples);
+}
+
+}  // namespace korvelan
