@@ -87,6 +87,7 @@ void PaperRenderer::byte(std::uint8_t b) {
             advance(lineSpacing_);
             break;
         case FormFeed:
+            // To the top of the next page, also from the top of this one.
             advance(PageLength - y_ % PageLength);
             x_ = 0;
             break;
