@@ -47,9 +47,10 @@ File createTemporary(const fs::path& target, fs::path& temporary, int& error) {
 TextFileStatus readTextFile(std::string_view name, std::string& text) {
     text.clear();
     const std::string path(name);
-    // A directory opens for reading on some systems; it is not a file to read.
+    // Only plain files are read: a directory opens for reading on some systems, and a
+    // pipe or a device could keep the program waiting for ever.
     std::error_code ec;
-    if (path.empty() || fs::is_directory(path, ec)) return TextFileStatus::CannotOpen;
+    if (path.empty() || !fs::is_regular_file(path, ec)) return TextFileStatus::CannotOpen;
     const File file(std::fopen(path.c_str(), "rb"));
     if (!file) return TextFileStatus::CannotOpen;
     std::string content;

@@ -14,7 +14,7 @@ inline constexpr std::size_t MaxTextFileBytes = 16 * 1024 * 1024;
 
 enum class TextFileStatus {
     Read,
-    CannotOpen,  // missing, not a plain file, or not permitted
+    CannotOpen,  // missing, not a plain file (a directory, a device), or not permitted
     TooLarge,    // more than MaxTextFileBytes
     ReadError,   // opened, but reading failed
 };

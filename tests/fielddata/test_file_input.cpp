@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "fielddata/file_input.h"
@@ -109,18 +110,22 @@ TEST(FileInput, EscAndABlankNameChangeNothing) {
 TEST(FileInput, MissingFileSaysSoAndKeepsTheProfile) {
     Loaded l;
     Session& s = l.bench.s();
+    std::filesystem::create_directory(l.dir.path() / "SUBDIR");
     const Snapshot before(l.bench);
-    l.bench.type("\"NOFILE.DAT\" Enter Space");
-    EXPECT_FALSE(fileInput(s));
-    EXPECT_EQ(s.state.dataFileName.trimmed(), "NOFILE.DAT");
-    before.expectUnchanged(l.bench);
-    // The message waited in a light-blue framed box over the pull-down area...
-    const Framebuffer& shot = l.bench.keys.lastShot();
-    EXPECT_TRUE(allColour(shot, 4, 30, 164, 30, LightBlue));
-    EXPECT_GT(countColour(shot, 30, 68, 130, 83, Grey), 0);
-    EXPECT_LT(countColour(shot, 30, 68, 130, 83, Grey), 101 * 16) << "with its text";
-    // ...and the key emptied the area again.
-    EXPECT_TRUE(allColour(l.bench.screen(), 4, 30, 164, 131, Cyan));
+    // A directory is no file to read either.
+    for (const char* name : {"NOFILE.DAT", "SUBDIR"}) {
+        l.bench.type(std::string("\"") + name + "\" Enter Space");
+        EXPECT_FALSE(fileInput(s));
+        EXPECT_EQ(s.state.dataFileName.trimmed(), name);
+        before.expectUnchanged(l.bench);
+        // The message waited in a light-blue framed box over the pull-down area...
+        const Framebuffer& shot = l.bench.keys.lastShot();
+        EXPECT_TRUE(allColour(shot, 4, 30, 164, 30, LightBlue));
+        EXPECT_GT(countColour(shot, 30, 68, 130, 83, Grey), 0);
+        EXPECT_LT(countColour(shot, 30, 68, 130, 83, Grey), 101 * 16) << "with its text";
+        // ...and the key emptied the area again.
+        EXPECT_TRUE(allColour(l.bench.screen(), 4, 30, 164, 131, Cyan));
+    }
 }
 
 struct UnreadableFile {
