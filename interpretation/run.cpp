@@ -42,11 +42,18 @@ void eraseModelMarker(Graphics& g) {
     drawFrameBox(g, 131, 335, 161, 447, 7, 7);
 }
 
-// The plot drawn anew with the total curve over it; the plot puts the arrow back at its
-// place after clearing the area.
+// The plot drawn anew with the total curve over it, and the arrow at its place on top.
+// The plot itself would put the arrow right after clearing its area, under the frame and
+// the curve that it draws next; erasing the arrow later (Xor) would then leave the arrow's
+// colours in the frame and the curve wherever they crossed it. So the arrow is kept out of
+// the plot's drawing and put last, where its next Xor removes exactly what it added.
 void redrawPlotAndCurve(Session& s) {
+    const auto image = s.arrow.image;
+    s.arrow.image.fill(0);  // an all-zero picture draws nothing
     plotProfile(s);
     drawModelCurve(s);
+    s.arrow.image = image;
+    putArrow(s.gfx, s.arrow);
 }
 
 BodyFormula formulaFor(BodyModel model, float moment, float depth, float lowerDepth,

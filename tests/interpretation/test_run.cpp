@@ -61,8 +61,11 @@ void expectRow(const Session& s, int k, std::string_view name, float originX, fl
     EXPECT_EQ(row.polAngle, polAngle);
 }
 
-// Every vertex of the model curve that falls inside the plot viewport is white on the screen.
-void expectCurveDrawn(const Session& s, const Framebuffer& fb) {
+// Every vertex of the model curve that falls inside the plot viewport is white on the screen,
+// but for those under the arrow (its left edge at `arrowColumn`), which lies on top.
+void expectCurveDrawn(const Session& s, const Framebuffer& fb, int arrowColumn) {
+    const ImageSize arrow = imageSize(s.resources.arrowImage).value();
+    const int arrowTop = plotRow(s.profile, 0.0f) + 12;
     int inside = 0;
     for (int i = 0; i < s.curve.sampleCount; ++i) {
         const auto index = static_cast<std::size_t>(i);
@@ -70,6 +73,10 @@ void expectCurveDrawn(const Session& s, const Framebuffer& fb) {
         const int y = PlotWindow::ViewportY1 + plotRow(s.profile, s.curve.sampleV[index]);
         if (x < PlotWindow::ViewportX1 || x > PlotWindow::ViewportX2 ||
             y < PlotWindow::ViewportY1 || y > PlotWindow::ViewportY2) {
+            continue;
+        }
+        if (x >= arrowColumn && x < arrowColumn + arrow.width && y >= arrowTop &&
+            y < arrowTop + arrow.height) {
             continue;
         }
         ++inside;
@@ -154,7 +161,7 @@ TEST(InterpretationRun, ThreeBodiesAtThreeArrowPositionsFromStartUp) {
         EXPECT_EQ(s.curve.sampleX[i], static_cast<float>(i)) << "sample " << i + 1;
     }
     EXPECT_EQ(s.curve.sampleV[222], 0.0f);
-    expectCurveDrawn(s, run.screen());
+    expectCurveDrawn(s, run.screen(), 200 + 50 + 100 + 21);
 
     // Esc ended the run: the state says so, the arrow is parked, the readout panel is grey.
     EXPECT_EQ(s.state.interpretationState, 2);
@@ -239,6 +246,25 @@ TEST(InterpretationRun, ArrowStandsOnTheZeroLineAndTravelsWithItsSpeed) {
     for (const float v : s.curve.sampleV) ASSERT_TRUE(std::isfinite(v));
 }
 
+TEST(InterpretationRun, AfterABodyTheArrowMovesOffWithoutMarkingThePlot) {
+    // The arrow at the left end covers the plot's frame (column 201) and the start of the
+    // curve; once it moves on, both must read as if it had never stood there.
+    RunBench bench;
+    bench.loadProfile({{0, -10}, {100, 10}});
+    const int baseRow = bench.s().arrow.baseRow;
+    bench.type(R"("P" "1" Enter "1" Enter "0" Enter "y" Right Esc)");
+    runInterpretation(bench.s());
+    // Request 8 is the run's key after the body (Right), request 9 the key after the move.
+    const Framebuffer& moved = bench.keys.shot(9);
+    EXPECT_TRUE(allColour(moved, 201, 29, 201, 411, 3));
+
+    RunBench reference;
+    reference.loadProfile({{0, -10}, {100, 10}});
+    reference.s().curve = bench.s().curve;
+    drawModelCurve(reference.s());
+    EXPECT_TRUE(samePlot(moved, withArrow(reference.screen(), bench.s(), baseRow, 210)));
+}
+
 struct ModelKeyCase {
     const char* name;
     const char* key;
@@ -304,11 +330,8 @@ TEST(InterpretationRun, AThirtySixthBodyIsRefusedWithAMessageAndThePlotComesBack
         b->s().table.nextRow = 36.0f;
         b->s().curve.sampleCount = 3;
         b->s().curve.sampleV[1] = 2.5f;
-        // Away from the arrow: a curve drawn over the arrow differs from an arrow put on it.
-        b->s().curve.sampleX = {50, 60, 70};
         drawModelCurve(b->s());  // as the menu entry's redraw shows it
     }
-    const int baseRow = plain.s().arrow.baseRow;
     plain.type("Esc");
     refused.type("\"S\" Right Esc");
     runInterpretation(plain.s());
@@ -318,22 +341,9 @@ TEST(InterpretationRun, AThirtySixthBodyIsRefusedWithAMessageAndThePlotComesBack
     EXPECT_EQ(refused.s().table.nextRow, 36.0f);
     EXPECT_EQ(refused.s().curve.sampleCount, 3);
     EXPECT_EQ(refused.s().curve.sampleV, plain.s().curve.sampleV);
-    // Plot, curve, arrow, panels: all as if the key had not been pressed, except where the
-    // arrow overlaps the plot's frame (column 201): the redrawn plot puts the arrow before
-    // it draws the frame, the run's first draw step puts it over the frame.
-    const int arrowTop = baseRow + 12;
-    const int arrowBottom = arrowTop + imageSize(plain.s().resources.arrowImage).value().height - 1;
-    const auto sameButTheFrameUnderTheArrow = [&](const Framebuffer& a, const Framebuffer& b) {
-        for (int y = 0; y < ScreenHeight; ++y) {
-            for (int x = 0; x < ScreenWidth; ++x) {
-                if (x == 201 && y >= arrowTop && y <= arrowBottom) continue;
-                if (a.get(x, y) != b.get(x, y)) return false;
-            }
-        }
-        return true;
-    };
-    EXPECT_TRUE(sameButTheFrameUnderTheArrow(refused.keys.shot(2), plain.keys.shot(0)));
-    EXPECT_TRUE(sameButTheFrameUnderTheArrow(refused.screen(), plain.screen()));
+    // Plot, curve, arrow, panels: all as if the key had not been pressed.
+    EXPECT_TRUE(refused.keys.shot(2) == plain.keys.shot(0));
+    EXPECT_TRUE(refused.screen() == plain.screen());
 }
 
 TEST(InterpretationRun, ABodyNeedingMoreThan1500SamplesStopsTheCurveWithAMessage) {
@@ -349,7 +359,7 @@ TEST(InterpretationRun, ABodyNeedingMoreThan1500SamplesStopsTheCurveWithAMessage
     EXPECT_TRUE(messageBoxShown(bench.keys.shot(9)));
     EXPECT_FALSE(messageBoxShown(bench.keys.shot(10)));
     EXPECT_EQ(bench.keys.requests(), 11u);
-    expectCurveDrawn(s, bench.keys.shot(10));
+    expectCurveDrawn(s, bench.keys.shot(10), 200);
 }
 
 TEST(InterpretationRun, HugeValuesAreClippedByThePlot) {
@@ -363,7 +373,7 @@ TEST(InterpretationRun, HugeValuesAreClippedByThePlot) {
     EXPECT_LT(*std::min_element(s.curve.sampleV.begin(), s.curve.sampleV.end()), -1e20f);
     for (const float v : s.curve.sampleV) ASSERT_TRUE(std::isfinite(v));
     const Framebuffer& drawn = bench.keys.shot(bench.keys.requests() - 1);
-    expectCurveDrawn(s, drawn);
+    expectCurveDrawn(s, drawn, 400);
     // Nothing reached beyond the plot area: right of it and below its label row.
     EXPECT_TRUE(sameArea(drawn, before, 636, 0, 639, 454));
     EXPECT_TRUE(sameArea(drawn, before, 172, 435, 639, 454));
