@@ -82,6 +82,7 @@ void runMenuLoop(Session& s, const HandlerTable& handlers) {
     for (;;) {
         drawMenuTitle(s, st.menu, 9);
         drawMenuItem(s, 4 * st.menu + st.item, 9);
+        if (s.menuWaitProbe) s.menuWaitProbe(s);
         const int key = s.gfx.readKey();
         drawMenuItem(s, 4 * st.menu + st.item, 7);
         drawMenuTitle(s, st.menu, 7);

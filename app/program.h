@@ -2,6 +2,7 @@
 // One run of the program, from the resource file to the closing wipe, on whatever devices
 // it is given: the real window and keyboard, or a headless screen and a key script.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -37,6 +38,8 @@ public:
     bool graphicsOpened() const { return graphicsOpened_; }
     // The session of the run; null until start-up has read the resources and fonts.
     Session* session() { return session_.get(); }
+    // Handed to the session when start-up creates it (see Session::menuWaitProbe).
+    void setMenuWaitProbe(std::function<void(const Session&)> probe) { probe_ = std::move(probe); }
 
 private:
     int startAndLoop(const HandlerTable& handlers);
@@ -46,6 +49,7 @@ private:
     std::ostream& console_;
     std::ostream& errors_;
     std::unique_ptr<Session> session_;
+    std::function<void(const Session&)> probe_;
     bool graphicsOpened_ = false;
 };
 

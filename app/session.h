@@ -2,6 +2,8 @@
 // Everything one run of the program works on: the screen services and the shared records,
 // owned here for the whole run and handed to every handler by reference.
 
+#include <functional>
+
 #include "app/program_state.h"
 #include "fielddata/profile.h"
 #include "interpretation/records.h"
@@ -30,6 +32,10 @@ struct Session {
     FixedText<20> modelFileName;  // the last name typed in Model saving
     FixedText<40> graphicTitle;   // the title of the last Graphic output
     FixedText<40> resultTitle;    // the title of the last Result output
+
+    // Called each time the menu loop is about to wait for a key (tests check the state the
+    // program is in between actions); empty in a normal run.
+    std::function<void(const Session&)> menuWaitProbe;
 };
 
 }  // namespace korvelan
