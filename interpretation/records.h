@@ -28,7 +28,9 @@ struct ModelTable {
     float nextRow = 1.0f;                   // 1-based number of the next free row
 
     // The number of bodies, nextRow - 1 truncated, limited to the rows the table has.
-    int bodyCount() const { return std::clamp(truncToInt32(nextRow - 1.0f), 0, MaxBodies); }
+    int bodyCount() const {
+        return std::clamp(truncToInt32(static_cast<double>(nextRow - 1.0f)), 0, MaxBodies);
+    }
 };
 
 struct ModelCurve {
