@@ -1,0 +1,44 @@
+// Model files: any text either reads completely into counts within the capacities, or
+// names the line where reading stopped; a complete model written out again reads back to
+// the same counts.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "fielddata/model_format.h"
+
+using namespace korvelan;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto model = std::make_unique<ModelFileContents>(parseModelFile(text));
+    if (!model->complete) {
+        if (model->problemLine < 1 || model->problem.empty()) std::abort();
+        return 0;
+    }
+    if (model->rowCount < 0 || model->rowCount > MaxBodies) std::abort();
+    if (model->pointCount < 1 || model->pointCount > MaxPoints) std::abort();
+    if (model->sampleCount < 0 || model->sampleCount > MaxSamples) std::abort();
+
+    auto profile = std::make_unique<ProfileData>();
+    auto table = std::make_unique<ModelTable>();
+    auto curve = std::make_unique<ModelCurve>();
+    applyModelFile(*model, *table, *profile, *curve);
+    if (table->bodyCount() != model->rowCount || profile->pointCount != model->pointCount ||
+        curve->sampleCount != model->sampleCount) {
+        std::abort();
+    }
+    // What the program would save from these records reads back with the same counts,
+    // unless a value is too wide for its field (written as asterisks, refused on reading).
+    const std::string saved = formatModelFile(*table, *profile, *curve);
+    const auto again = std::make_unique<ModelFileContents>(parseModelFile(saved));
+    if (again->complete && (again->rowCount != model->rowCount ||
+                            again->pointCount != model->pointCount ||
+                            again->sampleCount != model->sampleCount)) {
+        std::abort();
+    }
+    return 0;
+}
