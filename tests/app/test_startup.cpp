@@ -92,6 +92,17 @@ INSTANTIATE_TEST_SUITE_P(
                        "unknown option 'extra'"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST(Startup, NoScreenToOpenGivesTheVgaMessage) {
+    TempWorkDir dir;
+    dir.write("k.txt", "Enter");
+    // A window wanted where there is no display to open it on.
+    const auto r = runBinary({"--keys", "k.txt", "--screenshot", "s.png"},
+                             {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Screen chart must be VGA!!!\n");
+    EXPECT_FALSE(dir.exists("s.png"));
+}
+
 TEST(Startup, KeyScriptRunningOutEndsWithStatusThree) {
     TempWorkDir dir;
     dir.write("k.txt", "Enter");

@@ -103,7 +103,8 @@ bool allColour(const Framebuffer& fb, int x1, int y1, int x2, int y2, int colour
     return countColour(fb, x1, y1, x2, y2, colour) == (x2 - x1 + 1) * (y2 - y1 + 1);
 }
 
-ProcessResult runBinary(const std::vector<std::string>& args) {
+ProcessResult runBinary(const std::vector<std::string>& args,
+                        const std::vector<std::string>& environment) {
     // Output goes through files so that neither stream can fill up and block the child.
     const fs::path outPath = fs::temp_directory_path() / ("korvelan-out-" + std::to_string(getpid()));
     const fs::path errPath = fs::temp_directory_path() / ("korvelan-err-" + std::to_string(getpid()));
@@ -113,6 +114,14 @@ ProcessResult runBinary(const std::vector<std::string>& args) {
         std::FILE* err = std::freopen(errPath.c_str(), "w", stderr);
         std::FILE* in = std::freopen("/dev/null", "r", stdin);
         if (!out || !err || !in) _exit(127);
+        for (const std::string& entry : environment) {
+            const auto eq = entry.find('=');
+            if (eq == std::string::npos) {
+                unsetenv(entry.c_str());
+            } else {
+                setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+            }
+        }
         std::vector<char*> argv;
         std::string binary = KORVELAN_BINARY_PATH;
         argv.push_back(binary.data());

@@ -97,6 +97,8 @@ struct ProcessResult {
     std::string out;
     std::string err;
 };
-ProcessResult runBinary(const std::vector<std::string>& args);
+// `environment` entries "NAME=value" are set for the child, "NAME" alone is removed.
+ProcessResult runBinary(const std::vector<std::string>& args,
+                        const std::vector<std::string>& environment = {});
 
 }  // namespace korvelan::testing
