@@ -7,13 +7,13 @@
 #include <string>
 
 #include "fielddata/file_input.h"
-#include "tests/fielddata/bench.h"
+#include "tests/support/recording.h"
 
 namespace korvelan {
 namespace {
 
 using testing::allColour;
-using testing::Bench;
+using testing::RecordingRig;
 using testing::countColour;
 using testing::TempWorkDir;
 
@@ -28,7 +28,7 @@ bool sameProfile(const ProfileData& a, const ProfileData& b) {
 // A bench with GOOD.DAT loaded and plotted, and an interpretation under way on it.
 struct Loaded {
     TempWorkDir dir;
-    Bench bench;
+    RecordingRig bench;
     Loaded() {
         dir.write("GOOD.DAT", "0 1\n50 -2\n100 3\n");
         bench.type("\"GOOD.DAT\" Enter");
@@ -44,13 +44,13 @@ struct Loaded {
 
 // What must not change when a File input gives no new profile.
 struct Snapshot {
-    explicit Snapshot(Bench& b)
+    explicit Snapshot(RecordingRig& b)
         : profile(b.s().profile),
           nextRow(b.s().table.nextRow),
           sampleCount(b.s().curve.sampleCount),
           sampleV(b.s().curve.sampleV),
           plot(b.screen()) {}
-    void expectUnchanged(Bench& b) const {
+    void expectUnchanged(RecordingRig& b) const {
         EXPECT_TRUE(sameProfile(b.s().profile, profile));
         EXPECT_EQ(b.s().table.nextRow, nextRow);
         EXPECT_EQ(b.s().curve.sampleCount, sampleCount);
@@ -167,7 +167,7 @@ TEST(FileInput, MoreThan1500PointsLoadsTheFirstAndSaysSo) {
     for (int i = 0; i < MaxPoints + 30; ++i)
         text += std::to_string(i) + " " + std::to_string(i % 7) + "\n";
     dir.write("LONG.DAT", text);
-    Bench bench;
+    RecordingRig bench;
     bench.type("\"LONG.DAT\" Enter Space");
     EXPECT_TRUE(fileInput(bench.s()));
     EXPECT_EQ(bench.s().profile.pointCount, MaxPoints);

@@ -8,13 +8,13 @@
 
 #include "fielddata/model_file.h"
 #include "fielddata/model_format.h"
-#include "tests/fielddata/bench.h"
+#include "tests/support/recording.h"
 
 namespace korvelan {
 namespace {
 
 using testing::allColour;
-using testing::Bench;
+using testing::RecordingRig;
 using testing::countColour;
 using testing::TempWorkDir;
 
@@ -268,7 +268,7 @@ constexpr int Yellow = 14, White = 15, Grey = 7;
 // A bench with a profile, three bodies and their curve, after an interpretation run.
 struct Interpreted {
     TempWorkDir dir;
-    Bench bench;
+    RecordingRig bench;
     Interpreted() {
         const Records r;
         Session& s = bench.s();
@@ -362,7 +362,7 @@ TEST(ModelSaving, AFileThatCannotBeWrittenIsReportedAndChangesNothing) {
 TEST(ModelInput, RestoresTheModelAndDrawsItEvenBeforeAnyRun) {
     Interpreted t;
     t.dir.write("IN.MOD", t.file());
-    Bench fresh;  // a program that has not run an interpretation yet
+    RecordingRig fresh;  // a program that has not run an interpretation yet
     fresh.type("\"IN.MOD\" Enter");
     EXPECT_TRUE(modelInput(fresh.s()));
     EXPECT_EQ(fresh.s().state.dataFileName.trimmed(), "IN.MOD");

@@ -1,6 +1,6 @@
 #pragma once
-// A headless session whose key source keeps the screen as it was at every key request,
-// so that a test can look at a message while it waits for its key.
+// A headless session whose key source keeps the screen as it was at every key request, so
+// that a test can look at a dialog or a message box while it waits for its key.
 
 #include <memory>
 #include <string_view>
@@ -11,7 +11,7 @@
 namespace korvelan::testing {
 
 class RecordingKeys final : public KeySource {
-  public:
+public:
     void type(std::string_view script) {
         for (const int k : scriptKeys(script)) keys_.push_back(k);
     }
@@ -20,19 +20,19 @@ class RecordingKeys final : public KeySource {
         if (next_ >= keys_.size()) throw KeysExhausted{};
         return keys_[next_++];
     }
-    // The screen at the i-th key request (0-based) and the number of requests so far.
+    // The screen when key i (0-based) was asked for, and the number of requests so far.
     const Framebuffer& shot(std::size_t i) const { return *shots_.at(i); }
     const Framebuffer& lastShot() const { return *shots_.back(); }
     std::size_t requests() const { return shots_.size(); }
     std::size_t remaining() const { return keys_.size() - next_; }
 
-  private:
+private:
     std::vector<int> keys_;
     std::size_t next_ = 0;
     std::vector<std::unique_ptr<Framebuffer>> shots_;
 };
 
-struct Bench {
+struct RecordingRig {
     Display display;
     RecordingKeys keys;
     NullPrinter printer;
@@ -41,6 +41,7 @@ struct Bench {
 
     Session& s() { return session; }
     Framebuffer& screen() { return gfx.framebuffer(); }
+    const Framebuffer& screen() const { return gfx.framebuffer(); }
     void type(std::string_view script) { keys.type(script); }
 };
 
