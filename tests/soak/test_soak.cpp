@@ -1,0 +1,532 @@
+// The whole program driven by seeded random keys through its real key handling, in a
+// temporary working directory with the sample data files, a few damaged files and two model
+// files. After every key the records must hold what the program can hold; whenever the menu
+// loop waits, the screen state must be the one every action promises to leave.
+//
+// Each seed is its own test case. A failure names its seed and key number; to replay it:
+//   KORVELAN_SOAK_SEED=N [KORVELAN_SOAK_KEYS=K] [KORVELAN_SOAK_SCRIPT=FILE] soak_tests
+// runs seed N alone (up to key K), telling how each program run ended, and writes the keys
+// of every run as a key script to FILE.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "fielddata/data_file.h"
+#include "fielddata/model_format.h"
+#include "interpretation/forward_models.h"
+#include "interpretation/superposition.h"
+#include "tests/soak/soak_keys.h"
+#include "tests/support/harness.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVELAN_SOAK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVELAN_SOAK_ASAN 1
+#endif
+#endif
+#ifdef KORVELAN_SOAK_ASAN
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+#ifndef KORVELAN_SOAK_KEYS_PER_SEED
+#define KORVELAN_SOAK_KEYS_PER_SEED 20000
+#endif
+#ifndef KORVELAN_SOAK_SEEDS
+#define KORVELAN_SOAK_SEEDS 4
+#endif
+
+namespace korvelan::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t KeysPerSeed = KORVELAN_SOAK_KEYS_PER_SEED;
+constexpr std::uint64_t SeedCount = KORVELAN_SOAK_SEEDS;
+
+// --- the working directory
+
+const std::vector<std::string>& sampleFiles() {
+    static const std::vector<std::string> names{"SPHERE.DAT", "CYLINDER.DAT", "SHEET.DAT",
+                                                "BODIES.DAT", "LONG.DAT",     "REVERSE.DAT"};
+    return names;
+}
+
+// Every name the keys type: the samples, the files made below, two names to save models to,
+// a name that does not exist, one in the wrong case and one longer than the name fields.
+std::vector<std::string> typedNames() {
+    std::vector<std::string> names = sampleFiles();
+    for (const char* n :
+         {"NOTNUM.DAT", "EMPTY.DAT", "HUGE.DAT", "MANY.DAT", "ONE.DAT", "FLAT.DAT", "WIDE.DAT",
+          "FAR.DAT", "FOLDER", "PRE.MOD", "FULL.MOD", "BAD.MOD", "A.MOD", "B.MOD", "A.MOD",
+          "NONE.DAT", "long.dat", "ABCDEFGHIJKLMNOPQRSTUVWXY"}) {
+        names.emplace_back(n);
+    }
+    return names;
+}
+
+ProfileData loadedProfile(const std::string& name, ModelTable& table, ModelCurve& curve) {
+    std::ifstream in(runDir() / name, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const DataFileContents data = parseDataFile(text);
+    if (data.status != DataFileContents::Loaded) throw std::runtime_error("cannot load " + name);
+    ProfileData profile;
+    applyDataFile(data, profile, table, curve);
+    profile.startX = profile.x[0];
+    profile.endX = profile.x[static_cast<std::size_t>(profile.pointCount - 1)];
+    return profile;
+}
+
+// A model file as Model saving writes it: the profile of `sample` with `bodies` spheres,
+// cylinders and sheets spread along it, their anomalies summed.
+std::string modelText(const std::string& sample, int bodies) {
+    ModelTable table;
+    ModelCurve curve;
+    const ProfileData profile = loadedProfile(sample, table, curve);
+    for (int k = 0; k < bodies; ++k) {
+        const float x = profile.startX + (profile.endX - profile.startX) *
+                                             static_cast<float>(k + 1) /
+                                             static_cast<float>(bodies + 1);
+        const BodyModel model = static_cast<BodyModel>(k % 3);
+        const BodyFormula f = model == BodyModel::Sphere ? sphereFormula(40.0f, 10.0f, 30.0f)
+                              : model == BodyModel::Cylinder
+                                  ? cylinderFormula(20.0f, 8.0f, 60.0f)
+                                  : sheetFormula(5.0f, 4.0f, 20.0f, 45.0f);
+        recordBody(table, x, bodyName(model), f.moment, f.depth, f.polAngle);
+        accumulateBody(curve, profile, f, x);
+    }
+    return formatModelFile(table, profile, curve);
+}
+
+void fillWorkDir(const TempWorkDir& dir) {
+    for (const std::string& name : sampleFiles()) fs::copy_file(runDir() / name, dir.path() / name);
+    dir.write("NOTNUM.DAT", "Profile 7 along the creek\n0 -12.5\n10 -14.0\n");
+    dir.write("EMPTY.DAT", "");
+    dir.write("HUGE.DAT", "0 1.5\n10 1E39\n20 2.5\n");
+    std::string many;
+    for (int i = 0; i < 1600; ++i) many += std::to_string(i) + " " + std::to_string(i % 37) + "\n";
+    dir.write("MANY.DAT", many);
+    // Profiles at the edges of the plot's arithmetic: one point, no relief, potentials near
+    // the largest single-precision real, and positions far apart.
+    dir.write("ONE.DAT", "25 -3.5\n");
+    dir.write("FLAT.DAT", "0 7\n10 7\n20 7\n");
+    dir.write("WIDE.DAT", "0 3.3E38\n50 -3.3E38\n100 1E-30\n");
+    dir.write("FAR.DAT", "-1E30 5\n0 -5\n1E30 5\n");
+    fs::create_directory(dir.path() / "FOLDER");
+    dir.write("PRE.MOD", modelText("SPHERE.DAT", 1));
+    const std::string full = modelText("LONG.DAT", MaxBodies);
+    dir.write("FULL.MOD", full);
+    // The same file claiming 40 bodies: more than the table holds.
+    dir.write("BAD.MOD", "    40.00" + full.substr(full.find('\r')));
+}
+
+// --- what a failure reports when the process dies
+
+std::atomic<std::uint64_t> currentSeed{0};
+std::atomic<std::uint64_t> currentKey{0};
+std::atomic<std::uint64_t> currentRun{0};
+
+// Writes the seed and key number with write(2) only, so that it is safe in a signal handler.
+void writeWhereWeDied() {
+    char buffer[160];
+    std::size_t n = 0;
+    const auto text = [&](const char* s) {
+        while (*s && n < sizeof buffer) buffer[n++] = *s++;
+    };
+    const auto number = [&](std::uint64_t v) {
+        char digits[24];
+        int d = 0;
+        do {
+            digits[d++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        while (d > 0 && n < sizeof buffer) buffer[n++] = digits[--d];
+    };
+    text("\nsoak: the program died at seed ");
+    number(currentSeed.load());
+    text(", key ");
+    number(currentKey.load());
+    text(" (run ");
+    number(currentRun.load());
+    text("); replay with KORVELAN_SOAK_SEED=");
+    number(currentSeed.load());
+    text("\n");
+    [[maybe_unused]] const ssize_t written = ::write(2, buffer, n);
+}
+
+#ifdef KORVELAN_SOAK_ASAN
+void sanitizerDeath() {
+    writeWhereWeDied();
+}
+#else
+extern "C" void fatalSignal(int signal) {
+    writeWhereWeDied();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+#endif
+
+void reportDeaths() {
+#ifdef KORVELAN_SOAK_ASAN
+    __sanitizer_set_death_callback(sanitizerDeath);
+#else
+    for (const int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(s, fatalSignal);
+#endif
+}
+
+// --- the soak
+
+// Counts the bytes of every print job and keeps none; switched off, it refuses them as a
+// printer that is not ready does.
+class CountingPrinter final : public PrinterPort {
+  public:
+    explicit CountingPrinter(bool on) : on_(on) {}
+    bool write(std::span<const std::uint8_t> bytes) override {
+        if (on_) bytes_ += bytes.size();
+        return on_;
+    }
+    std::string error() const override { return on_ ? "" : "the soak's printer is switched off"; }
+    std::uint64_t bytes() const { return bytes_; }
+
+  private:
+    bool on_;
+    std::uint64_t bytes_ = 0;
+};
+
+struct SoakFailure {
+    std::string what;
+};
+
+struct SoakOptions {
+    std::uint64_t seed = 1;
+    std::uint64_t keys = KeysPerSeed;
+    bool verbose = false;
+    std::string scriptPath;  // where the runs' keys go as a key script; empty for nowhere
+};
+
+// What the soak saw, to show that it reached the program's deeper states.
+struct SoakStats {
+    std::uint64_t keys = 0;
+    std::uint64_t runs = 0;
+    std::uint64_t exits = 0;            // runs the user ended (title Esc, or Esc and y)
+    std::uint64_t fullTables = 0;       // key steps with all 35 rows of the table taken
+    std::uint64_t bodiesAdded = 0;      // steps on which nextRow grew by one
+    std::uint64_t cappedCurves = 0;     // steps with 1500 samples
+    std::uint64_t profiles = 0;         // runs that loaded a profile
+    std::uint64_t interpretations = 0;  // runs that ended at least one interpretation run
+    std::int32_t mostPoints = 0;
+    std::uint64_t printed = 0;  // printer bytes
+};
+
+class Soak {
+  public:
+    explicit Soak(const SoakOptions& options)
+        : options_(options), random_(options.seed), generator_(typedNames()) {
+        if (!options.scriptPath.empty()) script_.open(options.scriptPath);
+    }
+
+    // Runs programs until the key budget is spent; the first broken rule, with where it
+    // happened, or nothing.
+    std::optional<std::string> run() {
+        currentSeed = options_.seed;
+        TempWorkDir dir;
+        fillWorkDir(dir);
+        while (keysGiven_ < options_.keys) {
+            if (auto failure = oneProgram()) return failure;
+        }
+        return std::nullopt;
+    }
+
+    const SoakStats& stats() const { return stats_; }
+
+  private:
+    class Keys final : public KeySource {
+      public:
+        explicit Keys(Soak& soak) : soak_(soak) {}
+        int nextKey(const Framebuffer&) override { return soak_.nextKey(); }
+
+      private:
+        Soak& soak_;
+    };
+
+    std::optional<std::string> oneProgram() {
+        ++stats_.runs;
+        currentRun = stats_.runs;
+        runStart_ = keysGiven_;
+        runKeys_.clear();
+        pending_.clear();
+        pendingNext_ = 0;
+        // Short, middling and long runs; a new program starts from fresh records.
+        const std::uint32_t kind = random_.below(10);
+        runLength_ = static_cast<std::uint64_t>(kind < 3   ? random_.between(10, 300)
+                                                : kind < 7 ? random_.between(300, 3000)
+                                                           : random_.between(3000, 30000));
+        generator_.newMood(random_);
+        const bool printerOn = !random_.oneIn(8);
+
+        Display display;
+        Keys keys(*this);
+        CountingPrinter printer(printerOn);
+        std::ostringstream console, errors;
+        auto program = std::make_unique<Program>(display, keys, printer, console, errors);
+        program_ = program.get();
+        program->setMenuWaitProbe([this](const Session& s) { checkMenuWait(s); });
+
+        std::optional<std::string> failure;
+        int status = -1;
+        try {
+            status = program->run();
+            checkRecords("after the program ended");
+        } catch (const SoakFailure& f) {
+            failure = f.what;
+        } catch (const std::exception& e) {
+            failure = std::string("the program threw: ") + e.what();
+        }
+        const bool keysRanOut = keysGiven_ >= options_.keys || keysGiven_ - runStart_ >= runLength_;
+        if (!failure && status != 0 && !(status == 3 && keysRanOut)) {
+            failure = "the program ended with status " + std::to_string(status) +
+                      " (errors: " + errors.str() + ")";
+        }
+        if (!failure && !console.str().empty()) failure = "console output: " + console.str();
+        stats_.printed += printer.bytes();
+        if (status == 0) ++stats_.exits;
+        if (sawInterpretation_) ++stats_.interpretations;
+        if (sawProfile_) ++stats_.profiles;
+        sawInterpretation_ = false;
+        sawProfile_ = false;
+
+        if (script_) {
+            script_ << "# run " << stats_.runs << ": keys " << runStart_ + 1 << " to " << keysGiven_
+                    << "\n"
+                    << keyScriptText(runKeys_);
+        }
+        if (options_.verbose) {
+            const Session* s = program_->session();
+            std::cout << "run " << stats_.runs << ": keys " << runStart_ + 1 << ".." << keysGiven_
+                      << ", status " << status << (status == 0 ? " (ended by the user)" : "")
+                      << (printerOn ? "" : ", printer off");
+            if (s) {
+                std::cout << ", nextRow " << s->table.nextRow << ", points "
+                          << s->profile.pointCount << ", samples " << s->curve.sampleCount;
+            }
+            std::cout << "\n";
+        }
+        program_ = nullptr;
+        if (failure) return describe(*failure);
+        return std::nullopt;
+    }
+
+    int nextKey() {
+        checkRecords("while waiting for the next key");
+        if (keysGiven_ >= options_.keys || keysGiven_ - runStart_ >= runLength_) {
+            throw KeysExhausted{};
+        }
+        if (pendingNext_ >= pending_.size()) {
+            pending_.clear();
+            pendingNext_ = 0;
+            generator_.nextChunk(random_, pending_);
+        }
+        const int key = pending_[pendingNext_++];
+        ++keysGiven_;
+        currentKey = keysGiven_;
+        stats_.keys = keysGiven_;
+        runKeys_.push_back(key);
+        return key;
+    }
+
+    [[noreturn]] void fail(const std::string& what) { throw SoakFailure{what}; }
+
+    static bool finite(float v) { return std::isfinite(v); }
+
+    // The records after the last key: counts within the capacities, every value finite.
+    void checkRecords(const char* when) {
+        const Session* s = program_ ? program_->session() : nullptr;
+        if (!s) return;
+        const ModelTable& t = s->table;
+        const ModelCurve& c = s->curve;
+        const ProfileData& p = s->profile;
+        std::ostringstream why;
+        if (!(t.nextRow >= 1.0f && t.nextRow <= 36.0f)) why << "nextRow is " << t.nextRow;
+        if (p.pointCount < 0 || p.pointCount > MaxPoints) why << "pointCount is " << p.pointCount;
+        if (c.sampleCount < 0 || c.sampleCount > MaxSamples) {
+            why << "sampleCount is " << c.sampleCount;
+        }
+        if (why.str().empty()) {
+            for (std::size_t i = 0; i < MaxSamples; ++i) {
+                if (!finite(c.sampleV[i]))
+                    why << "sampleV[" << i + 1 << "] is " << c.sampleV[i] << " ";
+            }
+            for (std::size_t i = 0; i < static_cast<std::size_t>(c.sampleCount); ++i) {
+                if (!finite(c.sampleX[i]))
+                    why << "sampleX[" << i + 1 << "] is " << c.sampleX[i] << " ";
+            }
+            for (std::size_t i = 0; i < static_cast<std::size_t>(p.pointCount); ++i) {
+                if (!finite(p.x[i]) || !finite(p.v[i]))
+                    why << "point " << i + 1 << " is not finite ";
+            }
+            for (std::size_t k = 0; k < MaxBodies; ++k) {
+                const BodyRow& r = t.rows[k];
+                if (!finite(r.originX) || !finite(r.moment) || !finite(r.depth) ||
+                    !finite(r.polAngle)) {
+                    why << "row " << k + 1 << " is not finite ";
+                }
+            }
+        }
+        if (!why.str().empty()) fail(std::string(when) + ": " + why.str());
+
+        // What the soak reached, for its summary.
+        if (t.nextRow >= 36.0f) ++stats_.fullTables;
+        if (t.nextRow == lastNextRow_ + 1.0f) ++stats_.bodiesAdded;
+        lastNextRow_ = t.nextRow;
+        if (c.sampleCount == MaxSamples) ++stats_.cappedCurves;
+        stats_.mostPoints = std::max(stats_.mostPoints, p.pointCount);
+        if (s->state.interpretationState == 2) sawInterpretation_ = true;
+        if (p.pointCount > 0) sawProfile_ = true;
+    }
+
+    // Every action gives the menu loop back the whole screen and a solid line.
+    void checkMenuWait(const Session& s) {
+        std::ostringstream why;
+        const Viewport v = s.gfx.viewport();
+        if (!(v == FullScreen)) {
+            why << "viewport (" << v.x1 << ", " << v.y1 << ")-(" << v.x2 << ", " << v.y2 << ") ";
+        }
+        if (s.gfx.lineMask() != SolidLine) why << "line mask " << s.gfx.lineMask() << " ";
+        const ProgramState& st = s.state;
+        if (st.menu < 1 || st.menu > 3 || st.item < 1 ||
+            st.item > st.itemCount[static_cast<std::size_t>(st.menu - 1)]) {
+            why << "menu " << st.menu << " item " << st.item;
+        }
+        if (!why.str().empty()) fail("in the menu loop: " + why.str());
+    }
+
+    std::string describe(const std::string& what) const {
+        std::ostringstream out;
+        out << "seed " << options_.seed << ", after key " << keysGiven_ << " (run " << stats_.runs
+            << ", key " << keysGiven_ - runStart_ << " of the run): " << what << "\n";
+        // The run's keys from its title screen on, or its last ones when it is long.
+        const std::size_t shown = std::min<std::size_t>(runKeys_.size(), 400);
+        out << (shown == runKeys_.size() ? "the run's keys:\n" : "the run's last 400 keys:\n")
+            << keyScriptText(std::span(runKeys_).last(shown))
+            << "replay: KORVELAN_SOAK_SEED=" << options_.seed
+            << " KORVELAN_SOAK_KEYS=" << keysGiven_
+            << " soak_tests --gtest_filter=Soak.ReplayOneSeed\n";
+        return out.str();
+    }
+
+    SoakOptions options_;
+    SoakRandom random_;
+    SoakKeyGenerator generator_;
+    std::ofstream script_;
+    Program* program_ = nullptr;
+
+    std::uint64_t keysGiven_ = 0;  // keys handed to the programs of this seed so far
+    std::uint64_t runStart_ = 0;   // keysGiven_ when the current program started
+    std::uint64_t runLength_ = 0;  // the keys the current program may have
+    std::vector<int> runKeys_;
+    std::vector<int> pending_;
+    std::size_t pendingNext_ = 0;
+
+    SoakStats stats_;
+    float lastNextRow_ = 1.0f;
+    bool sawInterpretation_ = false;
+    bool sawProfile_ = false;
+};
+
+std::optional<std::uint64_t> envNumber(const char* name) {
+    const char* text = std::getenv(name);
+    if (!text || !*text) return std::nullopt;
+    return std::strtoull(text, nullptr, 10);
+}
+
+void soakSeed(const SoakOptions& options) {
+    reportDeaths();
+    const auto start = std::chrono::steady_clock::now();
+    Soak soak(options);
+    const std::optional<std::string> failure = soak.run();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const SoakStats& st = soak.stats();
+    std::cout << "seed " << options.seed << ": " << st.keys << " keys in " << st.runs
+              << " program runs (" << st.exits << " ended by the user, " << st.profiles
+              << " with a profile, " << st.interpretations << " with an interpretation ended), "
+              << st.bodiesAdded << " bodies added, " << st.fullTables
+              << " steps with a full table, " << st.cappedCurves << " with 1500 samples, at most "
+              << st.mostPoints << " points, " << st.printed << " bytes printed; " << seconds
+              << " s\n";
+    if (failure) FAIL() << *failure;
+}
+
+class SoakSeeds : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(SoakSeeds, RandomKeysKeepEveryRecordSound) {
+    if (envNumber("KORVELAN_SOAK_SEED")) GTEST_SKIP() << "one seed is being replayed";
+    SoakOptions options;
+    options.seed = GetParam();
+    soakSeed(options);
+}
+
+INSTANTIATE_TEST_SUITE_P(Soak, SoakSeeds, ::testing::Range<std::uint64_t>(1, SeedCount + 1),
+                         [](const ::testing::TestParamInfo<std::uint64_t>& p) {
+                             return "seed" + std::to_string(p.param);
+                         });
+
+// KORVELAN_SOAK_SEED=N runs that seed alone, telling how each program run ended.
+TEST(Soak, ReplayOneSeed) {
+    const auto seed = envNumber("KORVELAN_SOAK_SEED");
+    if (!seed) GTEST_SKIP() << "set KORVELAN_SOAK_SEED=N to replay seed N";
+    SoakOptions options;
+    options.seed = *seed;
+    options.keys = envNumber("KORVELAN_SOAK_KEYS").value_or(KeysPerSeed);
+    options.verbose = true;
+    if (const char* path = std::getenv("KORVELAN_SOAK_SCRIPT")) options.scriptPath = path;
+    soakSeed(options);
+}
+
+// A replayed seed must meet the same states: the program may depend on nothing but its keys
+// and its files.
+TEST(Soak, ASeedGivesTheSameRunsEveryTime) {
+    const auto finalState = [] {
+        SoakOptions options;
+        options.seed = 987654321;
+        options.keys = 4000;
+        Soak soak(options);
+        EXPECT_EQ(soak.run(), std::nullopt);
+        const SoakStats& st = soak.stats();
+        return std::vector<std::uint64_t>{st.keys,        st.runs,       st.exits,
+                                          st.bodiesAdded, st.fullTables, st.printed};
+    };
+    EXPECT_EQ(finalState(), finalState());
+}
+
+// The key script of a failure gives back exactly the keys that were pressed.
+TEST(SoakKeys, KeyScriptGivesTheKeysBack) {
+    SoakRandom random(42);
+    SoakKeyGenerator generator(typedNames());
+    std::vector<int> keys;
+    for (int code = 0; code <= 511; ++code) keys.push_back(code);
+    for (int mood = 0; mood < 20; ++mood) {
+        generator.newMood(random);
+        for (int chunk = 0; chunk < 500; ++chunk) generator.nextChunk(random, keys);
+    }
+    keys.insert(keys.end(), {'"', '\\', '#', ' ', 'a', '"'});
+    EXPECT_EQ(scriptKeys(keyScriptText(keys)), keys);
+}
+
+}  // namespace
+}  // namespace korvelan::testing
