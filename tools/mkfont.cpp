@@ -13,7 +13,8 @@
 // machine it runs on. The output depends only on the TrueType files and the FreeType
 // version: every number below is an integer, so two runs write the same bytes.
 //
-//   kvtimes.fnt  'tms rmn'  Liberation Serif (Times metrics), cell heights 11 12 13 15 18
+//   kvtimes.fnt  'tms rmn'  Liberation Serif (Times metrics), cell heights 11 12 13 15 18;
+//                           11 and 13 also as the wide faces of the help pages' formulas
 //   kvrom.fnt    'roman'    Liberation Serif stretched sideways: 16 x 14 and 80 x 50
 //   kvbole.fnt   'symbol'   Liberation Serif (FreeSerif for three variant letters), cell
 //                           height 15, the letters mapped to Greek
@@ -59,6 +60,14 @@ struct SizeRecipe {
     // A stretched size is widened until this text's advance is `calibrationWidth`.
     std::string_view calibrationText;
     int calibrationWidth = 0;
+    // A wide size is hinted at an em of this many pixels across (0: as many as it is high).
+    int wideEm = 0;
+    // Columns added after every glyph but the blank, and columns the ink of every glyph
+    // starts further right of the pen.
+    int tracking = 0;
+    int inkOffset = 0;
+    // Rows the ink and the baseline move up inside the cell.
+    int raise = 0;
 };
 
 using CodeMap = char32_t (*)(int code);
@@ -97,43 +106,80 @@ char32_t symbolEncoding(int code) {
     return static_cast<char32_t>(code);
 }
 
+// A size at the face's own proportions, with its nominal width (0: the average advance) and
+// its blank.
+SizeRecipe natural(int height, int nominalWidth, int blank) {
+    SizeRecipe size;
+    size.height = height;
+    size.nominalWidth = nominalWidth;
+    size.blankAdvance = blank;
+    return size;
+}
+
+// A size hinted at an em `wideEm` pixels across, with tracking and ink offset as above.
+SizeRecipe wide(int height, int nominalWidth, int blank, int wideEm, int tracking, int inkOffset) {
+    SizeRecipe size = natural(height, nominalWidth, blank);
+    size.wideEm = wideEm;
+    size.tracking = tracking;
+    size.inkOffset = inkOffset;
+    return size;
+}
+
+// A size stretched until `text` spans `width` pixels; its blank is the stretched one.
+SizeRecipe calibrated(int height, int nominalWidth, std::string_view text, int width) {
+    SizeRecipe size = natural(height, nominalWidth, 0);
+    size.calibrationText = text;
+    size.calibrationWidth = width;
+    return size;
+}
+
 // The three files. The text faces have blanks of about a quarter of the cell height (the
-// TrueType blank is a quarter of the em, which is smaller than the cell), with two set by
-// the help pages' formulas, where runs of blanks in one face leave room for the pieces of
-// another: 5 in tms rmn h13 and 3 in symbol put each alpha just after its "cos" and "sin".
-// The stretched sizes keep the stretched blank of the face.
+// TrueType blank is a quarter of the em, which is smaller than the cell).
+//
+// The help pages set their formulas from pieces in tms rmn h13w10 (main lines), h11w10
+// (exponents, the subscript of log) and symbol (Greek letters), each piece at a fixed
+// position, with runs of blanks in one face leaving room for the pieces of another. Those
+// positions need faces about half as wide again as Times at these heights, so the two w10
+// sizes are wide faces of their own: the outlines hinted at an em 16 (h13) and 13 (h11)
+// pixels across instead of 11 and 9, which keeps the stems one pixel thick and the serifs
+// apart, with one column of tracking. Their blanks (4 and 3), the symbol's blank (3) and
+// the ink of h13w10 starting 5 columns after the pen put each alpha just after its "cos",
+// "sin" or "tan", the e after "log", each exponent after the letter it belongs to and clear
+// of the sign that follows, and the fraction bars under the whole of both their lines.
+// Every other screen keeps the natural faces: h11 is stored twice, as w9 and as w15, and
+// h13 as w15, so that every option string but the formulas' w10 resolves to a natural size.
+//
+// The symbol letters stand one row above the face's own baseline: the formulas draw them
+// beside tms rmn h13 (baseline 10), the legends and the sphere page's paragraph beside glyph
+// text (baseline 12). At 11 an alpha's top lines up with the x-height of both, and it stands
+// neither below the formula's line nor above the paragraph's.
 std::vector<FaceRecipe> recipes() {
     constexpr std::string_view LiberationSerif = "liberation/LiberationSerif-Regular.ttf";
     constexpr std::string_view FreeSerif = "freefont/FreeSerif.ttf";
+    SizeRecipe symbol = natural(15, 0, 3);
+    symbol.raise = 1;
     return {
         {"kvtimes.fnt",
          "tms rmn",
          {LiberationSerif},
          plainAscii,
          true,
-         {{11, 0, 3, {}, 0},
-          {12, 0, 3, {}, 0},
-          {13, 0, 5, {}, 0},
-          {15, 0, 4, {}, 0},
-          {18, 0, 4, {}, 0}}},
+         {natural(11, 9, 3), wide(11, 10, 3, 13, 1, 0), natural(11, 15, 3), natural(12, 0, 3),
+          wide(13, 10, 4, 16, 1, 5), natural(13, 15, 5), natural(15, 0, 4), natural(18, 0, 4)}},
         {"kvrom.fnt",
          "roman",
          {LiberationSerif},
          plainAscii,
          false,
-         {{16, 14, 0, "(Visual interpretation of SP anomaly)", 510}, {80, 50, 0, "KORVELAN", 400}}},
+         {calibrated(16, 14, "(Visual interpretation of SP anomaly)", 510),
+          calibrated(80, 50, "KORVELAN", 400)}},
         // Liberation Serif lacks the variant letters (theta, phi and pi symbols).
-        {"kvbole.fnt",
-         "symbol",
-         {LiberationSerif, FreeSerif},
-         symbolEncoding,
-         false,
-         {{15, 0, 3, {}, 0}}},
+        {"kvbole.fnt", "symbol", {LiberationSerif, FreeSerif}, symbolEncoding, false, {symbol}},
     };
 }
 
 class FreeTypeError : public std::runtime_error {
-public:
+  public:
     FreeTypeError(const std::string& what, FT_Error code)
         : std::runtime_error(what + " (FreeType error " + std::to_string(code) + ")") {}
 };
@@ -143,19 +189,19 @@ void check(FT_Error error, const std::string& what) {
 }
 
 class Library {
-public:
+  public:
     Library() { check(FT_Init_FreeType(&library_), "cannot start FreeType"); }
     ~Library() { FT_Done_FreeType(library_); }
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
     FT_Library get() const { return library_; }
 
-private:
+  private:
     FT_Library library_ = nullptr;
 };
 
 class Face {
-public:
+  public:
     Face(const Library& library, const std::string& path) {
         check(FT_New_Face(library.get(), path.c_str(), 0, &face_), "cannot open " + path);
     }
@@ -164,7 +210,7 @@ public:
     Face& operator=(const Face&) = delete;
     FT_Face get() const { return face_; }
 
-private:
+  private:
     FT_Face face_ = nullptr;
 };
 
@@ -188,7 +234,7 @@ struct Found {
 // The TrueType files of one font file, all set to the same size and stretch. The first
 // one's metrics place the cell.
 class Typeface {
-public:
+  public:
     Typeface(const Library& library, const std::filesystem::path& dir,
              const std::vector<std::string_view>& files) {
         for (const std::string_view file : files) {
@@ -196,9 +242,11 @@ public:
         }
     }
 
-    PixelSize setPixelSize(int ppem) {
+    // Sets the em to `ppem` rows, and to `across` columns (0: as many as rows).
+    PixelSize setPixelSize(int ppem, int across = 0) {
         for (const auto& face : faces_) {
-            check(FT_Set_Pixel_Sizes(face->get(), 0, static_cast<FT_UInt>(ppem)),
+            check(FT_Set_Pixel_Sizes(face->get(), static_cast<FT_UInt>(across),
+                                     static_cast<FT_UInt>(ppem)),
                   "cannot set a pixel size");
         }
         const FT_Size_Metrics& m = faces_.front()->get()->size->metrics;
@@ -223,7 +271,7 @@ public:
                                  std::to_string(static_cast<unsigned long>(character)));
     }
 
-private:
+  private:
     std::vector<std::unique_ptr<Face>> faces_;
 };
 
@@ -315,8 +363,9 @@ Rendered renderGlyph(const Found& glyph, const PixelSize& size) {
 }
 
 // Puts a rendered glyph into its cell: the bitmap starts at the pen (column 0) and holds the
-// cell's rows. `shift` moves the ink right, the same for every glyph of a size.
-FontGlyph storeGlyph(const Rendered& r, int height, int shift, Notes& notes) {
+// cell's rows. `shift` moves the ink right and `raise` moves it up, the same for every glyph
+// of a size.
+FontGlyph storeGlyph(const Rendered& r, int height, int shift, int raise, Notes& notes) {
     FontGlyph glyph;
     glyph.advance = r.advance;
     const auto ink = [&](int c, int row) {
@@ -332,7 +381,7 @@ FontGlyph storeGlyph(const Rendered& r, int height, int shift, Notes& notes) {
     for (int row = 0; row < r.rows; ++row) {
         for (int c = 0; c < r.columns; ++c) {
             if (!ink(c, row)) continue;
-            const int y = r.top + row;
+            const int y = r.top + row - raise;
             if (y < 0 || y >= height) {
                 ++notes.clippedPixels;
                 continue;
@@ -368,7 +417,10 @@ void makeRule(FontGlyph& glyph, int length, int height) {
 }
 
 FontSize renderSize(Typeface& typeface, const FaceRecipe& recipe, const SizeRecipe& wanted) {
-    const PixelSize size = findPixelSize(typeface, wanted.height);
+    PixelSize size = findPixelSize(typeface, wanted.height);
+    // A wide size keeps the rows of its height's em and hints the outlines at its own width,
+    // so that stems and gaps fall on whole columns of the wider grid.
+    if (wanted.wideEm > 0) size = typeface.setPixelSize(size.ppem, wanted.wideEm);
     FT_Fixed stretch = FixedOne;
     if (!wanted.calibrationText.empty()) {
         stretch =
@@ -378,21 +430,24 @@ FontSize renderSize(Typeface& typeface, const FaceRecipe& recipe, const SizeReci
 
     FontSize out;
     out.height = wanted.height;
-    out.baseline = size.ascender;
+    out.baseline = size.ascender - wanted.raise;
     out.firstCode = FirstCode;
     // Hinted lowercase letters often begin a column left of the pen (their stems overlap the
     // glyph before). A bitmap cannot start there, so the ink of the whole size moves right
     // by the deepest such overlap: the spacing between glyphs stays as hinted, and the text
-    // begins that many columns after the pen.
+    // begins that many columns after the pen. Tracking puts its columns half before and
+    // half after the ink, and a size's ink offset moves its ink further right.
     std::vector<Rendered> rendered;
     int shift = 0;
     for (int code = FirstCode; code <= LastCode; ++code) {
         rendered.push_back(renderGlyph(typeface.find(recipe.codeMap(code)), size));
         if (rendered.back().columns > 0) shift = std::max(shift, -rendered.back().left);
     }
+    shift += wanted.tracking / 2 + wanted.inkOffset;
     Notes notes;
     for (const Rendered& r : rendered) {
-        out.glyphs.push_back(storeGlyph(r, wanted.height, shift, notes));
+        out.glyphs.push_back(storeGlyph(r, wanted.height, shift, wanted.raise, notes));
+        if (out.glyphs.size() > 1) out.glyphs.back().advance += wanted.tracking;
     }
     // The nominal width of a natural size is the average advance of the face's own glyphs.
     int total = 0;
@@ -406,15 +461,17 @@ FontSize renderSize(Typeface& typeface, const FaceRecipe& recipe, const SizeReci
     if (recipe.emUnderscore) makeRule(out.glyphs['_' - FirstCode], size.ppem, wanted.height);
 
     std::cout << "  '" << recipe.typeface << "' h" << out.height << "w" << out.width << ": em "
-              << size.ppem << " px, cell " << size.cell << ", baseline " << out.baseline
-              << ", stretch " << (stretch * 1000 + FixedOne / 2) / FixedOne << "/1000, blank "
-              << blank.advance << ", average advance " << average << ", digit "
-              << out.glyph('0')->advance;
+              << size.ppem << " px";
+    if (wanted.wideEm > 0) std::cout << " (" << wanted.wideEm << " across)";
+    std::cout << ", cell " << size.cell << ", baseline " << out.baseline << ", stretch "
+              << (stretch * 1000 + FixedOne / 2) / FixedOne << "/1000, blank " << blank.advance
+              << ", average advance " << average << ", digit " << out.glyph('0')->advance;
     if (!wanted.calibrationText.empty()) {
         std::cout << ", \"" << wanted.calibrationText << "\" "
                   << out.textWidth(wanted.calibrationText);
     }
     std::cout << "\n";
+    if (wanted.tracking > 0) std::cout << "    tracking " << wanted.tracking << " columns\n";
     if (shift > 0) std::cout << "    ink moved " << shift << " columns right of the pen\n";
     if (notes.clippedPixels > 0) {
         std::cout << "    " << notes.clippedPixels << " pixels outside the cell left out\n";
