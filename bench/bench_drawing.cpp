@@ -1,0 +1,86 @@
+// One body: its sampling over 1500 samples for each model, the redraw of the plot with the
+// model curve after it, and the whole addition of a body through the parameter dialog's keys.
+
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_support.h"
+#include "fielddata/plot.h"
+#include "interpretation/arrow.h"
+#include "interpretation/forward_models.h"
+#include "interpretation/run.h"
+#include "interpretation/superposition.h"
+
+namespace korvelan::bench {
+namespace {
+
+BodyFormula formulaFor(BodyModel model) {
+    switch (model) {
+        case BodyModel::Sphere:
+            return sphereFormula(40.0f, 10.0f, 30.0f);
+        case BodyModel::Cylinder:
+            return cylinderFormula(40.0f, 10.0f, 30.0f);
+        case BodyModel::Sheet:
+            break;
+    }
+    return sheetFormula(50.0f, 10.0f, 5.0f, 45.0f);
+}
+
+// LONG.DAT runs from 0 to 1499 m, so a body anywhere on it needs all 1500 samples.
+void BM_SampleBody(benchmark::State& state, BodyModel model) {
+    WorkDir dir;
+    HeadlessSession h;
+    loadDataFile(h.s(), "LONG.DAT");
+    const BodyFormula formula = formulaFor(model);
+    ModelCurve& curve = h.s().curve;
+    for (auto _ : state) {
+        accumulateBody(curve, h.s().profile, formula, 750.0f);
+        benchmark::DoNotOptimize(curve.sampleV.data());
+        benchmark::ClobberMemory();
+    }
+    if (curve.sampleCount != MaxSamples) state.SkipWithError("the body did not take 1500 samples");
+    state.counters["samples"] = curve.sampleCount;
+}
+BENCHMARK_CAPTURE(BM_SampleBody, sphere, BodyModel::Sphere)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SampleBody, cylinder, BodyModel::Cylinder)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SampleBody, sheet, BodyModel::Sheet)->Unit(benchmark::kMicrosecond);
+
+// What the screen goes through after each body: the plot of the 1500 points drawn anew and
+// the 1500-sample curve over it.
+void BM_RedrawAfterBody(benchmark::State& state) {
+    WorkDir dir;
+    HeadlessSession h;
+    Session& s = h.s();
+    loadDataFile(s, "LONG.DAT");
+    prepareArrow(s.arrow, s.resources.arrowImage, s.profile);
+    accumulateBody(s.curve, s.profile, formulaFor(BodyModel::Sphere), 750.0f);
+    for (auto _ : state) {
+        plotProfile(s);
+        drawModelCurve(s);
+        benchmark::ClobberMemory();
+    }
+    if (s.curve.sampleCount != MaxSamples) state.SkipWithError("the curve has no 1500 samples");
+}
+BENCHMARK(BM_RedrawAfterBody)->Unit(benchmark::kMicrosecond);
+
+// Adding one sphere as the user does in an interpretation run: the title and marker, the
+// three values typed into the dialog and confirmed, the row, the sampling and the redraw.
+void BM_AddBody(benchmark::State& state) {
+    WorkDir dir;
+    HeadlessSession h("\"40\" Enter \"10\" Enter \"30\" Enter \"y\"");
+    Session& s = h.s();
+    loadDataFile(s, "LONG.DAT");
+    prepareArrow(s.arrow, s.resources.arrowImage, s.profile);
+    h.gfx.loadFontFile("kvtimes.fnt");  // as the interpretation run does when it starts
+    for (auto _ : state) {
+        s.table.nextRow = 1.0f;  // the table never fills up
+        addSphere(s, 750.0f);
+        benchmark::ClobberMemory();
+    }
+    if (s.table.nextRow != 2.0f || s.curve.sampleCount != MaxSamples) {
+        state.SkipWithError("the dialog did not add the body");
+    }
+}
+BENCHMARK(BM_AddBody)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace korvelan::bench

@@ -1,0 +1,102 @@
+// The whole program on the benchmarked session's keys: in this process (its time), and as
+// the real korvelan binary run headless (its peak memory, the child's ru_maxrss).
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/program.h"
+#include "bench/bench_support.h"
+#include "screen/keyscript.h"
+
+namespace korvelan::bench {
+namespace {
+
+void BM_WholeSession(benchmark::State& state) {
+    WorkDir dir;
+    const KeyScriptResult script = parseKeyScript(sessionScript());
+    if (script.error) {
+        state.SkipWithError(script.error->c_str());
+        return;
+    }
+    std::uint64_t printed = 0;
+    for (auto _ : state) {
+        Display display;
+        ScriptKeys keys(script.tokens);
+        DiscardingPrinter printer;
+        std::ostringstream console, errors;
+        auto program = std::make_unique<Program>(display, keys, printer, console, errors);
+        const int status = program->run();
+        if (status != 0) {
+            state.SkipWithError(
+                ("the session ended with status " + std::to_string(status) + ": " + errors.str())
+                    .c_str());
+            break;
+        }
+        printed = printer.bytes();
+    }
+    state.counters["printed_bytes"] = static_cast<double>(printed);
+}
+BENCHMARK(BM_WholeSession)->Unit(benchmark::kMillisecond);
+
+// The peak resident memory of the real program over the whole session. A forked child's
+// ru_maxrss also counts what it held before its exec, that is this process's own resident
+// memory at the fork; that figure is reported beside it, and a child figure no larger than it
+// is refused as unmeasured.
+long residentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+void BM_HeadlessSessionPeakMemory(benchmark::State& state) {
+    WorkDir dir;
+    {
+        std::ofstream keys("session.keys");
+        keys << sessionScript();
+    }
+    long peak = 0, own = 0;
+    for (auto _ : state) {
+        own = std::max(own, residentKilobytes());
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = fork();
+        if (child == 0) {
+            const std::string program = programPath().string();
+            execl(program.c_str(), program.c_str(), "--headless", "--keys", "session.keys",
+                  "--printer", "session.prn", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        if (child < 0 || wait4(child, &status, 0, &usage) != child) {
+            state.SkipWithError("the program could not be run");
+            break;
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the program did not end the session with status 0");
+            break;
+        }
+        peak = std::max(peak, usage.ru_maxrss);
+    }
+    if (peak <= own) state.SkipWithError("the child's peak is not above this process's memory");
+    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
+    state.counters["bench_rss_MiB"] = static_cast<double>(own) / 1024.0;
+}
+BENCHMARK(BM_HeadlessSessionPeakMemory)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace korvelan::bench
