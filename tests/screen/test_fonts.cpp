@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,11 +12,14 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "notes/page_layout.h"
 #include "screen/fontfile.h"
 #include "screen/graphics.h"
 #include "screen/keyscript.h"
+#include "screen/text.h"
 #include "tests/support/harness.h"
 
 namespace korvelan {
@@ -155,78 +160,249 @@ INSTANTIATE_TEST_SUITE_P(
             610}),
     [](const ::testing::TestParamInfo<Fit>& param) { return std::string(param.param.name); });
 
-// The columns a text's pixels cover when drawn from x.
-struct Ink {
-    int first = -1, last = -1;
+// The option strings the program selects 'tms rmn' with, and the stored size each must
+// resolve to: the formulas of the help pages get the wide w10 sizes, every other screen a
+// natural one (the tight layouts above hold only with Times proportions).
+struct Resolution {
+    const char* options;
+    int height;
+    int width;  // the stored nominal width; 0 where the height has one stored size only
+    bool wide;
 };
 
-Ink inkOf(Graphics& g, std::string_view options, int x, std::string_view text) {
-    g.framebuffer().clear(0);
-    g.selectFont(options);
-    g.moveTo(x, 0);
-    g.drawFontText(text);
-    Ink ink;
-    for (int col = 0; col < ScreenWidth; ++col) {
-        for (int row = 0; row < 100; ++row) {
-            if (g.getPixel(col, row) != 0) {
-                if (ink.first < 0) ink.first = col;
-                ink.last = col;
-                break;
-            }
-        }
+class FontResolution : public ::testing::TestWithParam<Resolution> {};
+
+TEST_P(FontResolution, OptionStringGetsItsIntendedSize) {
+    const Resolution& r = GetParam();
+    const FontSize& size = resolve(Times, r.options);
+    EXPECT_EQ(size.height, r.height);
+    if (r.width > 0) {
+        EXPECT_EQ(size.width, r.width);
     }
-    return ink;
+    // Times digits are about half the cell height wide; the wide faces' at least 0.6 of it.
+    const int digits = size.textWidth("0123456789");
+    if (r.wide) {
+        EXPECT_GE(digits, 6 * size.height);
+    } else {
+        EXPECT_LE(2 * digits, 10 * size.height);
+    }
 }
 
-// The cylinder formula of the help pages, put together from pieces in three faces whose runs
-// of blanks leave room for one another (the sphere's is the same, 20 rows lower):
-//   "               xcos    - hsin   " at 286, "  a                 a" at 375 in symbol,
-//   "V(x)=M.  _____________" at 275, "( x   +    h   )" at 352, " 2             2" at 368.
-TEST(FontFiles, HelpFormulaPiecesMeshAcrossFaces) {
-    Display display;
-    QueuedKeys keys;
-    NullPrinter printer;
-    Graphics g(display, keys, printer);
-    ASSERT_GE(g.loadFontFile(Times), 0);
-    ASSERT_GE(g.loadFontFile(Symbol), 0);
-    const char* main = "t'tms rmn'h13w10b ";
-    const char* exponent = "t'tms rmn'h11w10b";
-    const char* greek = "t'symbol'h15w40b";
-    const FontSize& t13 = resolve(Times, main);
-    const FontSize& t11 = resolve(Times, exponent);
-    const FontSize& s15 = resolve(Symbol, greek);
+INSTANTIATE_TEST_SUITE_P(ProgramOptions, FontResolution,
+                         ::testing::Values(Resolution{"t'tms rmn'h11w9b", 11, 9, false},
+                                           Resolution{"t'tms rmn'h11w10b", 11, 10, true},
+                                           Resolution{"t'tms rmn'h11w15b", 11, 15, false},
+                                           Resolution{"t'tms rmn'h12w7b", 12, 0, false},
+                                           Resolution{"t'tms rmn'h12w9b ", 12, 0, false},
+                                           Resolution{"t'tms rmn'h13w10b ", 13, 10, true},
+                                           Resolution{"t'tms rmn'h13w15b", 13, 15, false},
+                                           Resolution{"t'tms rmn'h15w11b", 15, 0, false},
+                                           Resolution{"t'tms rmn'h18w9b", 18, 0, false}),
+                         [](const ::testing::TestParamInfo<Resolution>& p) {
+                             std::string name = std::string(p.param.options).substr(10);
+                             name.erase(name.find('b'));
+                             return name;
+                         });
 
-    const Ink cos = inkOf(g, main, 286, "               xcos");
-    const Ink minus = inkOf(g, main, 286 + t13.textWidth("               xcos    "), "-");
-    const Ink sin = inkOf(g, main, 286, "               xcos    - hsin");
-    const Ink alpha1 = inkOf(g, greek, 375 + s15.textWidth("  "), "a");
-    const Ink alpha2 = inkOf(g, greek, 375 + s15.textWidth("  a                 "), "a");
-    // Each alpha follows its function name, the first one before the minus sign; within
-    // one cell height, so that it reads as the argument.
-    EXPECT_LT(cos.last, alpha1.first);
-    EXPECT_LT(alpha1.last, minus.first);
-    EXPECT_LE(alpha1.first - cos.last, t13.height);
-    EXPECT_LT(sin.last, alpha2.first);
-    EXPECT_LE(alpha2.first - sin.last, t13.height);
+// Where a part of a help page's text is drawn: the columns and rows its pixels cover.
+struct Ink {
+    int first = -1, last = -1;  // columns
+    int top = -1, bottom = -1;  // rows
+};
 
-    const Ink x = inkOf(g, main, 352 + t13.textWidth("( "), "x");
-    const Ink plus = inkOf(g, main, 352 + t13.textWidth("( x   "), "+");
-    const Ink h = inkOf(g, main, 352 + t13.textWidth("( x   +    "), "h");
-    const Ink close = inkOf(g, main, 352 + t13.textWidth("( x   +    h   "), ")");
-    const Ink square1 = inkOf(g, exponent, 368 + t11.textWidth(" "), "2");
-    const Ink square2 = inkOf(g, exponent, 368 + t11.textWidth(" 2             "), "2");
-    // Each exponent stands over its own letter, not over the sign after it.
-    EXPECT_GT(square1.first, x.first);
-    EXPECT_LT(square1.last, plus.first);
-    EXPECT_GT(square2.first, h.first);
-    EXPECT_LT(square2.last, close.first);
+// The formula pieces, legends and Greek letters of the help pages, drawn one part at a time
+// from the pages' own tables, so that each part's pixels can be told from the others'.
+class HelpFormula : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_GE(g().loadFontFile(Times), 0);
+        ASSERT_GE(g().loadFontFile(Symbol), 0);
+    }
+
+    Graphics& g() { return rig_.gfx; }
+
+    // The page text that reads `text` exactly.
+    static const PageText& piece(std::span<const HelpPage> pages, std::string_view text) {
+        for (const HelpPage& page : pages) {
+            for (const PageText& t : page.texts) {
+                if (t.text == text) return t;
+            }
+        }
+        throw std::runtime_error("no page text \"" + std::string(text) + "\"");
+    }
+
+    static const FontSize& sizeOf(const PageText& t) {
+        const std::string_view options = pageFontOptions(t.face);
+        return resolve(t.face == PageFace::Greek ? Symbol : Times, options);
+    }
+
+    // The ink of the `occurrence`-th `what` in a piece, drawn where the whole piece puts it.
+    Ink part(const PageText& t, std::string_view what, int occurrence = 1) {
+        std::size_t at = t.text.find(what);
+        for (int n = 1; n < occurrence && at != std::string_view::npos; ++n) {
+            at = t.text.find(what, at + 1);
+        }
+        if (at == std::string_view::npos) throw std::runtime_error("no such part");
+        g().framebuffer().clear(0);
+        if (t.face == PageFace::Glyph) {
+            // Glyph text has 8 columns to a character.
+            drawGlyphText(g(), t.x + 8 * static_cast<int>(at), t.y, what);
+        } else {
+            g().setColour(FormulaColour);
+            g().selectFont(pageFontOptions(t.face));
+            g().moveTo(t.x + sizeOf(t).textWidth(t.text.substr(0, at)), t.y);
+            g().drawFontText(what);
+        }
+        Ink ink;
+        for (int row = 0; row < ScreenHeight; ++row) {
+            for (int col = 0; col < ScreenWidth; ++col) {
+                if (g().getPixel(col, row) == 0) continue;
+                if (ink.first < 0 || col < ink.first) ink.first = col;
+                ink.last = std::max(ink.last, col);
+                if (ink.top < 0) ink.top = row;
+                ink.bottom = row;
+            }
+        }
+        EXPECT_GE(ink.first, 0) << '"' << what << "\" of \"" << t.text << "\" draws nothing";
+        return ink;
+    }
+
+    testing::Rig rig_;
+};
+
+// A Greek letter follows the word before it, within one cell height, so that it reads as
+// its argument.
+void expectArgumentOf(const Ink& word, const Ink& letter, int height) {
+    EXPECT_LT(word.last, letter.first);
+    EXPECT_LE(letter.first - word.last, height);
+}
+
+// An exponent stands raised after its own letter: nearer to it than to the sign that follows
+// (and clear of that sign), or within one cell height of it when nothing follows.
+void expectExponentOf(const Ink& letter, const Ink& exponent, const Ink* next, int height) {
+    EXPECT_GT(exponent.first, letter.first);
+    EXPECT_LT(exponent.bottom, letter.bottom);
+    if (next) {
+        EXPECT_LT(exponent.last, next->first);
+        EXPECT_LT(exponent.first - letter.last, next->first - exponent.last);
+    } else {
+        EXPECT_LE(exponent.first - letter.last, height);
+    }
+}
+
+// The cylinder formula, V(x) = M.(x cos a - h sin a) / (x^2 + h^2); the sphere's is the same
+// 20 rows lower with the exponent 3/2 after the denominator.
+TEST_F(HelpFormula, CylinderAndSphereFormulasMeshAcrossFaces) {
+    for (const auto& pages : {cylinderPages(), spherePages()}) {
+        const bool sphere = pages.data() == spherePages().data();
+        SCOPED_TRACE(sphere ? "sphere" : "cylinder");
+        const PageText& numerator = piece(pages, "               xcos    - hsin   ");
+        const PageText& main = piece(pages, "V(x)=M.  _____________");
+        const PageText& denominator = piece(pages, "( x   +    h   )");
+        const PageText& greek = piece(pages, "  a                 a");
+        const PageText& squares =
+            piece(pages, sphere ? " 2             2      3/2" : " 2             2");
+        const int height = sizeOf(numerator).height;
+
+        const Ink cos = part(numerator, "xcos");
+        const Ink sin = part(numerator, "hsin");
+        const Ink alpha1 = part(greek, "a", 1);
+        const Ink alpha2 = part(greek, "a", 2);
+        // Each alpha follows its function name, the first one before the minus sign.
+        expectArgumentOf(cos, alpha1, height);
+        EXPECT_LT(alpha1.last, part(numerator, "-").first);
+        expectArgumentOf(sin, alpha2, height);
+
+        const Ink x = part(denominator, "x");
+        const Ink plus = part(denominator, "+");
+        const Ink h = part(denominator, "h");
+        const Ink close = part(denominator, ")");
+        expectExponentOf(x, part(squares, "2", 1), &plus, height);
+        expectExponentOf(h, part(squares, "2", 2), &close, height);
+        if (sphere) expectExponentOf(close, part(squares, "3/2"), nullptr, height);
+
+        // The fraction bar reaches under the whole numerator and the whole denominator.
+        const Ink bar = part(main, "_____________");
+        EXPECT_LT(part(main, "V(x)=M.").last, bar.first);
+        EXPECT_LE(bar.first, cos.first);
+        EXPECT_LE(bar.first, part(denominator, "(").first);
+        EXPECT_GE(bar.last, alpha2.last);
+        EXPECT_GE(bar.last, close.last);
+    }
+}
+
+// The sheet formula, V(x) = M.log_e [(x^2 + h^2) / ((x - a)^2 + H^2)], with
+// a = (H - h) / tan(alpha) in the legend below it.
+TEST_F(HelpFormula, SheetFormulaMeshesAcrossFaces) {
+    const auto pages = sheetPages();
+    const PageText& numerator = piece(pages, "  x   +   h   ");
+    const PageText& main = piece(pages, "V(x)= M. log     _____________");
+    const PageText& denominator = piece(pages, "( x - a ) + H");
+    const PageText& numeratorSquares = piece(pages, "    2          2");
+    const PageText& denominatorSquares = piece(pages, "      2         2");
+    const PageText& base = piece(pages, "e");
+    const PageText& shift = piece(pages, "a=(H-h)/tan");
+    const int height = sizeOf(main).height;
+
+    // The alpha of the legend follows "tan"; the e of the logarithm follows "log", lowered,
+    // and comes before the fraction bar.
+    expectArgumentOf(part(shift, "tan"), part(piece(pages, "a"), "a"), height);
+    const Ink log = part(main, "log");
+    const Ink e = part(base, "e");
+    const Ink bar = part(main, "_____________");
+    EXPECT_LT(log.last, e.first);
+    EXPECT_LE(e.first - log.last, height);
+    EXPECT_GT(e.bottom, part(main, "lo").bottom);
+    EXPECT_LT(e.last, bar.first);
+
+    const Ink x = part(numerator, "x");
+    const Ink plus1 = part(numerator, "+");
+    const Ink h = part(numerator, "h");
+    const Ink square1 = part(numeratorSquares, "2", 1);
+    const Ink square2 = part(numeratorSquares, "2", 2);
+    expectExponentOf(x, square1, &plus1, height);
+    expectExponentOf(h, square2, nullptr, height);
+
+    const Ink open = part(denominator, "(");
+    const Ink close = part(denominator, ")");
+    const Ink plus2 = part(denominator, "+");
+    const Ink bigH = part(denominator, "H");
+    const Ink square3 = part(denominatorSquares, "2", 1);
+    const Ink square4 = part(denominatorSquares, "2", 2);
+    expectExponentOf(close, square3, &plus2, height);
+    expectExponentOf(bigH, square4, nullptr, height);
 
     // The fraction bar reaches under the whole numerator and the whole denominator.
-    const Ink bar = inkOf(g, main, 275 + t13.textWidth("V(x)=M.  "), "_____________");
-    EXPECT_LE(bar.first, cos.first);
-    EXPECT_LE(bar.first, inkOf(g, main, 352, "(").first);
-    EXPECT_GE(bar.last, alpha2.last);
-    EXPECT_GE(bar.last, close.last);
+    EXPECT_LE(bar.first, x.first);
+    EXPECT_LE(bar.first, open.first);
+    EXPECT_GE(bar.last, square2.last);
+    EXPECT_GE(bar.last, square4.last);
+}
+
+// The symbols of the legends end before the glyph text that explains them.
+TEST_F(HelpFormula, LegendSymbolsEndBeforeTheirWords) {
+    const auto cylinder = cylinderPages();
+    const PageText& where = piece(cylinder, "where     depth to the center of cylinder");
+    const PageText& angle = piece(cylinder, "P.angle      electric dipole moment");
+    EXPECT_LT(part(piece(cylinder, "h="), "h=").last, part(where, "depth").first);
+    EXPECT_LT(part(piece(cylinder, "a="), "a=").last, part(angle, "P.angle").first);
+    EXPECT_LT(part(piece(cylinder, "M="), "M=").last, part(angle, "electric").first);
+    EXPECT_LT(part(piece(sheetPages(), "a ="), "a =").last,
+              part(piece(sheetPages(), "P.angle"), "P.angle").first);
+}
+
+// The Greek letters stand on the line of the text beside them, within one row: in the
+// formulas beside tms rmn h13, in the sphere page's paragraph beside glyph text.
+TEST_F(HelpFormula, GreekLettersStandOnTheLineBesideThem) {
+    const Ink cos = part(piece(cylinderPages(), "               xcos    - hsin   "), "cos");
+    const Ink alpha = part(piece(cylinderPages(), "  a                 a"), "a");
+    EXPECT_LE(std::abs(alpha.bottom - cos.bottom), 1);
+
+    const PageText& line =
+        piece(spherePages(), "use    for the polarisation angle, which is measured");
+    const PageText& letter = piece(spherePages(), "a");
+    ASSERT_EQ(letter.y, line.y);
+    EXPECT_LE(std::abs(part(letter, "a").bottom - part(line, "use").bottom), 1);
 }
 
 }  // namespace
