@@ -160,9 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
             610}),
     [](const ::testing::TestParamInfo<Fit>& param) { return std::string(param.param.name); });
 
-// The option strings the program selects 'tms rmn' with, and the stored size each must
-// resolve to: the formulas of the help pages get the wide w10 sizes, every other screen a
-// natural one (the tight layouts above hold only with Times proportions).
+// The option strings the program selects 'tms rmn' with (and h15w11 for the h15 size the
+// file also keeps), and the stored size each must resolve to: the formulas of the help
+// pages get the wide w10 sizes, every other screen a natural one (the tight layouts above
+// hold only with Times proportions).
 struct Resolution {
     const char* options;
     int height;
