@@ -6,15 +6,16 @@
 // Each seed is its own test case. A failure names its seed and key number; to replay it:
 //   KORVELAN_SOAK_SEED=N [KORVELAN_SOAK_KEYS=K] [KORVELAN_SOAK_SCRIPT=FILE] soak_tests
 // runs seed N alone (up to key K), telling how each program run ended, and writes the keys
-// of every run as a key script to FILE.
+// of every run as a key script to FILE ("-" for the standard output).
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,14 +35,14 @@
 #include "tests/support/harness.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#define KORVELAN_SOAK_ASAN 1
+#define KORVELAN_SOAK_LEAK_CHECK 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define KORVELAN_SOAK_ASAN 1
+#define KORVELAN_SOAK_LEAK_CHECK 1
 #endif
 #endif
-#ifdef KORVELAN_SOAK_ASAN
-#include <sanitizer/common_interface_defs.h>
+#ifdef KORVELAN_SOAK_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
 #endif
 
 #ifndef KORVELAN_SOAK_KEYS_PER_SEED
@@ -135,59 +136,14 @@ void fillWorkDir(const TempWorkDir& dir) {
     dir.write("BAD.MOD", "    40.00" + full.substr(full.find('\r')));
 }
 
-// --- what a failure reports when the process dies
+// --- where the soak is, for a report that outlives its process
 
-std::atomic<std::uint64_t> currentSeed{0};
-std::atomic<std::uint64_t> currentKey{0};
-std::atomic<std::uint64_t> currentRun{0};
-
-// Writes the seed and key number with write(2) only, so that it is safe in a signal handler.
-void writeWhereWeDied() {
-    char buffer[160];
-    std::size_t n = 0;
-    const auto text = [&](const char* s) {
-        while (*s && n < sizeof buffer) buffer[n++] = *s++;
-    };
-    const auto number = [&](std::uint64_t v) {
-        char digits[24];
-        int d = 0;
-        do {
-            digits[d++] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v != 0);
-        while (d > 0 && n < sizeof buffer) buffer[n++] = digits[--d];
-    };
-    text("\nsoak: the program died at seed ");
-    number(currentSeed.load());
-    text(", key ");
-    number(currentKey.load());
-    text(" (run ");
-    number(currentRun.load());
-    text("); replay with KORVELAN_SOAK_SEED=");
-    number(currentSeed.load());
-    text("\n");
-    [[maybe_unused]] const ssize_t written = ::write(2, buffer, n);
-}
-
-#ifdef KORVELAN_SOAK_ASAN
-void sanitizerDeath() {
-    writeWhereWeDied();
-}
-#else
-extern "C" void fatalSignal(int signal) {
-    writeWhereWeDied();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-#endif
-
-void reportDeaths() {
-#ifdef KORVELAN_SOAK_ASAN
-    __sanitizer_set_death_callback(sanitizerDeath);
-#else
-    for (const int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(s, fatalSignal);
-#endif
-}
+// Kept in memory shared with the test process while the soak runs in a child, so that a
+// death of any kind (a sanitizer's report, a signal) can still be placed by seed and key.
+struct SoakProgress {
+    std::atomic<std::uint64_t> key{0};  // keys given so far
+    std::atomic<std::uint64_t> run{0};  // the program run they went to
+};
 
 // --- the soak
 
@@ -235,15 +191,19 @@ struct SoakStats {
 
 class Soak {
   public:
-    explicit Soak(const SoakOptions& options)
-        : options_(options), random_(options.seed), generator_(typedNames()) {
-        if (!options.scriptPath.empty()) script_.open(options.scriptPath);
+    Soak(const SoakOptions& options, SoakProgress& progress)
+        : options_(options), progress_(progress), random_(options.seed), generator_(typedNames()) {
+        if (options.scriptPath == "-") {
+            script_ = &std::cout;
+        } else if (!options.scriptPath.empty()) {
+            scriptFile_.open(options.scriptPath);
+            script_ = &scriptFile_;
+        }
     }
 
     // Runs programs until the key budget is spent; the first broken rule, with where it
     // happened, or nothing.
     std::optional<std::string> run() {
-        currentSeed = options_.seed;
         TempWorkDir dir;
         fillWorkDir(dir);
         while (keysGiven_ < options_.keys) {
@@ -266,7 +226,7 @@ class Soak {
 
     std::optional<std::string> oneProgram() {
         ++stats_.runs;
-        currentRun = stats_.runs;
+        progress_.run = stats_.runs;
         runStart_ = keysGiven_;
         runKeys_.clear();
         pending_.clear();
@@ -303,6 +263,7 @@ class Soak {
                       " (errors: " + errors.str() + ")";
         }
         if (!failure && !console.str().empty()) failure = "console output: " + console.str();
+        if (!failure) failure = checkWorkDir();
         stats_.printed += printer.bytes();
         if (status == 0) ++stats_.exits;
         if (sawInterpretation_) ++stats_.interpretations;
@@ -311,9 +272,9 @@ class Soak {
         sawProfile_ = false;
 
         if (script_) {
-            script_ << "# run " << stats_.runs << ": keys " << runStart_ + 1 << " to " << keysGiven_
-                    << "\n"
-                    << keyScriptText(runKeys_);
+            *script_ << "# run " << stats_.runs << ": keys " << runStart_ + 1 << " to "
+                     << keysGiven_ << "\n"
+                     << keyScriptText(runKeys_);
         }
         if (options_.verbose) {
             const Session* s = program_->session();
@@ -343,7 +304,7 @@ class Soak {
         }
         const int key = pending_[pendingNext_++];
         ++keysGiven_;
-        currentKey = keysGiven_;
+        progress_.key = keysGiven_;
         stats_.keys = keysGiven_;
         runKeys_.push_back(key);
         return key;
@@ -415,6 +376,24 @@ class Soak {
         if (!why.str().empty()) fail("in the menu loop: " + why.str());
     }
 
+    // The program writes only the files the user names: no temporary file of a model saving
+    // may stay behind, no folder appear, and the assets stay as they were.
+    std::optional<std::string> checkWorkDir() const {
+        for (const fs::directory_entry& e : fs::directory_iterator(fs::current_path())) {
+            const std::string name = e.path().filename().string();
+            if (name.find(".kvtmp") != std::string::npos)
+                return "a temporary file is left: " + name;
+            if (e.is_directory() && name != "FOLDER") return "a folder appeared: " + name;
+        }
+        for (const char* asset : {"ekmod.dkd", "kvtimes.fnt", "kvrom.fnt", "kvbole.fnt"}) {
+            std::error_code ec;
+            if (fs::file_size(asset, ec) != fs::file_size(runDir() / asset)) {
+                return std::string("the asset ") + asset + " changed";
+            }
+        }
+        return std::nullopt;
+    }
+
     std::string describe(const std::string& what) const {
         std::ostringstream out;
         out << "seed " << options_.seed << ", after key " << keysGiven_ << " (run " << stats_.runs
@@ -430,9 +409,11 @@ class Soak {
     }
 
     SoakOptions options_;
+    SoakProgress& progress_;
     SoakRandom random_;
     SoakKeyGenerator generator_;
-    std::ofstream script_;
+    std::ofstream scriptFile_;
+    std::ostream* script_ = nullptr;  // the runs' keys as a key script, or nowhere
     Program* program_ = nullptr;
 
     std::uint64_t keysGiven_ = 0;  // keys handed to the programs of this seed so far
@@ -454,22 +435,76 @@ std::optional<std::uint64_t> envNumber(const char* name) {
     return std::strtoull(text, nullptr, 10);
 }
 
-void soakSeed(const SoakOptions& options) {
-    reportDeaths();
+std::string summary(const SoakOptions& options, const SoakStats& st, double seconds) {
+    std::ostringstream out;
+    out << "seed " << options.seed << ": " << st.keys << " keys in " << st.runs << " program runs ("
+        << st.exits << " ended by the user, " << st.profiles << " with a profile, "
+        << st.interpretations << " with an interpretation ended), " << st.bodiesAdded
+        << " bodies added, " << st.fullTables << " steps with a full table, " << st.cappedCurves
+        << " with 1500 samples, at most " << st.mostPoints << " points, " << st.printed
+        << " bytes printed; " << seconds << " s\n";
+    return out.str();
+}
+
+// Runs the soak of one seed in this process: the first failure, or nothing.
+std::optional<std::string> soakHere(const SoakOptions& options, SoakProgress& progress) {
     const auto start = std::chrono::steady_clock::now();
-    Soak soak(options);
-    const std::optional<std::string> failure = soak.run();
+    Soak soak(options, progress);
+    std::optional<std::string> failure = soak.run();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const SoakStats& st = soak.stats();
-    std::cout << "seed " << options.seed << ": " << st.keys << " keys in " << st.runs
-              << " program runs (" << st.exits << " ended by the user, " << st.profiles
-              << " with a profile, " << st.interpretations << " with an interpretation ended), "
-              << st.bodiesAdded << " bodies added, " << st.fullTables
-              << " steps with a full table, " << st.cappedCurves << " with 1500 samples, at most "
-              << st.mostPoints << " points, " << st.printed << " bytes printed; " << seconds
-              << " s\n";
-    if (failure) FAIL() << *failure;
+    std::cout << summary(options, soak.stats(), seconds) << std::flush;
+    return failure;
+}
+
+// Runs the soak of one seed in a child process. A failure the soak finds comes back through
+// a pipe; a death is reported here with the seed and the last key the child was given.
+std::optional<std::string> soakInChild(const SoakOptions& options) {
+    void* shared = mmap(nullptr, sizeof(SoakProgress), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return "mmap failed";
+    auto* progress = new (shared) SoakProgress;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return "pipe failed";
+    std::cout.flush();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        const std::optional<std::string> failure = soakHere(options, *progress);
+        if (failure) {
+            [[maybe_unused]] const ssize_t n = write(pipeEnds[1], failure->data(), failure->size());
+        }
+        close(pipeEnds[1]);
+#ifdef KORVELAN_SOAK_LEAK_CHECK
+        __lsan_do_leak_check();  // _exit below skips the check at the end of the process
+#endif
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string failure;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+        failure.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    const bool waited = child > 0 && waitpid(child, &status, 0) == child;
+    const std::uint64_t key = progress->key, run = progress->run;
+    munmap(shared, sizeof(SoakProgress));
+    if (!waited) return "the soak could not be run in a child process";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        if (failure.empty()) return std::nullopt;
+        return failure;
+    }
+    std::ostringstream why;
+    why << "seed " << options.seed << ": the soak died ("
+        << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                : "exit status " + std::to_string(WEXITSTATUS(status)))
+        << ") after key " << key << " was given (run " << run << "); its report is above\n"
+        << "replay: KORVELAN_SOAK_SEED=" << options.seed << " KORVELAN_SOAK_KEYS=" << key
+        << " soak_tests --gtest_filter=Soak.ReplayOneSeed\n";
+    return why.str();
 }
 
 class SoakSeeds : public ::testing::TestWithParam<std::uint64_t> {};
@@ -478,7 +513,7 @@ TEST_P(SoakSeeds, RandomKeysKeepEveryRecordSound) {
     if (envNumber("KORVELAN_SOAK_SEED")) GTEST_SKIP() << "one seed is being replayed";
     SoakOptions options;
     options.seed = GetParam();
-    soakSeed(options);
+    if (const auto failure = soakInChild(options)) FAIL() << *failure;
 }
 
 INSTANTIATE_TEST_SUITE_P(Soak, SoakSeeds, ::testing::Range<std::uint64_t>(1, SeedCount + 1),
@@ -495,7 +530,9 @@ TEST(Soak, ReplayOneSeed) {
     options.keys = envNumber("KORVELAN_SOAK_KEYS").value_or(KeysPerSeed);
     options.verbose = true;
     if (const char* path = std::getenv("KORVELAN_SOAK_SCRIPT")) options.scriptPath = path;
-    soakSeed(options);
+    // In this process, so that a debugger sees the program where it fails.
+    SoakProgress progress;
+    if (const auto failure = soakHere(options, progress)) FAIL() << *failure;
 }
 
 // A replayed seed must meet the same states: the program may depend on nothing but its keys
@@ -505,7 +542,8 @@ TEST(Soak, ASeedGivesTheSameRunsEveryTime) {
         SoakOptions options;
         options.seed = 987654321;
         options.keys = 4000;
-        Soak soak(options);
+        SoakProgress progress;
+        Soak soak(options, progress);
         EXPECT_EQ(soak.run(), std::nullopt);
         const SoakStats& st = soak.stats();
         return std::vector<std::uint64_t>{st.keys,        st.runs,       st.exits,
