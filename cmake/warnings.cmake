@@ -2,6 +2,10 @@
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
                     -Wcast-align -Woverloaded-virtual -Wdouble-promotion
                     -Wformat=2 -Wimplicit-fallthrough)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 reports false -Wrestrict overlaps inside std::string at -O3 (its bug 105329).
+    add_compile_options(-Wno-restrict)
+endif()
 if(KORVELAN_WERROR)
     add_compile_options(-Werror)
 endif()

@@ -12,7 +12,7 @@ static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<doubl
 // Rounds to single precision; beyond the single range the result is the infinity of the
 // value's sign, as IEEE arithmetic gives it. Used for values that only the formulas see.
 inline float roundToSingle(double value) {
-    constexpr double largest = std::numeric_limits<float>::max();
+    constexpr double largest = static_cast<double>(std::numeric_limits<float>::max());
     if (value > largest) return std::numeric_limits<float>::infinity();
     if (value < -largest) return -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
@@ -21,7 +21,7 @@ inline float roundToSingle(double value) {
 // Rounds to single precision, holding values beyond the single range at the largest finite
 // real of their sign. Used for positions the user sees and saves.
 inline float saturateToSingle(double value) {
-    constexpr double largest = std::numeric_limits<float>::max();
+    constexpr double largest = static_cast<double>(std::numeric_limits<float>::max());
     if (value > largest) return std::numeric_limits<float>::max();
     if (value < -largest) return -std::numeric_limits<float>::max();
     return static_cast<float>(value);

@@ -54,7 +54,7 @@ SamplingOutcome accumulateBody(ModelCurve& curve, const ProfileData& profile,
                                const BodyFormula& formula, float originX) {
     const SampleSpan span = sampleSpan(profile, originX);
     const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(span.steps, MaxSamples));
-    constexpr double largest = std::numeric_limits<float>::max();
+    constexpr double largest = static_cast<double>(std::numeric_limits<float>::max());
     for (std::int32_t i = 1; i <= count; ++i) {
         const std::int64_t d = std::int64_t{span.first} + (i - 1);
         const double value = formula.value(d);

@@ -9,8 +9,8 @@ seconds=${1:-20}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELAN_FUZZ=ON \
     -DKORVELAN_TESTS=OFF -DKORVELAN_WERROR=ON >/dev/null
 targets=$(sed -n 's/^korvelan_add_fuzzer(\([a-z_]*\) .*/\1/p' tests/fuzz/CMakeLists.txt)
-# shellcheck disable=SC2086
-cmake --build build-fuzz -j"$(nproc)" --target $targets
+# Everything is built, so that clang's warnings (as errors) are checked on all the code.
+cmake --build build-fuzz -j"$(nproc)"
 for t in $targets; do
     corpus=build-fuzz/corpus/$t
     mkdir -p "$corpus"
