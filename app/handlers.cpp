@@ -19,7 +19,9 @@ void modelInputEntry(Session& s) {
     if (modelInput(s)) runInterpretation(s);
 }
 
-void resultOutputEntry(Session& s) { resultOutput(s, ResultMode::Full); }
+void resultOutputEntry(Session& s) {
+    resultOutput(s, ResultMode::Full);
+}
 
 }  // namespace
 

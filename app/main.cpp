@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
         std::ostringstream text;
         text << file.rdbuf();
         KeyScriptResult keys = parseKeyScript(text.str());
-        if (keys.error) return badCommandLine("key script '" + *options.keysFile + "' " + *keys.error);
+        if (keys.error)
+            return badCommandLine("key script '" + *options.keysFile + "' " + *keys.error);
         script = std::make_unique<ScriptKeys>(std::move(keys.tokens));
     }
 
@@ -63,7 +64,8 @@ int main(int argc, char** argv) {
 
     Display headless;
     std::unique_ptr<SdlWindow> window;
-    if (!options.headless) window = std::make_unique<SdlWindow>(WindowOptions{options.scale, options.fullscreen});
+    if (!options.headless)
+        window = std::make_unique<SdlWindow>(WindowOptions{options.scale, options.fullscreen});
     Display& display = window ? static_cast<Display&>(*window) : headless;
     KeySource& keys = script ? static_cast<KeySource&>(*script) : static_cast<KeySource&>(*window);
 

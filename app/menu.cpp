@@ -87,11 +87,20 @@ void runMenuLoop(Session& s, const HandlerTable& handlers) {
         drawMenuItem(s, 4 * st.menu + st.item, 7);
         drawMenuTitle(s, st.menu, 7);
         switch (key) {
-            case key::Left: --st.menu; break;
-            case key::Right: ++st.menu; break;
-            case key::Up: --st.item; break;
-            case key::Down: ++st.item; break;
-            default: break;
+            case key::Left:
+                --st.menu;
+                break;
+            case key::Right:
+                ++st.menu;
+                break;
+            case key::Up:
+                --st.item;
+                break;
+            case key::Down:
+                ++st.item;
+                break;
+            default:
+                break;
         }
         if (st.menu < 1) st.menu = 3;
         if (st.menu > 3) st.menu = 1;

@@ -31,9 +31,10 @@ OptionsResult parseOptions(std::span<const std::string_view> args) {
             inlineValue = arg.substr(eq + 1);
             arg = arg.substr(0, eq);
         }
-        const bool takesValue = arg == "--keys" || arg == "--screenshot" || arg == "--printer" ||
-                                arg == "--scale";
-        if (inlineValue && !takesValue) return fail("option '" + std::string(arg) + "' takes no value");
+        const bool takesValue =
+            arg == "--keys" || arg == "--screenshot" || arg == "--printer" || arg == "--scale";
+        if (inlineValue && !takesValue)
+            return fail("option '" + std::string(arg) + "' takes no value");
         std::string value;
         if (takesValue) {
             if (inlineValue) {
@@ -54,9 +55,12 @@ OptionsResult parseOptions(std::span<const std::string_view> args) {
             o.printer = value;
         } else if (arg == "--scale") {
             int scale = 0;
-            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), scale);
-            if (ec != std::errc{} || end != value.data() + value.size() || scale < 1 || scale > 16) {
-                return fail("option '--scale' needs a whole number from 1 to 16, not '" + value + "'");
+            const auto [end, ec] =
+                std::from_chars(value.data(), value.data() + value.size(), scale);
+            if (ec != std::errc{} || end != value.data() + value.size() || scale < 1 ||
+                scale > 16) {
+                return fail("option '--scale' needs a whole number from 1 to 16, not '" + value +
+                            "'");
             }
             o.scale = scale;
         } else if (arg == "--headless") {

@@ -25,7 +25,7 @@ std::optional<ResourcePack> loadResources(std::ostream& console, int& exitStatus
 bool checkFontFiles(Graphics& g, std::ostream& console);
 
 class Program {
-public:
+  public:
     Program(Display& display, KeySource& keys, PrinterPort& printer, std::ostream& console,
             std::ostream& errors);
 
@@ -41,7 +41,7 @@ public:
     // Handed to the session when start-up creates it (see Session::menuWaitProbe).
     void setMenuWaitProbe(std::function<void(const Session&)> probe) { probe_ = std::move(probe); }
 
-private:
+  private:
     int startAndLoop(const HandlerTable& handlers);
 
     Display& display_;

@@ -16,11 +16,21 @@ struct ProgramState {
     // Text k (1..16) at index k - 1: 1..3 the menu titles, 4 blank, 4 * menu + line the
     // pull-down lines.
     std::array<MenuText, 16> menuTexts{
-        MenuText("File"),           MenuText("Print"),           MenuText("Notes"),
-        MenuText(""),               MenuText(" File input"),     MenuText(" Interpretation"),
-        MenuText(" Model saving"),  MenuText(" Model input"),    MenuText(" Graphic output"),
-        MenuText(" Result output"), MenuText(" Result notes"),   MenuText("!check printer!"),
-        MenuText(" About KORVELAN"), MenuText(" Cylinder model"), MenuText(" Sheet model"),
+        MenuText("File"),
+        MenuText("Print"),
+        MenuText("Notes"),
+        MenuText(""),
+        MenuText(" File input"),
+        MenuText(" Interpretation"),
+        MenuText(" Model saving"),
+        MenuText(" Model input"),
+        MenuText(" Graphic output"),
+        MenuText(" Result output"),
+        MenuText(" Result notes"),
+        MenuText("!check printer!"),
+        MenuText(" About KORVELAN"),
+        MenuText(" Cylinder model"),
+        MenuText(" Sheet model"),
         MenuText(" Sphere model"),
     };
     // 1 until the user first leaves an interpretation run, 2 afterwards.

@@ -15,10 +15,10 @@ namespace {
 // Uniform reals in [0, 1) from a generator that is never seeded, so that the field of
 // coloured pixels is the same on every run.
 class TitleRandom {
-public:
+  public:
     float next() { return static_cast<float>(engine_() >> 8) * (1.0f / 16777216.0f); }
 
-private:
+  private:
     std::mt19937 engine_;
 };
 

@@ -16,11 +16,11 @@ inline constexpr int MaxSamples = 1500;
 inline constexpr std::size_t ArrowImageCapacity = 240;
 
 struct BodyRow {
-    float originX = 0.0f;    // metres: the arrow position when the model key was pressed
-    FixedText<8> bodyName;   // "SPHERE", "CYLINDER" or "SHEET"
-    float moment = 0.0f;     // M as typed, mV
-    float depth = 0.0f;      // h as typed, metres
-    float polAngle = 0.0f;   // polarisation angle as typed, degrees
+    float originX = 0.0f;   // metres: the arrow position when the model key was pressed
+    FixedText<8> bodyName;  // "SPHERE", "CYLINDER" or "SHEET"
+    float moment = 0.0f;    // M as typed, mV
+    float depth = 0.0f;     // h as typed, metres
+    float polAngle = 0.0f;  // polarisation angle as typed, degrees
 };
 
 struct ModelTable {
@@ -41,7 +41,7 @@ struct ModelCurve {
 };
 
 struct ArrowCursor {
-    float pixelX = 0.0f;                                 // screen column of the left edge
+    float pixelX = 0.0f;                                   // screen column of the left edge
     std::array<std::uint8_t, ArrowImageCapacity> image{};  // the arrow picture, zero-filled
     std::int32_t baseRow = 0;  // zero line's row in plot viewport coordinates
 };

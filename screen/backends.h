@@ -20,7 +20,7 @@ struct ProgramExit {
 struct KeysExhausted {};
 
 class Display {
-public:
+  public:
     virtual ~Display() = default;
     // Switches to the 640 x 480 picture; false when that is not possible.
     virtual bool open() { return true; }
@@ -36,7 +36,7 @@ public:
 };
 
 class KeySource {
-public:
+  public:
     virtual ~KeySource() = default;
     // Blocks until the next key and returns its code. `screen` is the raster as it is at
     // the moment of the request (a key script can write it out). Throws KeysExhausted or
@@ -47,7 +47,7 @@ public:
 // Where the printer's bytes go. A print job is everything that one menu action prints;
 // the destination is opened by the job's first write and closed by endJob.
 class PrinterPort {
-public:
+  public:
     virtual ~PrinterPort() = default;
     // False when the bytes could not be delivered; error() then says why.
     virtual bool write(std::span<const std::uint8_t> bytes) = 0;
@@ -58,7 +58,7 @@ public:
 
 // A printer that keeps nothing (runs that never print).
 class NullPrinter final : public PrinterPort {
-public:
+  public:
     bool write(std::span<const std::uint8_t>) override { return true; }
 };
 

@@ -12,7 +12,7 @@ namespace korvelan {
 
 template <std::size_t N>
 class FixedText {
-public:
+  public:
     FixedText() { chars_.fill(' '); }
     FixedText(std::string_view text) { assign(text); }  // NOLINT: implicit by design
 
@@ -38,7 +38,7 @@ public:
 
     friend bool operator==(const FixedText&, const FixedText&) = default;
 
-private:
+  private:
     std::array<char, N> chars_{};
 };
 

@@ -21,8 +21,8 @@ const FontSize* FontFace::nearest(int height, int width) const {
     for (const FontSize& size : sizes) {
         const int dh = std::abs(size.height - height);
         const int bestDh = std::abs(best->height - height);
-        if (dh < bestDh || (dh == bestDh && std::abs(size.width - width) <
-                                                std::abs(best->width - width))) {
+        if (dh < bestDh ||
+            (dh == bestDh && std::abs(size.width - width) < std::abs(best->width - width))) {
             best = &size;
         }
     }
@@ -32,7 +32,7 @@ const FontSize* FontFace::nearest(int height, int width) const {
 namespace {
 
 class Reader {
-public:
+  public:
     explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
     bool has(std::size_t n) const { return bytes_.size() - pos_ >= n; }
@@ -49,7 +49,7 @@ public:
         return part;
     }
 
-private:
+  private:
     std::span<const std::uint8_t> bytes_;
     std::size_t pos_ = 0;
 };

@@ -35,8 +35,8 @@ struct FontGlyph {
 
     bool pixel(int x, int y) const {
         const std::size_t stride = static_cast<std::size_t>((width + 7) / 8);
-        const std::uint8_t byte = bits[static_cast<std::size_t>(y) * stride +
-                                       static_cast<std::size_t>(x / 8)];
+        const std::uint8_t byte =
+            bits[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x / 8)];
         return (byte >> (7 - x % 8)) & 1;
     }
 };
@@ -69,7 +69,8 @@ struct FontFace {
 };
 
 inline constexpr std::size_t FontMagicBytes = 8;
-inline constexpr std::uint8_t FontMagic[FontMagicBytes] = {'K', 'V', 'F', 'O', 'N', 'T', 0x1A, 0x01};
+inline constexpr std::uint8_t FontMagic[FontMagicBytes] = {'K', 'V', 'F',  'O',
+                                                           'N', 'T', 0x1A, 0x01};
 inline constexpr std::size_t FontTypefaceBytes = 16;
 inline constexpr int FontMaxSizes = 32;
 

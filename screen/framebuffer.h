@@ -17,14 +17,26 @@ struct Rgb {
 
 // The standard VGA palette in index order; the program never changes it.
 inline constexpr std::array<Rgb, ColourCount> VgaPalette{{
-    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+    {0, 0, 0},
+    {0, 0, 170},
+    {0, 170, 0},
+    {0, 170, 170},
+    {170, 0, 0},
+    {170, 0, 170},
+    {170, 85, 0},
+    {170, 170, 170},
+    {85, 85, 85},
+    {85, 85, 255},
+    {85, 255, 85},
+    {85, 255, 255},
+    {255, 85, 85},
+    {255, 85, 255},
+    {255, 255, 85},
+    {255, 255, 255},
 }};
 
 class Framebuffer {
-public:
+  public:
     Framebuffer() { clear(0); }
 
     static bool contains(int x, int y) {
@@ -41,7 +53,7 @@ public:
 
     friend bool operator==(const Framebuffer&, const Framebuffer&) = default;
 
-private:
+  private:
     static std::size_t index(int x, int y) {
         return static_cast<std::size_t>(y) * ScreenWidth + static_cast<std::size_t>(x);
     }

@@ -14,7 +14,9 @@ namespace {
 // can be seen, and the bound keeps every product of the line routine inside 64 bits.
 constexpr std::int64_t CoordinateLimit = std::int64_t{1} << 29;
 
-std::int64_t bounded(std::int64_t v) { return std::clamp(v, -CoordinateLimit, CoordinateLimit); }
+std::int64_t bounded(std::int64_t v) {
+    return std::clamp(v, -CoordinateLimit, CoordinateLimit);
+}
 
 }  // namespace
 
@@ -37,7 +39,9 @@ void Graphics::closeGraphics() {
     display_.close();
 }
 
-void Graphics::setColour(int colour) { colour_ = static_cast<std::uint8_t>(colour & 0x0F); }
+void Graphics::setColour(int colour) {
+    colour_ = static_cast<std::uint8_t>(colour & 0x0F);
+}
 
 void Graphics::moveTo(int x, int y) {
     posX_ = bounded(x);
@@ -214,7 +218,9 @@ int Graphics::loadFontFile(std::string_view name) {
     return static_cast<int>(fonts_.size() - 1);
 }
 
-void Graphics::selectFont(std::string_view options) { font_ = parseFontOptions(options); }
+void Graphics::selectFont(std::string_view options) {
+    font_ = parseFontOptions(options);
+}
 
 const FontSize* Graphics::selectedSize() const {
     if (!font_) return nullptr;
@@ -254,7 +260,9 @@ void Graphics::drawFontText(std::string_view text) {
     posX_ = bounded(pen);
 }
 
-void Graphics::unloadFonts() { fonts_.clear(); }
+void Graphics::unloadFonts() {
+    fonts_.clear();
+}
 
 int Graphics::readKey() {
     display_.pollEvents();
@@ -262,7 +270,9 @@ int Graphics::readKey() {
     return keys_.nextKey(framebuffer_);
 }
 
-void Graphics::openPrinter(bool raw) { printerRaw_ = raw; }
+void Graphics::openPrinter(bool raw) {
+    printerRaw_ = raw;
+}
 
 void Graphics::sendToPrinter(std::span<const std::uint8_t> bytes) {
     if (printerFailed_) return;
@@ -277,9 +287,13 @@ void Graphics::printLine(std::string_view text) {
     sendToPrinter(line);
 }
 
-void Graphics::printBytes(std::span<const std::uint8_t> bytes) { sendToPrinter(bytes); }
+void Graphics::printBytes(std::span<const std::uint8_t> bytes) {
+    sendToPrinter(bytes);
+}
 
-void Graphics::closePrinter() { printerRaw_ = false; }
+void Graphics::closePrinter() {
+    printerRaw_ = false;
+}
 
 bool Graphics::endPrintJob() {
     const bool ended = printer_.endJob();
@@ -288,7 +302,9 @@ bool Graphics::endPrintJob() {
     return ok;
 }
 
-std::string Graphics::printerError() const { return printer_.error(); }
+std::string Graphics::printerError() const {
+    return printer_.error();
+}
 
 void Graphics::pause(int milliseconds) {
     display_.present(framebuffer_);

@@ -34,7 +34,7 @@ inline constexpr std::uint16_t SolidLine = 0xFFFF;
 inline constexpr std::uint16_t DashedLine = 0x000F;
 
 class Graphics {
-public:
+  public:
     Graphics(Display& display, KeySource& keys, PrinterPort& printer);
 
     // --- mode
@@ -114,7 +114,7 @@ public:
     Framebuffer& framebuffer() { return framebuffer_; }
     const Framebuffer& framebuffer() const { return framebuffer_; }
 
-private:
+  private:
     struct LoadedFont {
         std::string fileName;
         FontFace face;

@@ -6,8 +6,8 @@ namespace {
 
 std::size_t planeByteIndex(ImageSize size, int x, int y, int plane) {
     const std::size_t stride = planeBytes(size.width);
-    return ImageHeaderBytes + (static_cast<std::size_t>(y) * 4 + static_cast<std::size_t>(plane)) *
-                                  stride +
+    return ImageHeaderBytes +
+           (static_cast<std::size_t>(y) * 4 + static_cast<std::size_t>(plane)) * stride +
            static_cast<std::size_t>(x / 8);
 }
 

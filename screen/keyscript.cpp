@@ -40,7 +40,7 @@ std::optional<std::uint64_t> wholeNumber(std::string_view text) {
 }
 
 class Parser {
-public:
+  public:
     explicit Parser(std::string_view text) : text_(text) {}
 
     KeyScriptResult run() {
@@ -60,8 +60,9 @@ public:
                 if (!named(name, token)) return failed(result, raw, line, "unknown token");
             }
             if (!suffix.empty()) {
-                const auto count =
-                    suffix[0] == '*' ? wholeNumber(std::string_view(suffix).substr(1)) : std::nullopt;
+                const auto count = suffix[0] == '*'
+                                       ? wholeNumber(std::string_view(suffix).substr(1))
+                                       : std::nullopt;
                 if (!count || *count < 1 || *count > MaxRepeat) {
                     return failed(result, raw + (raw.ends_with(suffix) ? "" : suffix), line,
                                   "bad repeat count");
@@ -74,7 +75,7 @@ public:
         return result;
     }
 
-private:
+  private:
     // Skips blanks, line ends and comments; false at the end of the text.
     bool skipSpace() {
         while (pos_ < text_.size()) {
@@ -170,7 +171,9 @@ private:
 
 }  // namespace
 
-KeyScriptResult parseKeyScript(std::string_view text) { return Parser(text).run(); }
+KeyScriptResult parseKeyScript(std::string_view text) {
+    return Parser(text).run();
+}
 
 ScriptKeys::ScriptKeys(std::vector<ScriptToken> tokens) : tokens_(std::move(tokens)) {}
 

@@ -26,8 +26,8 @@ namespace korvelan {
 struct ScriptToken {
     enum Kind { Key, Text, Shot };
     Kind kind = Key;
-    int code = 0;          // Key
-    std::string text;      // Text: the characters; Shot: the file name
+    int code = 0;      // Key
+    std::string text;  // Text: the characters; Shot: the file name
     std::uint32_t repeat = 1;
     int line = 1;
 
@@ -46,12 +46,12 @@ inline constexpr std::uint32_t MaxRepeat = 1'000'000'000;
 // Plays a parsed key script. Screenshot requests are written when the next key is asked
 // for; when the script has no more keys, nextKey throws KeysExhausted.
 class ScriptKeys final : public KeySource {
-public:
+  public:
     explicit ScriptKeys(std::vector<ScriptToken> tokens);
     int nextKey(const Framebuffer& screen) override;
     bool exhausted() const;
 
-private:
+  private:
     std::vector<ScriptToken> tokens_;
     std::size_t token_ = 0;
     std::uint32_t repeatDone_ = 0;
@@ -60,7 +60,7 @@ private:
 
 // Keys from a list held in memory (tests): KeysExhausted once they are used up.
 class QueuedKeys final : public KeySource {
-public:
+  public:
     QueuedKeys() = default;
     explicit QueuedKeys(std::vector<int> keys) : keys_(std::move(keys)) {}
     void push(int key) { keys_.push_back(key); }
@@ -69,7 +69,7 @@ public:
     std::size_t remaining() const { return keys_.size() - next_; }
     std::size_t requests() const { return requests_; }
 
-private:
+  private:
     std::vector<int> keys_;
     std::size_t next_ = 0;
     std::size_t requests_ = 0;

@@ -13,14 +13,14 @@ namespace korvelan {
 // Appends every job to a file; the file is opened by a job's first write, so nothing is
 // created while nothing is printed.
 class FilePrinter final : public PrinterPort {
-public:
+  public:
     explicit FilePrinter(std::string path) : path_(std::move(path)) {}
     ~FilePrinter() override;
     bool write(std::span<const std::uint8_t> bytes) override;
     bool endJob() override;
     std::string error() const override { return error_; }
 
-private:
+  private:
     std::string path_;
     std::FILE* file_ = nullptr;
     std::string error_;
@@ -30,14 +30,14 @@ private:
 // fails when the command cannot be started, stops reading, or exits with a status other
 // than 0.
 class PipePrinter final : public PrinterPort {
-public:
+  public:
     explicit PipePrinter(std::string command) : command_(std::move(command)) {}
     ~PipePrinter() override;
     bool write(std::span<const std::uint8_t> bytes) override;
     bool endJob() override;
     std::string error() const override { return error_; }
 
-private:
+  private:
     std::string command_;
     std::FILE* pipe_ = nullptr;
     bool failed_ = false;
@@ -46,7 +46,7 @@ private:
 
 // Keeps what is printed, job by job.
 class MemoryPrinter final : public PrinterPort {
-public:
+  public:
     bool write(std::span<const std::uint8_t> bytes) override;
     bool endJob() override;
     std::string error() const override { return failing_ ? "printer switched off" : ""; }
@@ -59,7 +59,7 @@ public:
     // Makes every later write fail (a printer that is not ready).
     void setFailing(bool failing) { failing_ = failing; }
 
-private:
+  private:
     std::vector<std::uint8_t> bytes_;
     bool inJob_ = false;
     bool failing_ = false;

@@ -8,7 +8,7 @@ namespace korvelan {
 namespace {
 
 class Stream {
-public:
+  public:
     explicit Stream(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
     // Copies the next bytes into `out`; false when the file ends first.
@@ -26,15 +26,14 @@ public:
     bool readInt32(std::int32_t& value) {
         std::array<std::uint8_t, 4> b{};
         if (!read(b)) return false;
-        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) |
-                                          (static_cast<std::uint32_t>(b[1]) << 8) |
-                                          (static_cast<std::uint32_t>(b[2]) << 16) |
-                                          (static_cast<std::uint32_t>(b[3]) << 24));
+        value = static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+            (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
         return true;
     }
     std::size_t position() const { return pos_; }
 
-private:
+  private:
     std::span<const std::uint8_t> bytes_;
     std::size_t pos_ = 0;
 };

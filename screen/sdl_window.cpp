@@ -19,23 +19,34 @@ struct KeyMapping {
 };
 
 constexpr std::array<KeyMapping, 27> SpecialKeys{{
-    {SDLK_RETURN, key::Enter},   {SDLK_KP_ENTER, key::Enter},  {SDLK_ESCAPE, key::Esc},
-    {SDLK_BACKSPACE, key::Backspace}, {SDLK_TAB, key::Tab},    {SDLK_UP, key::Up},
-    {SDLK_DOWN, key::Down},      {SDLK_LEFT, key::Left},       {SDLK_RIGHT, key::Right},
-    {SDLK_PAGEUP, key::PgUp},    {SDLK_PAGEDOWN, key::PgDn},   {SDLK_HOME, key::Home},
-    {SDLK_END, key::End},        {SDLK_INSERT, key::Ins},      {SDLK_DELETE, key::Del},
-    {SDLK_F1, key::F1},          {SDLK_F2, key::F1 + 1},       {SDLK_F3, key::F1 + 2},
-    {SDLK_F4, key::F1 + 3},      {SDLK_F5, key::F1 + 4},       {SDLK_F6, key::F1 + 5},
-    {SDLK_F7, key::F1 + 6},      {SDLK_F8, key::F1 + 7},       {SDLK_F9, key::F1 + 8},
-    {SDLK_F10, key::F10},        {SDLK_F11, 256 + 0x85},       {SDLK_F12, 256 + 0x86},
+    {SDLK_RETURN, key::Enter},  {SDLK_KP_ENTER, key::Enter},
+    {SDLK_ESCAPE, key::Esc},    {SDLK_BACKSPACE, key::Backspace},
+    {SDLK_TAB, key::Tab},       {SDLK_UP, key::Up},
+    {SDLK_DOWN, key::Down},     {SDLK_LEFT, key::Left},
+    {SDLK_RIGHT, key::Right},   {SDLK_PAGEUP, key::PgUp},
+    {SDLK_PAGEDOWN, key::PgDn}, {SDLK_HOME, key::Home},
+    {SDLK_END, key::End},       {SDLK_INSERT, key::Ins},
+    {SDLK_DELETE, key::Del},    {SDLK_F1, key::F1},
+    {SDLK_F2, key::F1 + 1},     {SDLK_F3, key::F1 + 2},
+    {SDLK_F4, key::F1 + 3},     {SDLK_F5, key::F1 + 4},
+    {SDLK_F6, key::F1 + 5},     {SDLK_F7, key::F1 + 6},
+    {SDLK_F8, key::F1 + 7},     {SDLK_F9, key::F1 + 8},
+    {SDLK_F10, key::F10},       {SDLK_F11, 256 + 0x85},
+    {SDLK_F12, 256 + 0x86},
 }};
 
 // Keypad keys that act as movement keys while NumLock is off (with NumLock on they send
 // their digit as text instead).
 constexpr std::array<KeyMapping, 10> KeypadKeys{{
-    {SDLK_KP_8, key::Up},   {SDLK_KP_2, key::Down}, {SDLK_KP_4, key::Left},
-    {SDLK_KP_6, key::Right}, {SDLK_KP_9, key::PgUp}, {SDLK_KP_3, key::PgDn},
-    {SDLK_KP_7, key::Home}, {SDLK_KP_1, key::End},  {SDLK_KP_0, key::Ins},
+    {SDLK_KP_8, key::Up},
+    {SDLK_KP_2, key::Down},
+    {SDLK_KP_4, key::Left},
+    {SDLK_KP_6, key::Right},
+    {SDLK_KP_9, key::PgUp},
+    {SDLK_KP_3, key::PgDn},
+    {SDLK_KP_7, key::Home},
+    {SDLK_KP_1, key::End},
+    {SDLK_KP_0, key::Ins},
     {SDLK_KP_PERIOD, key::Del},
 }};
 
@@ -66,7 +77,9 @@ struct SdlWindow::Impl {
 
 SdlWindow::SdlWindow(WindowOptions options) : options_(options), impl_(std::make_unique<Impl>()) {}
 
-SdlWindow::~SdlWindow() { close(); }
+SdlWindow::~SdlWindow() {
+    close();
+}
 
 bool SdlWindow::open() {
     if (impl_->window) return true;
@@ -176,7 +189,8 @@ void SdlWindow::handle(const void* raw) {
                 if (event.key.repeat == 0 && impl_->window) {
                     const bool full =
                         (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-                    SDL_SetWindowFullscreen(impl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                    SDL_SetWindowFullscreen(impl_->window,
+                                            full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
                     redraw();
                 }
                 break;

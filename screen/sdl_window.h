@@ -17,7 +17,7 @@ struct WindowOptions {
 };
 
 class SdlWindow final : public Display, public KeySource {
-public:
+  public:
     explicit SdlWindow(WindowOptions options);
     ~SdlWindow() override;
     SdlWindow(const SdlWindow&) = delete;
@@ -32,7 +32,7 @@ public:
 
     std::string openError() const override { return error_; }
 
-private:
+  private:
     struct Impl;
     void handle(const void* event);
     void redraw();

@@ -16,8 +16,9 @@ void drawGlyphText(Graphics& g, int x, int y, std::string_view text) {
     int pen = x;
     for (const char c : text) {
         const int code = static_cast<unsigned char>(c);
-        const auto entry = std::find_if(glyphs.begin(), glyphs.end(),
-                                        [code](const GlyphEntry& e) { return e.glyphCode == code; });
+        const auto entry = std::find_if(glyphs.begin(), glyphs.end(), [code](const GlyphEntry& e) {
+            return e.glyphCode == code;
+        });
         if (entry == glyphs.end()) continue;
         g.putImage(pen, y, entry->glyphImage, Xor);
         pen += GlyphWidth;

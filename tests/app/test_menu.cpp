@@ -51,8 +51,7 @@ TEST(MainScreen, PanelsRidgesAndBevelsWhereTheyBelong) {
         EXPECT_EQ(fb.get(4, top), 15) << top;
     }
     // The File menu is open with its first line highlighted, the others grey.
-    EXPECT_EQ(countColour(fb, 15, 45, 154, 65, 9) + countColour(fb, 15, 45, 154, 65, 14),
-              140 * 21);
+    EXPECT_EQ(countColour(fb, 15, 45, 154, 65, 9) + countColour(fb, 15, 45, 154, 65, 14), 140 * 21);
     EXPECT_GT(countColour(fb, 15, 45, 154, 65, 14), 0);  // its text, yellow on blue
     EXPECT_EQ(fb.get(15, 66), 7);
     // The File title is highlighted, Print and Notes are not.
@@ -99,8 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ExitQuestion, OtherKeysAreIgnoredAndNoRestoresExactlyWhatWasUnder) {
     TempWorkDir dir;
-    ScriptedRun run("Enter Right Down shot:before.png Esc shot:box.png Esc Enter Left \"x\" \"N\" "
-                    "shot:after.png");
+    ScriptedRun run(
+        "Enter Right Down shot:before.png Esc shot:box.png Esc Enter Left \"x\" \"N\" "
+        "shot:after.png");
     ASSERT_EQ(run.run(), 3);
     const auto before = readPng("before.png");
     const auto box = readPng("box.png");
@@ -139,7 +139,9 @@ TEST(Wipe, BlackensEverythingFromTheEdges) {
 
 // Handlers for a table of stand-ins: each counts its calls.
 int calls[3][4];
-void count11(Session&) { ++calls[0][0]; }
+void count11(Session&) {
+    ++calls[0][0];
+}
 void count34(Session& s) {
     ++calls[2][3];
     s.gfx.setColour(5);  // draws something, as handlers do

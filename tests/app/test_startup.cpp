@@ -84,11 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{"HeadlessWithoutKeys", {"--headless"}, "--headless needs --keys"},
         BadCommandLine{"MissingValue", {"--headless", "--keys"}, "'--keys' needs a value"},
         BadCommandLine{"MissingKeyScript", {"--headless", "--keys", "none.txt"}, "none.txt"},
-        BadCommandLine{"BadToken", {"--headless", "--keys", "bad.txt"},
-                       "line 2: unknown token 'enter'"},
-        BadCommandLine{"BadScale", {"--headless", "--keys", "good.txt", "--scale", "0"},
-                       "'--scale'"},
-        BadCommandLine{"StrayArgument", {"--headless", "--keys", "good.txt", "extra"},
+        BadCommandLine{
+            "BadToken", {"--headless", "--keys", "bad.txt"}, "line 2: unknown token 'enter'"},
+        BadCommandLine{
+            "BadScale", {"--headless", "--keys", "good.txt", "--scale", "0"}, "'--scale'"},
+        BadCommandLine{"StrayArgument",
+                       {"--headless", "--keys", "good.txt", "extra"},
                        "unknown option 'extra'"}),
     [](const auto& p) { return std::string(p.param.name); });
 

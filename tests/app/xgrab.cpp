@@ -69,7 +69,8 @@ int grab(const char* windowId, const char* out) {
             const int index = paletteIndex(first, *image);
             for (int dy = 0; dy < scale; ++dy) {
                 for (int dx = 0; dx < scale; ++dx) {
-                    if (XGetPixel(image, left + x * scale + dx, top + y * scale + dy) != first) ++bad;
+                    if (XGetPixel(image, left + x * scale + dx, top + y * scale + dy) != first)
+                        ++bad;
                 }
             }
             if (index < 0) {
@@ -120,7 +121,8 @@ int compare(const char* a, const char* b) {
     }
     if (differ) {
         std::fprintf(stderr, "xgrab: %ld pixels differ, the first at (%d, %d): %d against %d\n",
-                     differ, firstX, firstY, first->get(firstX, firstY), second->get(firstX, firstY));
+                     differ, firstX, firstY, first->get(firstX, firstY),
+                     second->get(firstX, firstY));
         return 1;
     }
     std::printf("identical\n");

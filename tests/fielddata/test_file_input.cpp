@@ -13,8 +13,8 @@ namespace korvelan {
 namespace {
 
 using testing::allColour;
-using testing::RecordingRig;
 using testing::countColour;
+using testing::RecordingRig;
 using testing::TempWorkDir;
 
 constexpr int Grey = 7, LightBlue = 9, Cyan = 3, Yellow = 14;

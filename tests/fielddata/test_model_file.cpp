@@ -14,8 +14,8 @@ namespace korvelan {
 namespace {
 
 using testing::allColour;
-using testing::RecordingRig;
 using testing::countColour;
+using testing::RecordingRig;
 using testing::TempWorkDir;
 
 BodyRow body(float x, const char* name, float m, float h, float angle) {

@@ -24,13 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::int32_t i = 0; i < MaxPoints; ++i) {
         const auto k = static_cast<std::size_t>(i);
         if (!std::isfinite(contents.x[k]) || !std::isfinite(contents.v[k])) std::abort();
-        if (i >= contents.pointCount && (contents.x[k] != 0.0f || contents.v[k] != 0.0f)) std::abort();
+        if (i >= contents.pointCount && (contents.x[k] != 0.0f || contents.v[k] != 0.0f))
+            std::abort();
     }
     auto profile = std::make_unique<ProfileData>();
     auto table = std::make_unique<ModelTable>();
     auto curve = std::make_unique<ModelCurve>();
     applyDataFile(contents, *profile, *table, *curve);
-    if (profile->pointCount != contents.pointCount || table->nextRow != 1.0f || curve->sampleCount != 0) {
+    if (profile->pointCount != contents.pointCount || table->nextRow != 1.0f ||
+        curve->sampleCount != 0) {
         std::abort();
     }
     return 0;

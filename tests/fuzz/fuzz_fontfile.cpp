@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     unsigned sum = 0;
     for (const FontSize& s : face->sizes) {
         for (const FontGlyph& g : s.glyphs) {
-            if (g.bits.size() != static_cast<std::size_t>(s.height * ((g.width + 7) / 8))) std::abort();
+            if (g.bits.size() != static_cast<std::size_t>(s.height * ((g.width + 7) / 8)))
+                std::abort();
             for (int y = 0; y < s.height; ++y) {
                 for (int x = 0; x < g.width; ++x) sum += g.pixel(x, y) ? 1u : 0u;
             }

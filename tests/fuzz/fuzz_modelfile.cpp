@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // unless a value is too wide for its field (written as asterisks, refused on reading).
     const std::string saved = formatModelFile(*table, *profile, *curve);
     const auto again = std::make_unique<ModelFileContents>(parseModelFile(saved));
-    if (again->complete && (again->rowCount != model->rowCount ||
-                            again->pointCount != model->pointCount ||
-                            again->sampleCount != model->sampleCount)) {
+    if (again->complete &&
+        (again->rowCount != model->rowCount || again->pointCount != model->pointCount ||
+         again->sampleCount != model->sampleCount)) {
         std::abort();
     }
     return 0;

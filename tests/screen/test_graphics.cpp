@@ -20,7 +20,7 @@ using testing::allColour;
 using testing::countColour;
 
 class GraphicsTest : public ::testing::Test {
-protected:
+  protected:
     Display display;
     QueuedKeys keys;
     NullPrinter printer;
@@ -134,7 +134,8 @@ TEST_F(GraphicsTest, ViewportMovesTheOriginAndClipsEveryOperation) {
 
 TEST_F(GraphicsTest, ImagesRoundTripAndXorTwiceRestores) {
     for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) g.framebuffer().set(x, y, static_cast<std::uint8_t>((x * 7 + y) % 16));
+        for (int x = 0; x < 640; ++x)
+            g.framebuffer().set(x, y, static_cast<std::uint8_t>((x * 7 + y) % 16));
     }
     const Framebuffer before = fb();
     std::vector<std::uint8_t> image(imageBytes(37, 11));
@@ -144,7 +145,8 @@ TEST_F(GraphicsTest, ImagesRoundTripAndXorTwiceRestores) {
 
     g.putImage(300, 300, image, Replace);
     for (int y = 0; y < 11; ++y) {
-        for (int x = 0; x < 37; ++x) ASSERT_EQ(fb().get(300 + x, 300 + y), before.get(50 + x, 60 + y));
+        for (int x = 0; x < 37; ++x)
+            ASSERT_EQ(fb().get(300 + x, 300 + y), before.get(50 + x, 60 + y));
     }
     g.framebuffer() = before;
     g.putImage(10, 10, image, Xor);

@@ -27,18 +27,20 @@ TEST_P(GoodScripts, ProduceTheirKeys) {
 
 INSTANTIATE_TEST_SUITE_P(
     KeyScript, GoodScripts,
-    ::testing::Values(
-        GoodScript{"Named", "Enter Esc Backspace Tab Space",
-                   {13, 27, 8, 9, 32}},
-        GoodScript{"Movement", "Up Down Left Right PgUp PgDn Home End Ins Del",
-                   {328, 336, 331, 333, 329, 337, 327, 335, 338, 339}},
-        GoodScript{"FunctionKeys", "F1 F5 F10", {315, 319, 324}},
-        GoodScript{"Text", R"("a b" "\"\\")", {'a', ' ', 'b', '"', '\\'}},
-        GoodScript{"Codes", "key:0 key:511 key:65", {0, 511, 65}},
-        GoodScript{"Repeats", R"(Right*3 "xy"*2 key:7*2)", {333, 333, 333, 'x', 'y', 'x', 'y', 7, 7}},
-        GoodScript{"CommentsAndLineEnds", "Enter # a comment \"x\"\r\n\tEsc#no blank\n\"#\"",
-                   {13, 27, '#'}},
-        GoodScript{"Empty", "  \n # nothing\n", {}}),
+    ::testing::Values(GoodScript{"Named", "Enter Esc Backspace Tab Space", {13, 27, 8, 9, 32}},
+                      GoodScript{"Movement",
+                                 "Up Down Left Right PgUp PgDn Home End Ins Del",
+                                 {328, 336, 331, 333, 329, 337, 327, 335, 338, 339}},
+                      GoodScript{"FunctionKeys", "F1 F5 F10", {315, 319, 324}},
+                      GoodScript{"Text", R"("a b" "\"\\")", {'a', ' ', 'b', '"', '\\'}},
+                      GoodScript{"Codes", "key:0 key:511 key:65", {0, 511, 65}},
+                      GoodScript{"Repeats",
+                                 R"(Right*3 "xy"*2 key:7*2)",
+                                 {333, 333, 333, 'x', 'y', 'x', 'y', 7, 7}},
+                      GoodScript{"CommentsAndLineEnds",
+                                 "Enter # a comment \"x\"\r\n\tEsc#no blank\n\"#\"",
+                                 {13, 27, '#'}},
+                      GoodScript{"Empty", "  \n # nothing\n", {}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct BadScript {
@@ -58,17 +60,18 @@ TEST_P(BadScripts, NameTheTokenAndItsLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     KeyScript, BadScripts,
-    ::testing::Values(BadScript{"Unknown", "Enter\n\nenter", "line 3: unknown token 'enter'"},
-                      BadScript{"CodeTooLarge", "key:512", "line 1: unknown token 'key:512'"},
-                      BadScript{"CodeNotANumber", "key:x1", "'key:x1'"},
-                      BadScript{"ZeroRepeat", "Right*0", "bad repeat count 'Right*0'"},
-                      BadScript{"HugeRepeat", "Right*99999999999", "bad repeat count"},
-                      BadScript{"TextRepeatJunk", "\"ab\"x", "bad repeat count '\"ab\"x'"},
-                      BadScript{"Unterminated", "Esc \"abc\nEnter", "line 1: text without its closing quote"},
-                      BadScript{"BadEscape", R"("a\n")", "bad escape"},
-                      BadScript{"EmptyText", R"("")", "empty text"},
-                      BadScript{"ShotNotPng", "shot:picture.bmp", "unknown token 'shot:picture.bmp'"},
-                      BadScript{"ShotWithoutName", "shot:.png", "unknown token"}),
+    ::testing::Values(
+        BadScript{"Unknown", "Enter\n\nenter", "line 3: unknown token 'enter'"},
+        BadScript{"CodeTooLarge", "key:512", "line 1: unknown token 'key:512'"},
+        BadScript{"CodeNotANumber", "key:x1", "'key:x1'"},
+        BadScript{"ZeroRepeat", "Right*0", "bad repeat count 'Right*0'"},
+        BadScript{"HugeRepeat", "Right*99999999999", "bad repeat count"},
+        BadScript{"TextRepeatJunk", "\"ab\"x", "bad repeat count '\"ab\"x'"},
+        BadScript{"Unterminated", "Esc \"abc\nEnter", "line 1: text without its closing quote"},
+        BadScript{"BadEscape", R"("a\n")", "bad escape"},
+        BadScript{"EmptyText", R"("")", "empty text"},
+        BadScript{"ShotNotPng", "shot:picture.bmp", "unknown token 'shot:picture.bmp'"},
+        BadScript{"ShotWithoutName", "shot:.png", "unknown token"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ScriptPlayback, ShotsAreTakenAtTheNextKeyRequestAndTheEndThrows) {

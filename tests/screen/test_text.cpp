@@ -40,19 +40,19 @@ GlyphFont markerGlyphs() {
 // Keys from a function of the request number, which may also change the screen before
 // answering (to see whether the next key redraws).
 class ProgrammedKeys final : public KeySource {
-public:
+  public:
     std::function<int(int)> next;
     int nextKey(const Framebuffer&) override {
         if (!next) throw KeysExhausted{};
         return next(requests_++);
     }
 
-private:
+  private:
     int requests_ = 0;
 };
 
 class TextTest : public ::testing::Test {
-protected:
+  protected:
     TextTest() { g.setGlyphFont(glyphs); }
     GlyphFont glyphs = markerGlyphs();
     Display display;
@@ -120,18 +120,18 @@ TEST_P(FieldCases, OutcomeAndStoredText) {
 
 INSTANTIATE_TEST_SUITE_P(
     EntryField, FieldCases,
-    ::testing::Values(
-        FieldCase{"Typed", R"("data.dat" Enter)", FieldAccepted, "data.dat"},
-        FieldCase{"EmptyAcceptsBlank", "Enter", FieldAccepted, ""},
-        FieldCase{"EscKeepsOld", R"("abc" Esc)", FieldCancelled, "OLD"},
-        FieldCase{"SixteenthKeyDropped", R"("abcdefghijklmnopq" Enter)", FieldAccepted,
-                  "abcdefghijklmno"},
-        FieldCase{"BackspaceTakesFromTheEnd", R"("abc" Backspace Backspace "x" Enter)",
-                  FieldAccepted, "ax"},
-        FieldCase{"BackspaceOnEmpty", R"(Backspace "a" Enter)", FieldAccepted, "a"},
-        FieldCase{"TrailingBlankStored", R"("ab" Space Enter)", FieldAccepted, "ab "},
-        FieldCase{"ExtendedAndControlKeysAddNothing",
-                  R"("a" key:127 key:200 Left Del Tab key:1 "b" Enter)", FieldAccepted, "ab"}),
+    ::testing::Values(FieldCase{"Typed", R"("data.dat" Enter)", FieldAccepted, "data.dat"},
+                      FieldCase{"EmptyAcceptsBlank", "Enter", FieldAccepted, ""},
+                      FieldCase{"EscKeepsOld", R"("abc" Esc)", FieldCancelled, "OLD"},
+                      FieldCase{"SixteenthKeyDropped", R"("abcdefghijklmnopq" Enter)",
+                                FieldAccepted, "abcdefghijklmno"},
+                      FieldCase{"BackspaceTakesFromTheEnd",
+                                R"("abc" Backspace Backspace "x" Enter)", FieldAccepted, "ax"},
+                      FieldCase{"BackspaceOnEmpty", R"(Backspace "a" Enter)", FieldAccepted, "a"},
+                      FieldCase{"TrailingBlankStored", R"("ab" Space Enter)", FieldAccepted, "ab "},
+                      FieldCase{"ExtendedAndControlKeysAddNothing",
+                                R"("a" key:127 key:200 Left Del Tab key:1 "b" Enter)",
+                                FieldAccepted, "ab"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(TextTest, FieldAreaIsGreyAfterEachKeyAndTextStaysAfterEsc) {
@@ -223,7 +223,7 @@ FontFace boxFace(const std::string& typeface) {
 }
 
 class FontTextTest : public TextTest {
-protected:
+  protected:
     testing::TempWorkDir dir{false};
     void SetUp() override {
         const auto bytes = writeFontFile(boxFace("boxes"));

@@ -14,7 +14,9 @@ namespace korvelan::testing {
 
 namespace fs = std::filesystem;
 
-fs::path runDir() { return KORVELAN_RUN_DIR; }
+fs::path runDir() {
+    return KORVELAN_RUN_DIR;
+}
 
 TempWorkDir::TempWorkDir(bool withAssets) {
     std::string pattern = (fs::temp_directory_path() / "korvelan-test-XXXXXX").string();
@@ -45,9 +47,13 @@ std::string TempWorkDir::read(const std::string& name) const {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool TempWorkDir::exists(const std::string& name) const { return fs::exists(dir_ / name); }
+bool TempWorkDir::exists(const std::string& name) const {
+    return fs::exists(dir_ / name);
+}
 
-void TempWorkDir::remove(const std::string& name) const { fs::remove(dir_ / name); }
+void TempWorkDir::remove(const std::string& name) const {
+    fs::remove(dir_ / name);
+}
 
 const ResourcePack& assetResources() {
     static const ResourcePack pack = [] {
@@ -89,7 +95,9 @@ ScriptedRun::ScriptedRun(std::string_view script) {
     program_ = std::make_unique<Program>(display_, *keys_, printer_, console_, errors_);
 }
 
-int ScriptedRun::run(const HandlerTable& handlers) { return program_->run(handlers); }
+int ScriptedRun::run(const HandlerTable& handlers) {
+    return program_->run(handlers);
+}
 
 int countColour(const Framebuffer& fb, int x1, int y1, int x2, int y2, int colour) {
     int count = 0;
@@ -106,8 +114,10 @@ bool allColour(const Framebuffer& fb, int x1, int y1, int x2, int y2, int colour
 ProcessResult runBinary(const std::vector<std::string>& args,
                         const std::vector<std::string>& environment) {
     // Output goes through files so that neither stream can fill up and block the child.
-    const fs::path outPath = fs::temp_directory_path() / ("korvelan-out-" + std::to_string(getpid()));
-    const fs::path errPath = fs::temp_directory_path() / ("korvelan-err-" + std::to_string(getpid()));
+    const fs::path outPath =
+        fs::temp_directory_path() / ("korvelan-out-" + std::to_string(getpid()));
+    const fs::path errPath =
+        fs::temp_directory_path() / ("korvelan-err-" + std::to_string(getpid()));
     const pid_t child = fork();
     if (child == 0) {
         std::FILE* out = std::freopen(outPath.c_str(), "w", stdout);

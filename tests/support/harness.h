@@ -23,7 +23,7 @@ namespace korvelan::testing {
 // A fresh temporary directory made the working directory for the object's lifetime. With
 // `withAssets` it holds copies of the resource file and the three font files.
 class TempWorkDir {
-public:
+  public:
     explicit TempWorkDir(bool withAssets = true);
     ~TempWorkDir();
     TempWorkDir(const TempWorkDir&) = delete;
@@ -35,7 +35,7 @@ public:
     bool exists(const std::string& name) const;
     void remove(const std::string& name) const;
 
-private:
+  private:
     std::filesystem::path dir_;
     std::filesystem::path previous_;
 };
@@ -66,7 +66,7 @@ struct Rig {
 
 // Runs the whole program (start-up to exit) on a key script, headless.
 class ScriptedRun {
-public:
+  public:
     explicit ScriptedRun(std::string_view script);
     int run(const HandlerTable& handlers = menuHandlers());
 
@@ -77,7 +77,7 @@ public:
     std::string errors() const { return errors_.str(); }
     MemoryPrinter& printer() { return printer_; }
 
-private:
+  private:
     Display display_;
     std::unique_ptr<ScriptKeys> keys_;
     MemoryPrinter printer_;

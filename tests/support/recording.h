@@ -11,7 +11,7 @@
 namespace korvelan::testing {
 
 class RecordingKeys final : public KeySource {
-public:
+  public:
     void type(std::string_view script) {
         for (const int k : scriptKeys(script)) keys_.push_back(k);
     }
@@ -26,7 +26,7 @@ public:
     std::size_t requests() const { return shots_.size(); }
     std::size_t remaining() const { return keys_.size() - next_; }
 
-private:
+  private:
     std::vector<int> keys_;
     std::size_t next_ = 0;
     std::vector<std::unique_ptr<Framebuffer>> shots_;
