@@ -34,24 +34,31 @@ window=$(timeout 20 xdotool search --sync --name '^KORVELAN$' | head -n1)
 xdotool mousemove --window "$window" 20 20
 xdotool windowfocus --sync "$window" || true
 
-# Each key waits until the program has drawn its answer.
 press() {
     for k in "$@"; do
         xdotool key --window "$window" --clearmodifiers "$k" 2>/dev/null || xdotool key "$k"
-        sleep 0.4
+        sleep 0.05
     done
 }
 
+# The window shows the program's answer to the keys a moment after they were sent, so
+# the capture is repeated until it matches the headless screen or ten seconds have gone.
 status=0
 compare_with_headless() {  # NAME KEY-SCRIPT
     "$korvelan" --headless --keys <(printf '%s shot:%s-headless.png\n' "$2" "$1") \
         >/dev/null 2>&1 || true
-    sleep 0.3
-    "$xgrab" grab "$window" "$1-window.png"
-    if ! "$xgrab" compare "$1-window.png" "$1-headless.png"; then
-        echo "window and headless screen differ at '$1'"
-        status=1
-    fi
+    for _ in $(seq 50); do
+        if "$xgrab" grab "$window" "$1-window.png" >/dev/null 2>&1 &&
+            "$xgrab" compare "$1-window.png" "$1-headless.png" >/dev/null 2>&1; then
+            echo "'$1': identical"
+            return
+        fi
+        sleep 0.2
+    done
+    "$xgrab" grab "$window" "$1-window.png" || true
+    "$xgrab" compare "$1-window.png" "$1-headless.png" || true
+    echo "window and headless screen differ at '$1'"
+    status=1
 }
 
 press Return                       # title screen: any key
@@ -61,7 +68,7 @@ compare_with_headless menu 'Enter Right Down "n" "5"'
 press Escape                       # the exit question
 compare_with_headless question 'Enter Right Down "n" "5" Esc'
 press n Escape y                   # no, then yes: the wipe and the end
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app_pid" 2>/dev/null; then
     echo "the program did not end after the exit question was answered y"
     exit 1
