@@ -6,6 +6,7 @@
 
 #include "screen/drawing.h"
 #include "screen/keys.h"
+#include "screen/pixel.h"
 #include "screen/text.h"
 
 namespace korvelan {
@@ -34,12 +35,13 @@ constexpr int WipeStepPause = 20;
 bool showTitleScreen(Graphics& g) {
     TitleRandom random;
     for (int i = 0; i < 1000; ++i) {
-        int colour = static_cast<int>(256.0f * random.next()) % 16;
+        int colour = toPixel(static_cast<double>(256.0f * random.next())) % 16;
         if (colour == 0) colour = 4;
         g.setColour(colour);
         const float r2 = random.next();
         const float r3 = random.next();
-        g.setPixel(static_cast<int>(640.0f * r2), static_cast<int>(480.0f * r3));
+        g.setPixel(toPixel(static_cast<double>(640.0f * r2)),
+                   toPixel(static_cast<double>(480.0f * r3)));
     }
     g.setColour(14);
     g.loadFontFile("kvrom.fnt");

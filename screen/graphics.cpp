@@ -54,8 +54,7 @@ Graphics::ClipRect Graphics::clip() const {
             std::min<std::int64_t>(viewport_.y2, ScreenHeight - 1)};
 }
 
-void Graphics::plot(std::int64_t x, std::int64_t y) {
-    const ClipRect c = clip();
+void Graphics::plot(const ClipRect& c, std::int64_t x, std::int64_t y) {
     if (x < c.x1 || x > c.x2 || y < c.y1 || y > c.y2) return;
     framebuffer_.set(static_cast<int>(x), static_cast<int>(y), colour_);
 }
@@ -99,9 +98,9 @@ void Graphics::drawLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::
         const std::int64_t major = majorStart + majorStep * k;
         const std::int64_t minor = minorStart + minorStep * offset;
         if (majorX) {
-            plot(major, minor);
+            plot(c, major, minor);
         } else {
-            plot(minor, major);
+            plot(c, minor, major);
         }
     }
 }
@@ -114,7 +113,7 @@ void Graphics::lineTo(int x, int y) {
 }
 
 void Graphics::setPixel(int x, int y) {
-    plot(bounded(x) + viewport_.x1, bounded(y) + viewport_.y1);
+    plot(clip(), bounded(x) + viewport_.x1, bounded(y) + viewport_.y1);
 }
 
 int Graphics::getPixel(int x, int y) const {
@@ -241,6 +240,7 @@ void Graphics::drawFontText(std::string_view text) {
     const FontSize* size = selectedSize();
     if (!size) return;
     const FontGlyph* blank = size->glyph(' ');
+    const ClipRect c = clip();
     std::int64_t pen = posX_;
     for (const char c : text) {
         const FontGlyph* glyph = size->glyph(static_cast<unsigned char>(c));
@@ -251,7 +251,7 @@ void Graphics::drawFontText(std::string_view text) {
         for (int row = 0; row < size->height; ++row) {
             for (int col = 0; col < glyph->width; ++col) {
                 if (glyph->pixel(col, row)) {
-                    plot(pen + col + viewport_.x1, posY_ + row + viewport_.y1);
+                    plot(c, pen + col + viewport_.x1, posY_ + row + viewport_.y1);
                 }
             }
         }
@@ -270,9 +270,10 @@ int Graphics::readKey() {
     return keys_.nextKey(framebuffer_);
 }
 
-void Graphics::openPrinter(bool raw) {
-    printerRaw_ = raw;
-}
+// The printer takes both modes as one byte stream: line mode differs only in what
+// printLine adds, raw mode in that printBytes adds nothing. Opening and closing mark
+// nothing; the destination opens with a job's first byte and closes at its end.
+void Graphics::openPrinter(bool) {}
 
 void Graphics::sendToPrinter(std::span<const std::uint8_t> bytes) {
     if (printerFailed_) return;
@@ -291,9 +292,7 @@ void Graphics::printBytes(std::span<const std::uint8_t> bytes) {
     sendToPrinter(bytes);
 }
 
-void Graphics::closePrinter() {
-    printerRaw_ = false;
-}
+void Graphics::closePrinter() {}
 
 bool Graphics::endPrintJob() {
     const bool ended = printer_.endJob();

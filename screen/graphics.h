@@ -124,7 +124,8 @@ class Graphics {
     };
 
     ClipRect clip() const;
-    void plot(std::int64_t x, std::int64_t y);  // screen coordinates, clipped
+    // Sets a pixel in screen coordinates when it lies inside `c`.
+    void plot(const ClipRect& c, std::int64_t x, std::int64_t y);
     void drawLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
     void fillRect(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
     const FontSize* selectedSize() const;
@@ -144,7 +145,6 @@ class Graphics {
     std::optional<FontRequest> font_;
     std::span<const GlyphEntry> glyphs_;
 
-    bool printerRaw_ = false;
     bool printerFailed_ = false;
 };
 
