@@ -240,7 +240,7 @@ void Graphics::drawFontText(std::string_view text) {
     const FontSize* size = selectedSize();
     if (!size) return;
     const FontGlyph* blank = size->glyph(' ');
-    const ClipRect c = clip();
+    const ClipRect area = clip();
     std::int64_t pen = posX_;
     for (const char c : text) {
         const FontGlyph* glyph = size->glyph(static_cast<unsigned char>(c));
@@ -251,7 +251,7 @@ void Graphics::drawFontText(std::string_view text) {
         for (int row = 0; row < size->height; ++row) {
             for (int col = 0; col < glyph->width; ++col) {
                 if (glyph->pixel(col, row)) {
-                    plot(c, pen + col + viewport_.x1, posY_ + row + viewport_.y1);
+                    plot(area, pen + col + viewport_.x1, posY_ + row + viewport_.y1);
                 }
             }
         }
