@@ -13,14 +13,17 @@ namespace {
 class ReportLine {
   public:
     // Writes `text` so that its first character lands in printed column `column`; the
-    // columns in between stay blank. Control characters of a typed text become blanks, so
-    // that nothing but the report's own CR LF can reach the printer as a command.
+    // columns in between stay blank. Every byte outside printable ASCII (32..126) becomes
+    // a blank, so that nothing but the report's own CR LF can reach the printer as a
+    // command: titles are typed, but file and body names come from files as they stand,
+    // and an Epson-style printer with upper control codes on takes 128..159 as controls
+    // too (0x9B as ESC).
     ReportLine& put(int column, std::string_view text) {
         const auto start = static_cast<std::size_t>(column);
         if (line_.size() < start + text.size()) line_.resize(start + text.size(), ' ');
         for (std::size_t i = 0; i < text.size(); ++i) {
             const auto c = static_cast<unsigned char>(text[i]);
-            line_[start + i] = c < 32 || c == 127 ? ' ' : text[i];
+            line_[start + i] = c >= 32 && c <= 126 ? text[i] : ' ';
         }
         return *this;
     }

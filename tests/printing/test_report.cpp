@@ -95,6 +95,32 @@ TEST(ReportLines, ControlCharactersInTextsPrintAsBlanks) {
     EXPECT_EQ(lines[8].substr(26, 4), "A @B");
 }
 
+// Bytes 127..255 are no printable ASCII either: from 128 to 159 an Epson-style printer with
+// upper control codes on takes them as commands (0x9B as ESC), and the rest are graphics of
+// a code page the report does not choose. Titles, file names and body names (which come
+// from a model file as they stand) all print them as blanks.
+TEST(ReportLines, BytesAboveAsciiPrintAsBlanks) {
+    const std::vector<std::string> header = reportHeader(
+        FixedText<40>("T\x9b@U\x7f\xff"), FixedText<20>("\x80N\x9f.DAT\xa0"), ProfileData{});
+    EXPECT_EQ(header[3].substr(25, 6), "T @U  ");
+    EXPECT_EQ(header[8].substr(26, 8), " N .DAT ");
+
+    ModelTable t;
+    BodyRow row{1.0f, FixedText<8>{}, 1.0f, 1.0f, 1.0f};
+    row.bodyName.assign("S\x9bJ\x1b\xe9X");
+    t.rows[0] = row;
+    t.nextRow = 2.0f;
+    const std::string line = resultTable(t)[2];
+    EXPECT_EQ(line.substr(28, 8), "S J  X  ");
+    // Not one byte of any line is outside printable ASCII.
+    for (const std::string& l : {header[3], header[8], line}) {
+        for (const char c : l) {
+            const auto b = static_cast<unsigned char>(c);
+            EXPECT_TRUE(b >= 32 && b <= 126) << static_cast<int>(b);
+        }
+    }
+}
+
 // The whole full-mode printout as the printer receives it: CR LF after every line, the
 // carriage control dropped, one print job.
 TEST(ResultOutput, FullPrintoutReachesThePrinterByteForByte) {
