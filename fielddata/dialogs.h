@@ -2,6 +2,7 @@
 // The dialogue pieces that several menu actions share: the file name panel in the
 // pull-down area, a one-line message there, and the message box over the plot.
 
+#include <cstddef>
 #include <string_view>
 
 #include "app/session.h"
@@ -15,6 +16,10 @@ void showFileNamePanel(Graphics& g);
 
 // A one-line message in the pull-down area; waits for any key, then clears the area.
 void showPanelMessage(Graphics& g, std::string_view text);
+
+// A line of the message box over the plot holds at most this many glyphs (from x = 252 to
+// the box's inner edge at 596).
+inline constexpr std::size_t MessageLineLength = 43;
 
 // The message box over the plot with up to three lines (an empty line is not drawn);
 // waits for any key and returns. Callers clear the plot area before and after as needed.

@@ -13,9 +13,6 @@ namespace korvelan {
 
 namespace {
 
-// A message line holds at most 43 glyphs (x = 252 to the box's inner edge at 596).
-constexpr std::size_t MessageLineLength = 43;
-
 void clearPlotArea(Graphics& g) {
     drawFrameBox(g, 172, 29, 635, 450, 0, 0);
 }

@@ -6,11 +6,9 @@
 #include <string_view>
 
 #include "app/session.h"
+#include "fielddata/dialogs.h"
 
 namespace korvelan {
-
-// The message box shows at most this many glyph characters on a line.
-inline constexpr std::size_t MessageLineLength = 43;
 
 // The three lines of the message: "The printer is not ready:" and the reason on one line,
 // or on two when it is longer. A reason of the form "PATH: WHY" is split at its last
