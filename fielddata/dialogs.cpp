@@ -15,6 +15,10 @@ constexpr int BoxX1 = 210, BoxY1 = 100, BoxX2 = 600, BoxY2 = 169;
 
 }  // namespace
 
+void clearPlotArea(Graphics& g) {
+    drawFrameBox(g, 172, 29, 635, 450, 0, 0);
+}
+
 void showFileNamePanel(Graphics& g) {
     clearMenuArea(g);
     drawHLine(g, 40, 60, 124, 4);

@@ -10,6 +10,9 @@
 
 namespace korvelan {
 
+// Clears the plot area with its label row, (172, 29) to (635, 450), to black.
+void clearPlotArea(Graphics& g);
+
 // Clears the pull-down area and draws the "FILE NAME: " panel; the caller then runs
 // editTextField(33, 70, name, 15).
 void showFileNamePanel(Graphics& g);

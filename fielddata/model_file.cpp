@@ -11,14 +11,6 @@
 
 namespace korvelan {
 
-namespace {
-
-void clearPlotArea(Graphics& g) {
-    drawFrameBox(g, 172, 29, 635, 450, 0, 0);
-}
-
-}  // namespace
-
 void modelSaving(Session& s) {
     Graphics& g = s.gfx;
     if (s.state.interpretationState == 1) {

@@ -17,7 +17,7 @@ void graphicOutput(Session& s) {
         drawFrameBox(g, 190, 29, 635, 434, 0, 0);
         showPlotMessage(s, "No INPUT file is given", "Use  FILE option to enter",
                         "Input file for interpretation...");
-        drawFrameBox(g, 172, 29, 635, 450, 0, 0);
+        clearPlotArea(g);
         return;
     }
     clearMenuArea(g);

@@ -32,19 +32,19 @@ void resultNotes(Session& s) {
     if (s.state.interpretationState == 1) {
         showPlotMessage(s, "!! Any interpretation is not made.",
                         "To start interpretation you can give", "input file from frame << FILE >>");
-        drawFrameBox(g, 172, 29, 635, 450, 0, 0);
+        clearPlotArea(g);
         return;
     }
     if (s.curve.sampleCount <= 0) {
-        drawFrameBox(g, 172, 29, 635, 450, 0, 0);
+        clearPlotArea(g);
         showPlotMessage(s, "!! Any interpretation is not made.",
                         "You can select below suitable models",
                         "to start interpretation of SP anomaly");
-        drawFrameBox(g, 172, 29, 635, 450, 0, 0);
+        clearPlotArea(g);
         return;
     }
     clearMenuArea(g);
-    drawFrameBox(g, 172, 29, 635, 450, 0, 0);
+    clearPlotArea(g);
 
     g.loadFontFile("kvtimes.fnt");  // a missing file only loses the text
     g.selectFont("t'tms rmn'h12w9b ");
@@ -70,7 +70,7 @@ void resultNotes(Session& s) {
     g.drawRect(Filled, 595, 425, 631, 446);
     drawGlyphText(g, 600, 430, "ESC");
     g.readKey();  // every key leaves
-    drawFrameBox(g, 172, 29, 635, 450, 0, 0);
+    clearPlotArea(g);
 }
 
 }  // namespace korvelan

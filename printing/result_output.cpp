@@ -25,7 +25,7 @@ void resultOutput(Session& s, ResultMode mode) {
         drawFrameBox(g, 190, 29, 635, 434, 0, 0);
         showPlotMessage(s, "No interpretation is made.", "Use FILE option to enter",
                         "Input data file");
-        drawFrameBox(g, 172, 29, 635, 450, 0, 0);
+        clearPlotArea(g);
         return;
     }
     if (mode == ResultMode::TableOnly) {
@@ -36,11 +36,11 @@ void resultOutput(Session& s, ResultMode mode) {
     if (s.curve.sampleCount <= 0) {
         showPlotMessage(s, "No interpretation is made.", "Select suitable model using S P or C",
                         "to start interpretation");
-        drawFrameBox(g, 172, 29, 635, 450, 0, 0);
+        clearPlotArea(g);
         return;
     }
     if (titlePrompt(s, s.resultTitle) == FieldCancelled) {
-        drawFrameBox(g, 172, 29, 635, 450, 0, 0);
+        clearPlotArea(g);
         return;
     }
     printLines(g, reportHeader(s.resultTitle, s.state.dataFileName, s.profile));
@@ -48,7 +48,7 @@ void resultOutput(Session& s, ResultMode mode) {
     if (!g.printerFailed()) printLines(g, resultTable(s.table));
     // After a printout the dialog stays on the screen; after a failure the message box
     // has covered it and the plot area is cleared as after a cancel.
-    if (!finishPrintJob(s)) drawFrameBox(g, 172, 29, 635, 450, 0, 0);
+    if (!finishPrintJob(s)) clearPlotArea(g);
 }
 
 }  // namespace korvelan
