@@ -32,8 +32,7 @@ void graphicOutput(Session& s) {
     drawGlyphText(g, 267, 6, s.graphicTitle.view());
     drawFrameBox(g, 173, 29, 635, 450, 0, 0);
     if (s.curve.sampleCount > 0) {
-        redrawWithModel(s);
-        g.setViewport(FullScreen);
+        redrawWithModel(s);  // leaves the whole screen as viewport
     } else {
         drawFrameBox(g, 173, 29, 635, 450, 0, 0);
     }
