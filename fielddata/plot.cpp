@@ -165,20 +165,28 @@ void plotProfile(Session& s) {
     g.setViewport(FullScreen);
 }
 
-void drawProfileWithModel(Session& s) {
+void drawModelCurve(Session& s) {
     Graphics& g = s.gfx;
-    drawFrameBox(g, 173, 29, 635, 450, 0, 0);
-    plotProfile(s);
-
     const ProfileData& p = s.profile;
     const ModelCurve& c = s.curve;
     enterPlotViewport(g);
     g.setColour(15);
+    g.setLineMask(SolidLine);
+    // The plot's own mapping (mapToPlot, then toPixel), so that a zero range and values far
+    // outside the plot are treated exactly as for the field curve. A single sample is a
+    // starting point only.
     const std::size_t count = usableCount(c.sampleCount, MaxSamples);
     if (count > 0) g.moveTo(modelColumn(p, c.sampleX[0]), plotRow(p, c.sampleV[0]));
-    for (std::size_t i = 1; i < count; ++i)
+    for (std::size_t i = 1; i < count; ++i) {
         g.lineTo(modelColumn(p, c.sampleX[i]), plotRow(p, c.sampleV[i]));
+    }
     g.setViewport(FullScreen);
+}
+
+void drawProfileWithModel(Session& s) {
+    drawFrameBox(s.gfx, 173, 29, 635, 450, 0, 0);
+    plotProfile(s);
+    drawModelCurve(s);
 }
 
 void redrawWithModel(Session& s) {

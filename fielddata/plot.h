@@ -52,8 +52,12 @@ void drawPlotFrame(Session& s);
 // the field curve in yellow and the zero line in light red. Leaves the whole screen as
 // viewport and the line mask solid.
 void plotProfile(Session& s);
+// Draws samples 1..sampleCount of the computed curve in white through the plot's mapping
+// (xMin to viewport column 30, xMax to 464, vMin to row 380, vMax to row 1), clipped by the
+// plot viewport. Leaves the whole screen as viewport and the line mask solid.
+void drawModelCurve(Session& s);
 // Clears the plot area, plots the profile and draws the model curve over it; nothing
-// before the first interpretation run has ended.
+// before the first interpretation run has ended. Leaves the whole screen as viewport.
 void redrawWithModel(Session& s);
 // What redrawWithModel draws, whatever interpretationState says (Model input uses it, so
 // that a model read before any run is shown at once).

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "fielddata/plot.h"
 #include "screen/pixel.h"
 
 namespace korvelan {
@@ -70,30 +69,6 @@ SamplingOutcome accumulateBody(ModelCurve& curve, const ProfileData& profile,
         curve.sampleX[static_cast<std::size_t>(i - 1)] = static_cast<float>(firstX + (i - 1));
     }
     return span.steps > MaxSamples ? SamplingOutcome::CutAtCapacity : SamplingOutcome::Complete;
-}
-
-void drawModelCurve(Session& s) {
-    Graphics& g = s.gfx;
-    const ProfileData& p = s.profile;
-    const ModelCurve& curve = s.curve;
-    g.setViewport(PlotWindow::ViewportX1, PlotWindow::ViewportY1, PlotWindow::ViewportX2,
-                  PlotWindow::ViewportY2);
-    g.setColour(15);
-    g.setLineMask(SolidLine);
-    const int count = std::clamp(curve.sampleCount, 0, MaxSamples);
-    for (int i = 0; i < count; ++i) {
-        const auto index = static_cast<std::size_t>(i);
-        // The plot's own mapping (mapToPlot, then toPixel), so that a zero range and values
-        // far outside the plot are treated exactly as for the field curve.
-        const int column = modelColumn(p, curve.sampleX[index]);
-        const int row = plotRow(p, curve.sampleV[index]);
-        if (i == 0) {
-            g.moveTo(column, row);
-        } else {
-            g.lineTo(column, row);
-        }
-    }
-    g.setViewport(FullScreen);
 }
 
 }  // namespace korvelan

@@ -1,11 +1,11 @@
 #pragma once
 // Recording a confirmed body in the model table, sampling it on the 1-metre grid and adding
-// it into the total synthetic anomaly, and drawing that total over the profile.
+// it into the total synthetic anomaly. The plot draws that total (drawModelCurve in
+// fielddata/plot.h).
 
 #include <cstdint>
 #include <string_view>
 
-#include "app/session.h"
 #include "fielddata/profile.h"
 #include "interpretation/forward_models.h"
 #include "interpretation/records.h"
@@ -36,9 +36,5 @@ SamplingOutcome accumulateBody(ModelCurve& curve, const ProfileData& profile,
 // The samples a body with its origin at x0 needs: trunc(endX - x0) - trunc(startX - x0) + 1,
 // or 0 when that is not positive. May exceed MaxSamples.
 std::int64_t samplesNeeded(const ProfileData& profile, float originX);
-
-// Draws samples 1..sampleCount in white through the plot's mapping (xMin to viewport column
-// 30, xMax to 464, vMin to row 380, vMax to row 1), clipped by the plot viewport.
-void drawModelCurve(Session& s);
 
 }  // namespace korvelan
