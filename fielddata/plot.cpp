@@ -1,6 +1,7 @@
 #include "fielddata/plot.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "fielddata/number_format.h"
@@ -87,13 +88,20 @@ std::string formatRoundedLabel(float value) {
     return formatFixed(static_cast<double>(value), 6, 0) + "  ";
 }
 
+void putArrow(Graphics& g, const ArrowCursor& arrow) {
+    // The base row comes from the plot's mapping; the sum is formed in 64 bits so that no
+    // base row, however far off the screen, can overflow.
+    const auto top = static_cast<int>(
+        std::clamp<std::int64_t>(std::int64_t{arrow.baseRow} + 12, INT_MIN, INT_MAX));
+    g.putImage(toPixel(static_cast<double>(arrow.pixelX)), top, arrow.image, Xor);
+}
+
 void drawPlotFrame(Session& s) {
     Graphics& g = s.gfx;
     drawFrameBox(g, 173, 29, 635, 434, 0, 0);
     // The arrow of the interpretation goes back to where it stands (Xor), before the
     // black patch that covers it when a run has parked it at the top right.
-    g.putImage(toPixel(static_cast<double>(s.arrow.pixelX)), s.arrow.baseRow + 12, s.arrow.image,
-               Xor);
+    putArrow(g, s.arrow);
     g.setColour(0);
     g.drawRect(Filled, 600, 32, 630, 90);
 

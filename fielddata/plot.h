@@ -45,6 +45,11 @@ void findRange(std::span<const float> values, std::int32_t n, float& max, float&
 // with a trailing point, then 2 blanks ("   123.  "); six asterisks when too wide.
 std::string formatRoundedLabel(float value);
 
+// Puts the arrow of the interpretation with Xor at (trunc(pixelX), baseRow + 12): drawn
+// when absent, erased when present. The plot puts it back when it redraws the frame, the
+// run when it moves it.
+void putArrow(Graphics& g, const ArrowCursor& arrow);
+
 // Clears the plot area and its label row, puts the arrow back (Xor) and draws the labels
 // of the extremes, the axis titles, the dashed grid and the frame.
 void drawPlotFrame(Session& s);

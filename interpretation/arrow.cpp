@@ -1,11 +1,10 @@
 #include "interpretation/arrow.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "fielddata/number_format.h"
+#include "fielddata/plot.h"
 #include "interpretation/single_precision.h"
-#include "screen/pixel.h"
 
 namespace korvelan {
 
@@ -70,14 +69,6 @@ void parkArrow(ArrowCursor& arrow) {
 
 std::string originReadout(float originX) {
     return formatFixed(static_cast<double>(originX), 6, 2) + "  ";
-}
-
-void putArrow(Graphics& g, const ArrowCursor& arrow) {
-    // The base row comes from the plot's mapping; the sum is formed in 64 bits so that no
-    // base row, however far off the screen, can overflow.
-    const auto top = static_cast<int>(
-        std::clamp<std::int64_t>(std::int64_t{arrow.baseRow} + 12, INT_MIN, INT_MAX));
-    g.putImage(toPixel(static_cast<double>(arrow.pixelX)), top, arrow.image, Xor);
 }
 
 void drawArrowStep(Graphics& g, ArrowCursor& arrow, const ArrowTravel& travel) {

@@ -51,11 +51,8 @@ void parkArrow(ArrowCursor& arrow);
 // The x readout's text: origin x with 2 decimals in 6 characters, then 2 blanks.
 std::string originReadout(float originX);
 
-// Puts the arrow with Xor at (trunc(pixelX), baseRow + 12): drawn when absent, erased
-// when present.
-void putArrow(Graphics& g, const ArrowCursor& arrow);
-// The draw step of the run: limit the column, put the arrow, redraw the x readout in the
-// current font.
+// The draw step of the run: limit the column, put the arrow (putArrow of the plot), redraw the x
+// readout in the current font.
 void drawArrowStep(Graphics& g, ArrowCursor& arrow, const ArrowTravel& travel);
 
 }  // namespace korvelan
