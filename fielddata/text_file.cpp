@@ -14,28 +14,25 @@
 #define KORVELAN_HAVE_FSYNC 1
 #endif
 
+#include "screen/stdio_file.h"
+
 namespace korvelan {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 std::string systemMessage(int error) {
     return std::generic_category().message(error);
 }
 
 // Creates a temporary file beside `target` that did not exist before.
-File createTemporary(const fs::path& target, fs::path& temporary, int& error) {
+StdioFile createTemporary(const fs::path& target, fs::path& temporary, int& error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = target;
         temporary += ".kvtmp" + std::to_string(attempt);
         errno = 0;
-        if (std::FILE* f = std::fopen(temporary.c_str(), "wbx")) return File(f);
+        if (std::FILE* f = std::fopen(temporary.c_str(), "wbx")) return StdioFile(f);
         error = errno != 0 ? errno : EIO;
         if (error != EEXIST) return nullptr;
     }
@@ -51,7 +48,7 @@ TextFileStatus readTextFile(std::string_view name, std::string& text) {
     // pipe or a device could keep the program waiting for ever.
     std::error_code ec;
     if (path.empty() || !fs::is_regular_file(path, ec)) return TextFileStatus::CannotOpen;
-    const File file(std::fopen(path.c_str(), "rb"));
+    const StdioFile file(std::fopen(path.c_str(), "rb"));
     if (!file) return TextFileStatus::CannotOpen;
     std::string content;
     std::array<char, 65536> buffer;
@@ -92,7 +89,7 @@ bool writeTextFileReplacing(std::string_view name, std::string_view content, std
         // Renaming would replace a write-protected file too; it is refused as writing
         // into it would be.
         errno = 0;
-        const File probe(std::fopen(target.c_str(), "ab"));
+        const StdioFile probe(std::fopen(target.c_str(), "ab"));
         if (!probe) {
             why = systemMessage(errno != 0 ? errno : EACCES);
             return false;
@@ -101,7 +98,7 @@ bool writeTextFileReplacing(std::string_view name, std::string_view content, std
 
     fs::path temporary;
     int error = 0;
-    File file = createTemporary(target, temporary, error);
+    StdioFile file = createTemporary(target, temporary, error);
     if (!file) {
         why = systemMessage(error != 0 ? error : EEXIST);
         return false;

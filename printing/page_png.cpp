@@ -7,14 +7,11 @@
 #include <cstring>
 #include <memory>
 
+#include "screen/stdio_file.h"
+
 namespace korvelan::printview {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 void setError(std::string* error, std::string message) {
     if (error) *error = std::move(message);
@@ -23,7 +20,7 @@ void setError(std::string* error, std::string message) {
 }  // namespace
 
 bool writePagePng(const std::string& path, const Page& page, std::string* error) {
-    File file(std::fopen(path.c_str(), "wb"));
+    StdioFile file(std::fopen(path.c_str(), "wb"));
     if (!file) {
         setError(error, path + ": " + std::strerror(errno));
         return false;
@@ -65,7 +62,7 @@ bool writePagePng(const std::string& path, const Page& page, std::string* error)
 }
 
 std::optional<Page> readPagePng(const std::string& path, std::string* error) {
-    File file(std::fopen(path.c_str(), "rb"));
+    StdioFile file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         setError(error, path + ": " + std::strerror(errno));
         return std::nullopt;

@@ -8,14 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "screen/stdio_file.h"
+
 namespace korvelan {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 void setError(std::string* error, std::string message) {
     if (error) *error = std::move(message);
@@ -24,7 +21,7 @@ void setError(std::string* error, std::string message) {
 }  // namespace
 
 bool writePng(const std::string& path, const Framebuffer& screen, std::string* error) {
-    File file(std::fopen(path.c_str(), "wb"));
+    StdioFile file(std::fopen(path.c_str(), "wb"));
     if (!file) {
         setError(error, std::strerror(errno));
         return false;
@@ -64,7 +61,7 @@ bool writePng(const std::string& path, const Framebuffer& screen, std::string* e
 }
 
 std::optional<Framebuffer> readPng(const std::string& path, std::string* error) {
-    File file(std::fopen(path.c_str(), "rb"));
+    StdioFile file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         setError(error, std::strerror(errno));
         return std::nullopt;
