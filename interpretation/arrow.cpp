@@ -8,14 +8,6 @@
 
 namespace korvelan {
 
-namespace {
-
-double widen(float value) {
-    return static_cast<double>(value);
-}
-
-}  // namespace
-
 ArrowTravel prepareArrow(ArrowCursor& arrow, std::span<const std::uint8_t> picture,
                          const ProfileData& profile) {
     arrow.image.fill(0);

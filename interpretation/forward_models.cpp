@@ -18,10 +18,6 @@ double squaredDistance(std::int64_t d) {
     return real * real;
 }
 
-double widen(float value) {
-    return static_cast<double>(value);
-}
-
 // theta = (alpha * 3.14) / 180: multiplied first, then divided.
 float angleInRadians(float polAngle) {
     return roundToSingle((widen(polAngle) * ModelPi) / 180.0);

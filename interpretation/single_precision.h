@@ -9,6 +9,12 @@ namespace korvelan {
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
               "the interpretation relies on IEEE single and double precision");
 
+// A single-precision real as the double in which the formulas and the arrow's steps are
+// formed (exact: every float is a double).
+inline double widen(float value) {
+    return static_cast<double>(value);
+}
+
 // Rounds to single precision; beyond the single range the result is the infinity of the
 // value's sign, as IEEE arithmetic gives it. Used for values that only the formulas see.
 inline float roundToSingle(double value) {
