@@ -15,6 +15,11 @@ constexpr int BoxX1 = 210, BoxY1 = 100, BoxX2 = 600, BoxY2 = 169;
 
 }  // namespace
 
+void drawFontTextAt(Graphics& g, int x, int y, std::string_view text) {
+    g.moveTo(x, y);
+    g.drawFontText(text);
+}
+
 void clearPlotArea(Graphics& g) {
     drawFrameBox(g, 172, 29, 635, 450, 0, 0);
 }

@@ -10,6 +10,10 @@
 
 namespace korvelan {
 
+// Draws `text` in the selected font with its cell's top-left at (x, y), in the current
+// colour; the current position ends after the text.
+void drawFontTextAt(Graphics& g, int x, int y, std::string_view text);
+
 // Clears the plot area with its label row, (172, 29) to (635, 450), to black.
 void clearPlotArea(Graphics& g);
 

@@ -33,11 +33,6 @@ constexpr ModelKey CylinderKey{BodyModel::Cylinder, "Cylinder model", 131, 400, 
 // The sheet's title after Esc keeps its leading blank, as the program has always shown it.
 constexpr ModelKey SheetKey{BodyModel::Sheet, "Sheet model", 131, 336, " INTERPRETATION"};
 
-void fontText(Graphics& g, int x, int y, std::string_view text) {
-    g.moveTo(x, y);
-    g.drawFontText(text);
-}
-
 void eraseModelMarker(Graphics& g) {
     drawFrameBox(g, 131, 335, 161, 447, 7, 7);
 }
@@ -109,10 +104,10 @@ void drawStatusLine(Graphics& g) {
     g.selectFont("t'tms rmn'h13w15b");
     drawFrameBox(g, 110, 463, 350, 474, 7, 7);
     g.setColour(4);
-    fontText(g, 115, 459, "(1-9):");
+    drawFontTextAt(g, 115, 459, "(1-9):");
     drawGlyphText(g, 170, 460, "SPEED OF ARROW");
     g.selectFont("t'tms rmn'h11w15b");
-    fontText(g, 350, 461, "Use left/right key");
+    drawFontTextAt(g, 350, 461, "Use left/right key");
 }
 
 void drawReadoutPanel(Graphics& g, const ProfileData& p) {
@@ -120,11 +115,11 @@ void drawReadoutPanel(Graphics& g, const ProfileData& p) {
     g.drawRect(Filled, 6, 142, 162, 176);
     g.selectFont("t'tms rmn'h11w9b");
     g.setColour(14);
-    fontText(g, 8, 144, "Vmin= ");
-    fontText(g, 8, 160, "Vmax= ");
-    fontText(g, 97, 150, "x= ");
-    fontText(g, 45, 160, formatFixed(static_cast<double>(p.vMax), 8, 2));
-    fontText(g, 45, 142, formatFixed(static_cast<double>(p.vMin), 8, 2));
+    drawFontTextAt(g, 8, 144, "Vmin= ");
+    drawFontTextAt(g, 8, 160, "Vmax= ");
+    drawFontTextAt(g, 97, 150, "x= ");
+    drawFontTextAt(g, 45, 160, formatFixed(static_cast<double>(p.vMax), 8, 2));
+    drawFontTextAt(g, 45, 142, formatFixed(static_cast<double>(p.vMin), 8, 2));
 }
 
 }  // namespace

@@ -15,11 +15,6 @@ std::string numberCell(float value) {
     return formatFixed(static_cast<double>(value), 6, 0) + "  ";
 }
 
-void textAt(Graphics& g, int x, int y, std::string_view text) {
-    g.moveTo(x, y);
-    g.drawFontText(text);
-}
-
 }  // namespace
 
 std::array<std::string, 5> resultNotesCells(const BodyRow& row) {
@@ -49,11 +44,11 @@ void resultNotes(Session& s) {
     g.loadFontFile("kvtimes.fnt");  // a missing file only loses the text
     g.selectFont("t'tms rmn'h12w9b ");
     g.setColour(14);
-    textAt(g, 315, 42, "INTERPRETATION RESULT");
-    textAt(g, 220, 70, "  X(meter)           BODY             M(mV)");
-    textAt(g, 450, 70, "  h(meter)      P.ANGLE(deg.)");
-    textAt(g, 215, 83, "==========   ==========       =======     ======== ");
-    textAt(g, 529, 83, "=========");
+    drawFontTextAt(g, 315, 42, "INTERPRETATION RESULT");
+    drawFontTextAt(g, 220, 70, "  X(meter)           BODY             M(mV)");
+    drawFontTextAt(g, 450, 70, "  h(meter)      P.ANGLE(deg.)");
+    drawFontTextAt(g, 215, 83, "==========   ==========       =======     ======== ");
+    drawFontTextAt(g, 529, 83, "=========");
 
     // Rows beyond the screen's bottom are clipped by the display.
     const int bodies = s.table.bodyCount();
@@ -61,7 +56,7 @@ void resultNotes(Session& s) {
         const std::array<std::string, 5> cells =
             resultNotesCells(s.table.rows[static_cast<std::size_t>(i - 1)]);
         for (std::size_t c = 0; c < cells.size(); ++c) {
-            textAt(g, ResultNotesCellX[c], resultNotesRowY(i), cells[c]);
+            drawFontTextAt(g, ResultNotesCellX[c], resultNotesRowY(i), cells[c]);
         }
     }
 
