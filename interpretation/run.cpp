@@ -11,7 +11,6 @@
 #include "interpretation/superposition.h"
 #include "screen/drawing.h"
 #include "screen/keys.h"
-#include "screen/pixel.h"
 #include "screen/text.h"
 
 namespace korvelan {
@@ -89,9 +88,10 @@ void addBody(Session& s, const ModelKey& m, float x) {
     const SamplingOutcome outcome = accumulateBody(s.curve, s.profile, formula, x);
     redrawPlotAndCurve(s);
     if (outcome == SamplingOutcome::CutAtCapacity) {
-        // The message stands over the new curve, so that the user sees where it ends.
-        const std::int64_t lastX =
-            std::int64_t{truncToInt32(static_cast<double>(s.profile.startX))} + MaxSamples - 1;
+        // The message stands over the new curve, so that the user sees where it ends: at
+        // the last sample's x, which the sampling has just written (a whole number within
+        // 32 bits and 1499 more, so it converts exactly).
+        const auto lastX = static_cast<std::int64_t>(s.curve.sampleX[MaxSamples - 1]);
         const std::string where = "so the computed curve stops at x = " + std::to_string(lastX);
         showPlotMessage(s, "The curve holds at most 1500 samples,", where);
         redrawPlotAndCurve(s);
