@@ -15,39 +15,30 @@
 #include <string>
 #include <vector>
 
+#include "interpretation/forward_models.h"
+
 namespace {
 
-constexpr double Pi = 3.14;  // as the program computes
+using korvelan::BodyFormula;
 
-// One body of the program's table, with the sheet's lower-edge depth.
+// One body of the program's table: its origin and its formula, made by the program's own
+// body models from the parameters as the user would type them.
 struct Body {
-    enum Kind { Sphere, Cylinder, Sheet };
-    Kind kind;
-    double originX;           // metres
-    double moment;            // M, mV
-    double depth;             // h, metres
-    double angle;             // polarisation (for the sheet: dip) angle, degrees
-    double lowerDepth = 0.0;  // H of the sheet, metres
+    double originX;  // metres, a whole number
+    BodyFormula formula;
 
-    // The anomaly at horizontal distance d (metres) from the origin, as the program's
-    // formulas give it.
-    double value(double d) const {
-        const double theta = angle * Pi / 180.0;
-        const double h = depth;
-        switch (kind) {
-            case Sphere:
-                return 25.0 * moment * (d * std::cos(theta) - h * std::sin(theta)) /
-                       std::pow(d * d + h * h, 1.5);
-            case Cylinder:
-                return moment * (d * std::cos(theta) - h * std::sin(theta)) / (d * d + h * h);
-            case Sheet: {
-                const double a = (lowerDepth - h) / std::tan(theta);
-                return moment *
-                       std::log((d * d + h * h) / ((d - a) * (d - a) + lowerDepth * lowerDepth));
-            }
-        }
-        return 0.0;
+    static Body sphere(double x, float moment, float depth, float angle) {
+        return {x, korvelan::sphereFormula(moment, depth, angle)};
     }
+    static Body cylinder(double x, float moment, float depth, float angle) {
+        return {x, korvelan::cylinderFormula(moment, depth, angle)};
+    }
+    static Body sheet(double x, float moment, float depth, float lowerDepth, float angle) {
+        return {x, korvelan::sheetFormula(moment, depth, lowerDepth, angle)};
+    }
+
+    // The anomaly at a point of the profile, a whole number of metres from the origin.
+    double value(double x) const { return formula.value(static_cast<std::int64_t>(x - originX)); }
 };
 
 // A small generator (xorshift64*) and normally distributed noise from it (Box-Muller).
@@ -86,7 +77,7 @@ bool writeSample(const std::filesystem::path& dir, const SampleFile& f) {
     for (int i = 0; i < f.points; ++i) {
         const double x = f.firstX + f.step * i;
         double v = 0.0;
-        for (const Body& b : f.bodies) v += b.value(x - b.originX);
+        for (const Body& b : f.bodies) v += b.value(x);
         v += noise.normal(f.noise);
         std::snprintf(line, sizeof line, "%.0f %.2f\n", x, v);
         text += line;
@@ -108,26 +99,26 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = argv[1];
     using B = Body;
     const std::vector<SampleFile> files = {
-        {"SPHERE.DAT", 0, 5, 101, {{B::Sphere, 250, 4000, 25, 30}}, 1.0, 1},
-        {"CYLINDER.DAT", 0, 5, 121, {{B::Cylinder, 320, 1500, 20, 60}}, 1.0, 2},
-        {"SHEET.DAT", 0, 4, 126, {{B::Sheet, 200, 30, 10, 50, 60}}, 1.5, 3},
+        {"SPHERE.DAT", 0, 5, 101, {B::sphere(250, 4000, 25, 30)}, 1.0, 1},
+        {"CYLINDER.DAT", 0, 5, 121, {B::cylinder(320, 1500, 20, 60)}, 1.0, 2},
+        {"SHEET.DAT", 0, 4, 126, {B::sheet(200, 30, 10, 60, 50)}, 1.5, 3},
         {"BODIES.DAT",
          0,
          10,
          101,
-         {{B::Sphere, 200, 20000, 40, 20},
-          {B::Cylinder, 520, 1200, 30, 80},
-          {B::Sheet, 800, 25, 15, 120, 90}},
+         // The sheet: top edge at h = 15 m, lower edge at H = 90 m, dipping at 120 degrees.
+         {B::sphere(200, 20000, 40, 20), B::cylinder(520, 1200, 30, 80),
+          B::sheet(800, 25, 15, 90, 120)},
          1.5,
          4},
         {"LONG.DAT",
          0,
          1,
          1500,
-         {{B::Cylinder, 450, 2000, 35, 45}, {B::Sphere, 1100, 4000, 30, 70}},
+         {B::cylinder(450, 2000, 35, 45), B::sphere(1100, 4000, 30, 70)},
          1.0,
          5},
-        {"REVERSE.DAT", 400, -4, 101, {{B::Cylinder, 180, 900, 15, 30}}, 1.0, 6},
+        {"REVERSE.DAT", 400, -4, 101, {B::cylinder(180, 900, 15, 30)}, 1.0, 6},
     };
     for (const SampleFile& f : files) {
         if (!writeSample(dir, f)) {
