@@ -66,7 +66,7 @@ BENCHMARK(BM_RedrawAfterBody)->Unit(benchmark::kMicrosecond);
 // three values typed into the dialog and confirmed, the row, the sampling and the redraw.
 void BM_AddBody(benchmark::State& state) {
     WorkDir dir;
-    HeadlessSession h("\"40\" Enter \"10\" Enter \"30\" Enter \"y\"");
+    HeadlessSession h(CyclingKeys(testing::scriptKeys(R"("40" Enter "10" Enter "30" Enter "y")")));
     Session& s = h.s();
     loadDataFile(s, "LONG.DAT");
     prepareArrow(s.arrow, s.resources.arrowImage, s.profile);

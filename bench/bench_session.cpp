@@ -70,7 +70,7 @@ void BM_HeadlessSessionPeakMemory(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         const pid_t child = fork();
         if (child == 0) {
-            const std::string program = programPath().string();
+            const std::string program = KORVELAN_BINARY_PATH;
             execl(program.c_str(), program.c_str(), "--headless", "--keys", "session.keys",
                   "--printer", "session.prn", static_cast<char*>(nullptr));
             _exit(127);

@@ -1,14 +1,12 @@
 #include "tests/support/harness.h"
 
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <stdexcept>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 namespace korvelan::testing {
 
@@ -67,8 +65,6 @@ const ResourcePack& assetResources() {
     }();
     return pack;
 }
-
-Rig::Rig() : session(std::make_unique<Session>(gfx, assetResources())) {}
 
 std::vector<int> scriptKeys(std::string_view script) {
     const KeyScriptResult parsed = parseKeyScript(script);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/menu.h"
@@ -48,18 +49,29 @@ std::filesystem::path runDir();
 // The resource file of the run directory, parsed.
 const ResourcePack& assetResources();
 
-// Screen services over an in-memory raster with queued keys and a memory printer, and a
-// fresh session over them: what a handler needs, nothing else.
-struct Rig {
-    Rig();
+// Screen services over an in-memory raster with a key source and a printer of the given
+// types, and a fresh session over them: what a handler needs, nothing else. The tests use
+// Rig below; the benchmarks use keys that repeat and a printer that keeps nothing.
+template <class Keys, class Printer>
+struct HeadlessRig {
+    HeadlessRig() : session(std::make_unique<Session>(gfx, assetResources())) {}
+    explicit HeadlessRig(Keys k)
+        : keys(std::move(k)), session(std::make_unique<Session>(gfx, assetResources())) {}
+    HeadlessRig(const HeadlessRig&) = delete;
+    HeadlessRig& operator=(const HeadlessRig&) = delete;
+
     Display display;
-    QueuedKeys keys;
-    MemoryPrinter printer;
+    Keys keys;
+    Printer printer;
     Graphics gfx{display, keys, printer};
     std::unique_ptr<Session> session;
 
     Session& s() { return *session; }
     Framebuffer& screen() { return gfx.framebuffer(); }
+};
+
+// The rig of the tests: queued keys and a memory printer.
+struct Rig : HeadlessRig<QueuedKeys, MemoryPrinter> {
     // Queues the keys of a key script ("Enter \"abc\" Esc"); shot tokens are not allowed.
     void type(std::string_view script);
 };
