@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "fielddata/data_file.h"
 #include "fielddata/plot.h"
 #include "tests/support/recording.h"
 
@@ -12,18 +13,18 @@ namespace korvelan::testing {
 
 // The recording rig with a profile loaded as File input would load it.
 struct RunBench : RecordingRig {
-    // Loads the points as File input would (curve and table emptied) and plots them.
+    // Loads the points as File input would (applyDataFile: curve and table emptied) and
+    // plots them.
     void loadProfile(std::initializer_list<std::pair<float, float>> points) {
-        ProfileData& p = session.profile;
-        p = ProfileData{};
+        DataFileContents data;
+        data.status = DataFileContents::Loaded;
         for (const auto& [x, v] : points) {
-            p.x[static_cast<std::size_t>(p.pointCount)] = x;
-            p.v[static_cast<std::size_t>(p.pointCount)] = v;
-            ++p.pointCount;
+            data.x[static_cast<std::size_t>(data.pointCount)] = x;
+            data.v[static_cast<std::size_t>(data.pointCount)] = v;
+            ++data.pointCount;
         }
-        session.curve.sampleV.fill(0.0f);
-        session.curve.sampleCount = 0;
-        session.table.nextRow = 1.0f;
+        data.pointsInFile = data.pointCount;
+        applyDataFile(data, session.profile, session.table, session.curve);
         plotProfile(session);
     }
 };
