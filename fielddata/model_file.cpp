@@ -11,6 +11,16 @@
 
 namespace korvelan {
 
+std::array<std::string, 3> asterisksSavedNotice(int row) {
+    return {"The model was saved, but some body values", "too wide for their columns were written",
+            "as asterisks (the first in row " + std::to_string(row) + ")."};
+}
+
+std::array<std::string, 3> asterisksReadNotice(int row) {
+    return {"Some body values had been written as", "asterisks and were read as 0.",
+            "The first is in row " + std::to_string(row) + "."};
+}
+
 void modelSaving(Session& s) {
     Graphics& g = s.gfx;
     if (s.state.interpretationState == 1) {
@@ -35,6 +45,13 @@ void modelSaving(Session& s) {
         // The plot stays as it was under the message; no data of the program changed.
         showPlotNotice(s, "The model could not be saved:", why.substr(0, MessageLineLength),
                        "Nothing has been changed.");
+        return;
+    }
+    // The file format has nine columns for each body value; one that does not fit them is
+    // written as asterisks, which Model input reads as 0. The user hears of it now.
+    if (const int row = firstRowWithTooWideField(s.table); row > 0) {
+        const std::array<std::string, 3> notice = asterisksSavedNotice(row);
+        showPlotNotice(s, notice[0], notice[1], notice[2]);
     }
 }
 
@@ -62,6 +79,10 @@ bool modelInput(Session& s) {
     // Drawn even before any interpretation run has ended, so that the run that follows
     // stands on the loaded profile.
     drawProfileWithModel(s);
+    if (model.asteriskRow > 0) {
+        const std::array<std::string, 3> notice = asterisksReadNotice(model.asteriskRow);
+        showPlotNotice(s, notice[0], notice[1], notice[2]);
+    }
     return true;
 }
 

@@ -1,12 +1,24 @@
 #pragma once
 // The File menu's "Model saving" and "Model input": the model file written and read back.
 
+#include <array>
+#include <string>
+
 #include "app/session.h"
 
 namespace korvelan {
 
+// Writes the model to the file named by the user. A body value too wide for its column is
+// written as asterisks; the user is then told so over the plot, which stays as it was.
 void modelSaving(Session& s);
-// True when a model was read and drawn, so that the interpretation run follows.
+// True when a model was read and drawn, so that the interpretation run follows. Body fields
+// written as asterisks read as 0, and the user is told so over the drawn plot.
 bool modelInput(Session& s);
+
+// The notices' lines (each at most MessageLineLength characters), naming `row`, the first
+// body row with such a value: after saving a model with values written as asterisks, and
+// after reading one back.
+std::array<std::string, 3> asterisksSavedNotice(int row);
+std::array<std::string, 3> asterisksReadNotice(int row);
 
 }  // namespace korvelan

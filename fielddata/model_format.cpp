@@ -20,8 +20,16 @@ std::string rightAligned(std::string text, std::size_t width) {
     return text;
 }
 
+// A body field's width, and what it holds when its number does not fit.
+constexpr int FixedWidth = 9;
+constexpr std::string_view Asterisks = "*********";
+
 std::string fixedField(float value) {
-    return formatFixed(static_cast<double>(value), 9, 2);
+    return formatFixed(static_cast<double>(value), FixedWidth, 2);
+}
+
+bool fitsFixedField(float value) {
+    return fixedField(value) != Asterisks;
 }
 
 }  // namespace
@@ -69,6 +77,18 @@ std::string bodyCountLine(float nextRow) {
 std::string bodyLine(const BodyRow& row) {
     return fixedField(row.originX) + " " + std::string(row.bodyName.view()) + " " +
            fixedField(row.moment) + " " + fixedField(row.depth) + " " + fixedField(row.polAngle);
+}
+
+int firstRowWithTooWideField(const ModelTable& table) {
+    const int rows = table.bodyCount();
+    for (int i = 1; i <= rows; ++i) {
+        const BodyRow& row = table.rows[static_cast<std::size_t>(i - 1)];
+        if (!fitsFixedField(row.originX) || !fitsFixedField(row.moment) ||
+            !fitsFixedField(row.depth) || !fitsFixedField(row.polAngle)) {
+            return i;
+        }
+    }
+    return 0;
 }
 
 std::string countLine(std::int32_t count) {
@@ -123,6 +143,13 @@ std::optional<float> parseFixedField(std::string_view field) {
     return parseNumber(text, NumberForm::Real);
 }
 
+bool isAsteriskField(std::string_view field) {
+    const std::size_t first = field.find_first_not_of(' ');
+    if (first == std::string_view::npos) return false;
+    const std::size_t last = field.find_last_not_of(' ');
+    return field.substr(first, last - first + 1) == Asterisks;
+}
+
 namespace {
 
 // Reads one free-format record into `values`, or says what was wrong and where.
@@ -165,8 +192,10 @@ bool readCount(std::string_view text, TextPosition& pos, std::int32_t lowest, st
     return true;
 }
 
-// A body line at its fixed columns; columns beyond the end of the line are blank.
-bool readBodyLine(std::string_view text, TextPosition& pos, BodyRow& row, ModelFileContents& m) {
+// Body line `number` (1-based) at its fixed columns; columns beyond the end of the line are
+// blank.
+bool readBodyLine(std::string_view text, TextPosition& pos, int number, BodyRow& row,
+                  ModelFileContents& m) {
     const TextLine line = lineAt(text, pos);
     m.problemLine = pos.line;
     if (line.atEnd) {
@@ -181,14 +210,26 @@ bool readBodyLine(std::string_view text, TextPosition& pos, BodyRow& row, ModelF
         return first - 1 < line.text.size() ? line.text.substr(first - 1, count)
                                             : std::string_view{};
     };
-    const std::optional<float> originX = parseFixedField(columns(1, 9));
-    const std::optional<float> moment = parseFixedField(columns(20, 9));
-    const std::optional<float> depth = parseFixedField(columns(30, 9));
-    const std::optional<float> polAngle = parseFixedField(columns(40, 9));
+    // Nine asterisks stand for a value that was too wide for its columns when the file was
+    // written: it is lost, and reads as 0 so that the rest of the model is not.
+    bool asterisks = false;
+    const auto field = [&](std::size_t first) -> std::optional<float> {
+        const std::string_view columnText = columns(first, Asterisks.size());
+        if (isAsteriskField(columnText)) {
+            asterisks = true;
+            return 0.0f;
+        }
+        return parseFixedField(columnText);
+    };
+    const std::optional<float> originX = field(1);
+    const std::optional<float> moment = field(20);
+    const std::optional<float> depth = field(30);
+    const std::optional<float> polAngle = field(40);
     if (!originX || !moment || !depth || !polAngle) {
         m.problem = "a body field that is not a number";
         return false;
     }
+    if (asterisks && m.asteriskRow == 0) m.asteriskRow = number;
     row.originX = *originX;
     row.bodyName.assign(columns(11, 8));
     row.moment = *moment;
@@ -216,7 +257,7 @@ ModelFileContents parseModelFile(std::string_view text) {
     }
     m.rowCount = truncToInt32(static_cast<double>(m.bodyCount));
     for (std::size_t i = 0; i < static_cast<std::size_t>(m.rowCount); ++i) {
-        if (!readBodyLine(text, pos, m.rows[i], m)) return m;
+        if (!readBodyLine(text, pos, static_cast<int>(i) + 1, m.rows[i], m)) return m;
     }
 
     if (!readCount(text, pos, 1, MaxPoints, m.pointCount, m)) return m;

@@ -3,7 +3,9 @@
 // Model saving and read back by Model input.
 //
 //   body count    fixed-point, 9 characters, 2 decimals ("     2.00")
-//   body lines    originX(1-9) name(11-18) moment(20-28) depth(30-38) polAngle(40-48)
+//   body lines    originX(1-9) name(11-18) moment(20-28) depth(30-38) polAngle(40-48);
+//                 a value too wide for its 9 columns (1 000 000 or more, -100 000 or less)
+//                 is written as nine asterisks and read back as 0
 //   point count   free-format integer (" " and 11 characters)
 //   points        free-format reals x and V (" ", 15 characters, " ", 15 characters)
 //   sample count  free-format integer
@@ -31,8 +33,11 @@ std::string formatFreeReal(float value);
 // An integer of a free-format line, right-aligned in 11 characters.
 std::string formatFreeInteger(std::int32_t value);
 
-std::string bodyCountLine(float nextRow);         // nextRow - 1 in 9 characters, 2 decimals
-std::string bodyLine(const BodyRow& row);         // 48 characters
+std::string bodyCountLine(float nextRow);  // nextRow - 1 in 9 characters, 2 decimals
+std::string bodyLine(const BodyRow& row);  // 48 characters
+// The first body row (1-based, of rows 1..bodyCount()) with a number too wide for its 9
+// columns, which bodyLine writes as nine asterisks; 0 when every number fits.
+int firstRowWithTooWideField(const ModelTable& table);
 std::string countLine(std::int32_t count);        // 12 characters
 std::string pairLine(float first, float second);  // 32 characters
 
@@ -47,11 +52,17 @@ std::string formatModelFile(const ModelTable& table, const ProfileData& profile,
 // a number written without a decimal point has its last two digits as decimals (120 reads
 // as 1.20). Nothing when the field holds anything else.
 std::optional<float> parseFixedField(std::string_view field);
+// True for a field of nine asterisks, blanks around them allowed: a number that was too
+// wide for its columns when the file was written.
+bool isAsteriskField(std::string_view field);
 
 struct ModelFileContents {
     bool complete = false;     // the whole text was read as a model file
     int problemLine = 0;       // otherwise: the line where reading failed
     std::string_view problem;  // and what was wrong there (a fixed text)
+    // The first body row (1-based) with a field of nine asterisks, which was read as 0;
+    // 0 when there is none.
+    int asteriskRow = 0;
 
     float bodyCount = 0.0f;     // as read; nextRow becomes bodyCount + 1.0
     std::int32_t rowCount = 0;  // bodyCount truncated, 0..MaxBodies
@@ -64,10 +75,12 @@ struct ModelFileContents {
     std::array<float, MaxSamples> sampleV{};
 };
 
-// Reads a model file's text section by section. It is complete only when every section was
-// read, the counts are within the capacities (35 bodies, 1 to 1500 points, 0 to 1500
-// samples), and nothing but blank lines follows the last sample (text after a Ctrl-Z
-// end-of-file mark is not read). Free-format numbers follow the rules of the data file.
+// Reads a model file's text section by section. A body field of nine asterisks (a value
+// that was too wide to be written) reads as 0 and is noted in asteriskRow; the rest of the
+// file is read as usual. It is complete only when every section was read, the counts are within the
+// capacities (35 bodies, 1 to 1500 points, 0 to 1500 samples), and nothing but blank lines follows
+// the last sample (text after a Ctrl-Z end-of-file mark is not read). Free-format numbers follow
+// the rules of the data file.
 ModelFileContents parseModelFile(std::string_view text);
 
 // Puts a complete model into the records as Model input does: rows 1..rowCount, nextRow,

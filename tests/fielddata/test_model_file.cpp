@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 
+#include "fielddata/dialogs.h"
 #include "fielddata/model_file.h"
 #include "fielddata/model_format.h"
+#include "fielddata/plot.h"
 #include "tests/support/recording.h"
 
 namespace korvelan {
@@ -207,6 +210,62 @@ TEST(ModelReader, FixedFields) {
          {"*********", "    12-3 ", "  abc    ", "    -    ", "   1.2.3 ", "  E5"}) {
         EXPECT_EQ(parseFixedField(field), std::nullopt) << field;
     }
+    // Nine asterisks, the mark of a number too wide to be written, and nothing else.
+    for (const char* field : {"*********", " ********* ", "*********  "}) {
+        EXPECT_TRUE(isAsteriskField(field)) << field;
+    }
+    for (const char* field :
+         {"", "         ", "******** ", "**********", "**** ****", "*1*******"}) {
+        EXPECT_FALSE(isAsteriskField(field)) << field;
+    }
+}
+
+// Values from 1 000 000 up and from -100 000 down need more than the 9 columns of a body
+// field (two decimals); the writer puts asterisks there and says which row had the first.
+TEST(ModelWriter, RowsWithValuesTooWideForTheirColumns) {
+    ModelTable t;
+    t.rows[0] = body(999999.875f, "SPHERE", -99999.99f, 1, 1);  // the widest that fit
+    t.rows[1] = body(1, "SPHERE", 1, 1, 1);
+    t.nextRow = 3.0f;
+    EXPECT_EQ(firstRowWithTooWideField(t), 0);
+    EXPECT_EQ(bodyLine(t.rows[0]).find('*'), std::string::npos);
+    for (const float tooWide : {1000000.0f, 4.5e6f, -100000.0f, -3e20f}) {
+        for (float BodyRow::*field :
+             {&BodyRow::originX, &BodyRow::moment, &BodyRow::depth, &BodyRow::polAngle}) {
+            ModelTable wide = t;
+            wide.rows[1].*field = tooWide;
+            EXPECT_EQ(firstRowWithTooWideField(wide), 2) << tooWide;
+            EXPECT_NE(bodyLine(wide.rows[1]).find("*********"), std::string::npos) << tooWide;
+        }
+    }
+    // Rows beyond the count are not written and not looked at.
+    t.rows[2] = body(1e7f, "SHEET", 1, 1, 1);
+    EXPECT_EQ(firstRowWithTooWideField(t), 0);
+}
+
+// A body field of nine asterisks reads as 0; the rest of the line and of the file is read
+// as it stands, and the first row with such a field is noted.
+TEST(ModelReader, AsteriskFieldsReadAsZeroAndTheFirstRowIsNoted) {
+    const std::string second = bodyLine(body(4.5e6f, "CYLINDER", 1e6f, 2.5f, -2e5f));
+    const std::string third = bodyLine(body(-1, "SHEET", -1e9f, 3, 45));
+    ASSERT_EQ(second, "********* CYLINDER *********      2.50 *********");
+    const std::string text = "3\r\n   120.00 SPHERE       50.00     10.00     30.00\r\n" + second +
+                             "\r\n" + third + "\r\n1\r\n4500000 12.5\r\n0\r\n";
+    const ModelFileContents m = parseModelFile(text);
+    ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
+    EXPECT_EQ(m.asteriskRow, 2);
+    EXPECT_EQ(m.rows[0].originX, 120.0f);
+    EXPECT_EQ(m.rows[1].originX, 0.0f);
+    EXPECT_EQ(m.rows[1].bodyName, FixedText<8>("CYLINDER"));
+    EXPECT_EQ(m.rows[1].moment, 0.0f);
+    EXPECT_EQ(m.rows[1].depth, 2.5f);
+    EXPECT_EQ(m.rows[1].polAngle, 0.0f);
+    EXPECT_EQ(m.rows[2].originX, -1.0f);
+    EXPECT_EQ(m.rows[2].moment, 0.0f);
+    EXPECT_EQ(m.rows[2].polAngle, 45.0f);
+    EXPECT_EQ(m.x[0], 4500000.0f);
+    // A file without them notes none.
+    EXPECT_EQ(parseModelFile(Records().file()).asteriskRow, 0);
 }
 
 struct BadModel {
@@ -234,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadModel{"CutInTheSamples", "0\n1\n1 2\n2\n1 2\n"},
         BadModel{"MoreAfterTheSamples", "0\n1\n1 2\n1\n1 2\n3 4\n"},
         BadModel{"TextAsABodyField", "1\n   abc   SPHERE 1 1 1\n1\n1 2\n0\n"},
-        BadModel{"AsterisksAsABodyField", "1\n********* SPHERE 1 1 1\n1\n1 2\n0\n"},
+        BadModel{"EightAsterisksAsABodyField", "1\n********  SPHERE 1 1 1\n1\n1 2\n0\n"},
         BadModel{"BlankBodyLine", "1\n\n1\n1 2\n0\n"},
         BadModel{"RealPointCount", "0\n1.0\n1 2\n0\n"}, BadModel{"ThirtySixBodies", "36\n"},
         BadModel{"NegativeBodyCount", "-1\n1\n1 2\n0\n"}, BadModel{"NoPoints", "0\n0\n0\n"},
@@ -357,6 +416,82 @@ TEST(ModelSaving, AFileThatCannotBeWrittenIsReportedAndChangesNothing) {
     EXPECT_TRUE(std::filesystem::is_directory(t.dir.path() / "SUBDIR"));
     EXPECT_TRUE(std::filesystem::is_empty(t.dir.path() / "SUBDIR"));
     EXPECT_TRUE(t.onlyFiles({"SUBDIR"}));
+}
+
+bool sameArea(const Framebuffer& a, const Framebuffer& b, int x1, int y1, int x2, int y2) {
+    for (int y = y1; y <= y2; ++y) {
+        for (int x = x1; x <= x2; ++x) {
+            if (a.get(x, y) != b.get(x, y)) return false;
+        }
+    }
+    return true;
+}
+
+// The message box as showPlotMessage draws these lines, over any screen.
+bool showsNotice(const Framebuffer& shot, const std::array<std::string, 3>& lines) {
+    RecordingRig reference;
+    reference.type("Space");
+    showPlotMessage(reference.s(), lines[0], lines[1], lines[2]);
+    return sameArea(shot, reference.keys.lastShot(), 210, 100, 600, 169);
+}
+
+TEST(ModelNotices, LinesFitTheMessageBoxAndNameTheRow) {
+    for (const int row : {1, 35}) {
+        for (const auto& lines : {asterisksSavedNotice(row), asterisksReadNotice(row)}) {
+            for (const std::string& line : lines) EXPECT_LE(line.size(), MessageLineLength);
+            EXPECT_NE(lines[2].find("row " + std::to_string(row)), std::string::npos) << lines[2];
+        }
+    }
+}
+
+// A profile in UTM coordinates puts a body's origin beyond the 9 columns of its field, and
+// so does an M typed as 1000000. The model is saved all the same, with asterisks there and
+// a notice; Model input reads those fields as 0, everything else as saved, and says so.
+struct TooWide {
+    const char* name;
+    int row;
+    float BodyRow::*field;
+    float value;
+};
+
+TEST(ModelSaving, ValuesTooWideForTheirColumnsAreSavedAsAsterisksAndReadBackAsZero) {
+    for (const TooWide& c : {TooWide{"UTM origin", 2, &BodyRow::originX, 4.5e6f},
+                             TooWide{"M of 1000000", 3, &BodyRow::moment, 1e6f}}) {
+        Interpreted t;
+        const auto index = static_cast<std::size_t>(c.row - 1);
+        t.s().table.rows[index].*c.field = c.value;
+        t.bench.screen().clear(1);
+        t.bench.type("\"WIDE.MOD\" Enter Space");
+        modelSaving(t.s());
+        EXPECT_EQ(t.bench.keys.remaining(), 0u) << c.name;
+        const std::string saved = t.dir.read("WIDE.MOD");
+        EXPECT_EQ(saved, t.file()) << c.name;
+        EXPECT_NE(saved.find("*********"), std::string::npos) << c.name;
+        // The notice stood over the plot, which is back as it was after its key.
+        EXPECT_TRUE(showsNotice(t.bench.keys.lastShot(), asterisksSavedNotice(c.row))) << c.name;
+        EXPECT_TRUE(allColour(t.bench.screen(), 172, 29, 635, 450, 1)) << c.name;
+
+        RecordingRig fresh;
+        fresh.type("\"WIDE.MOD\" Enter Space");
+        EXPECT_TRUE(modelInput(fresh.s())) << c.name;
+        EXPECT_EQ(fresh.keys.remaining(), 0u) << c.name;
+        // Everything as saved but the field written as asterisks, which reads 0.
+        EXPECT_EQ(fresh.s().table.rows[index].*c.field, 0.0f) << c.name;
+        ModelTable expected = t.s().table;
+        expected.rows[index].*c.field = 0.0f;
+        EXPECT_EQ(formatModelFile(fresh.s().table, fresh.s().profile, fresh.s().curve),
+                  formatModelFile(expected, t.s().profile, t.s().curve))
+            << c.name;
+        // The notice stood over the drawn plot, which is back under it after its key.
+        EXPECT_TRUE(showsNotice(fresh.keys.lastShot(), asterisksReadNotice(c.row))) << c.name;
+        RecordingRig drawn;
+        drawn.s().table = fresh.s().table;
+        drawn.s().profile = fresh.s().profile;
+        drawn.s().curve = fresh.s().curve;
+        drawProfileWithModel(drawn.s());
+        EXPECT_TRUE(sameArea(fresh.screen(), drawn.screen(), 172, 29, 635, 450)) << c.name;
+        EXPECT_GT(countColour(fresh.screen(), 202, 30, 635, 409, White), 100) << c.name;
+    }
 }
 
 TEST(ModelInput, RestoresTheModelAndDrawsItEvenBeforeAnyRun) {
