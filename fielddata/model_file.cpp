@@ -41,10 +41,12 @@ void modelSaving(Session& s) {
 
     const std::string content = formatModelFile(s.table, s.profile, s.curve);
     std::string why;
-    if (!writeTextFileReplacing(s.modelFileName.trimmed(), content, why)) {
-        // The plot stays as it was under the message; no data of the program changed.
+    bool incomplete = false;
+    if (!writeTextFileReplacing(s.modelFileName.trimmed(), content, why, &incomplete)) {
+        // The plot stays as it was under the message; no data of the program changed, and
+        // the file is as it was unless it had to be written in place and that failed.
         showPlotNotice(s, "The model could not be saved:", why.substr(0, MessageLineLength),
-                       "Nothing has been changed.");
+                       incomplete ? "The file is left incomplete." : "Nothing has been changed.");
         return;
     }
     // The file format has nine columns for each body value; one that does not fit them is

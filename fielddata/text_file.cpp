@@ -11,7 +11,7 @@
 
 #if __has_include(<unistd.h>)
 #include <unistd.h>
-#define KORVELAN_HAVE_FSYNC 1
+#define KORVELAN_HAVE_UNISTD 1
 #endif
 
 #include "screen/stdio_file.h"
@@ -39,6 +39,56 @@ StdioFile createTemporary(const fs::path& target, fs::path& temporary, int& erro
     return nullptr;
 }
 
+// Whether a temporary file could not be made because the directory refuses new files.
+bool directoryRefusesFiles(int error, const fs::path& target) {
+    if (error != EACCES && error != EPERM && error != EROFS) return false;
+#ifdef KORVELAN_HAVE_UNISTD
+    const fs::path parent = target.parent_path();
+    return access(parent.empty() ? "." : parent.c_str(), W_OK) != 0;
+#else
+    static_cast<void>(target);
+    return true;
+#endif
+}
+
+// Writes `content` into the existing file `target` itself: emptied, written, flushed to the
+// disk. Used only where no temporary file can be made beside it (a directory that is not
+// writable holding a file that is). A failure once the file was emptied leaves it
+// incomplete, which `incomplete` then says.
+bool writeInPlace(const fs::path& target, std::string_view content, std::string& why,
+                  bool& incomplete) {
+    const auto fail = [&why, &incomplete](int code) {
+        why = systemMessage(code != 0 ? code : EIO);
+        incomplete = true;
+        return false;
+    };
+    errno = 0;
+#ifdef KORVELAN_HAVE_UNISTD
+    // Opened without creating it, then emptied: the name stays the file it was.
+    StdioFile file(std::fopen(target.c_str(), "r+b"));
+#else
+    StdioFile file(std::fopen(target.c_str(), "wb"));
+#endif
+    if (!file) {
+        why = systemMessage(errno != 0 ? errno : EACCES);
+        return false;
+    }
+#ifdef KORVELAN_HAVE_UNISTD
+    if (ftruncate(fileno(file.get()), 0) != 0) return fail(errno);
+#endif
+    errno = 0;
+    if (std::fwrite(content.data(), 1, content.size(), file.get()) != content.size() ||
+        std::fflush(file.get()) != 0) {
+        return fail(errno);
+    }
+#ifdef KORVELAN_HAVE_UNISTD
+    if (fsync(fileno(file.get())) != 0) return fail(errno);
+#endif
+    errno = 0;
+    if (std::fclose(file.release()) != 0) return fail(errno);
+    return true;
+}
+
 }  // namespace
 
 TextFileStatus readTextFile(std::string_view name, std::string& text) {
@@ -63,8 +113,10 @@ TextFileStatus readTextFile(std::string_view name, std::string& text) {
     return TextFileStatus::Read;
 }
 
-bool writeTextFileReplacing(std::string_view name, std::string_view content, std::string& why) {
+bool writeTextFileReplacing(std::string_view name, std::string_view content, std::string& why,
+                            bool* incomplete) {
     why.clear();
+    if (incomplete) *incomplete = false;
     if (name.empty()) {
         why = systemMessage(ENOENT);
         return false;
@@ -100,6 +152,16 @@ bool writeTextFileReplacing(std::string_view name, std::string_view content, std
     int error = 0;
     StdioFile file = createTemporary(target, temporary, error);
     if (!file) {
+        // A directory that takes no new files can still hold a writable file: the user
+        // may write it, so it is written in place. That gives up the whole-or-nothing
+        // replacement (a failure part way leaves it incomplete), and keeps the file's
+        // hard links, owner and permissions as they are.
+        if (exists && directoryRefusesFiles(error, target)) {
+            bool leftIncomplete = false;
+            const bool written = writeInPlace(target, content, why, leftIncomplete);
+            if (incomplete) *incomplete = leftIncomplete;
+            return written;
+        }
         why = systemMessage(error != 0 ? error : EEXIST);
         return false;
     }
@@ -115,7 +177,7 @@ bool writeTextFileReplacing(std::string_view name, std::string_view content, std
         std::fflush(file.get()) != 0) {
         return fail(errno);
     }
-#ifdef KORVELAN_HAVE_FSYNC
+#ifdef KORVELAN_HAVE_UNISTD
     // The bytes reach the disk before the name points at them.
     if (fsync(fileno(file.get())) != 0) return fail(errno);
 #endif

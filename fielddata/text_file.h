@@ -26,8 +26,12 @@ TextFileStatus readTextFile(std::string_view name, std::string& text);
 // replaced whole or left as it was: the content goes to a new temporary file beside it,
 // which is renamed over the target only when every byte was written. An existing target
 // must be a writable plain file (its permissions pass to the new file; a symbolic link
-// is followed, so the file it names is replaced). On failure `why` says what the system
-// reported, no temporary file is left behind, and the result is false.
-bool writeTextFileReplacing(std::string_view name, std::string_view content, std::string& why);
+// is followed, so the file it names is replaced). When the directory takes no new file
+// but an existing target is writable, the target itself is emptied and written (its hard
+// links kept); only then can a failure part way leave it incomplete, which `*incomplete`
+// then says (it is false otherwise). On failure `why` says what the system reported, no
+// temporary file is left behind, and the result is false.
+bool writeTextFileReplacing(std::string_view name, std::string_view content, std::string& why,
+                            bool* incomplete = nullptr);
 
 }  // namespace korvelan

@@ -1,16 +1,21 @@
 // The model file: its writer byte for byte, its reader on hand-made files, and Model
 // saving and Model input driven by keys.
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "fielddata/dialogs.h"
 #include "fielddata/model_file.h"
 #include "fielddata/model_format.h"
 #include "fielddata/plot.h"
+#include "fielddata/text_file.h"
 #include "tests/support/recording.h"
 
 namespace korvelan {
@@ -492,6 +497,76 @@ TEST(ModelSaving, ValuesTooWideForTheirColumnsAreSavedAsAsterisksAndReadBackAsZe
         EXPECT_TRUE(sameArea(fresh.screen(), drawn.screen(), 172, 29, 635, 450)) << c.name;
         EXPECT_GT(countColour(fresh.screen(), 202, 30, 635, 409, White), 100) << c.name;
     }
+}
+
+// Runs `writes` where the directory `dir` (mode 0555) refuses new files to it: in this
+// process when it is refused here, or, where this process may write anyway (root), in a
+// child process that gives root up for the unprivileged user 65534. Its result, or nothing
+// when neither can be arranged.
+std::optional<int> inReadOnlyDirectory(const std::filesystem::path& dir, int (*writes)()) {
+    if (access(dir.c_str(), W_OK) != 0) return writes();
+    if (geteuid() != 0) return std::nullopt;
+    const pid_t child = fork();
+    if (child == 0) {
+        constexpr uid_t Nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0 ||
+            access(dir.c_str(), X_OK) != 0 || access(dir.c_str(), W_OK) == 0) {
+            _exit(125);
+        }
+        _exit(writes());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) == 125) {
+        return std::nullopt;
+    }
+    return WEXITSTATUS(status);
+}
+
+// A directory that takes no new files (the temporary file cannot be made beside the
+// target) with a writable file in it: the file is written in place, which keeps its hard
+// link and its permissions. A new file or a write-protected one there is still refused.
+TEST(ModelSaving, AWritableFileInADirectoryThatTakesNoNewFilesIsWrittenInPlace) {
+    namespace fs = std::filesystem;
+    TempWorkDir work(false);
+    const fs::path dir = work.path() / "RO";
+    fs::create_directory(dir);
+    work.write("RO/OLD.MOD", "the old model, longer than the new one\r\n");
+    work.write("RO/KEPT.MOD", "kept");
+    fs::create_hard_link(dir / "OLD.MOD", dir / "LINK.MOD");
+    fs::permissions(dir / "OLD.MOD", fs::perms(0666));
+    fs::permissions(dir / "KEPT.MOD", fs::perms(0444));
+    fs::permissions(dir, fs::perms(0555));
+    fs::permissions(work.path(), fs::perms(0755));  // for the child of another user
+
+    // Each write that does what it should sets its bit.
+    const std::optional<int> result = inReadOnlyDirectory(dir, [] {
+        std::string why;
+        bool incomplete = true;
+        int bits = 0;
+        if (writeTextFileReplacing("RO/OLD.MOD", "new model\r\n", why, &incomplete) &&
+            why.empty() && !incomplete) {
+            bits |= 1;
+        }
+        if (!writeTextFileReplacing("RO/NEW.MOD", "new", why, &incomplete) && !why.empty()) {
+            bits |= 2;
+        }
+        if (!writeTextFileReplacing("RO/KEPT.MOD", "new", why, &incomplete) && !incomplete) {
+            bits |= 4;
+        }
+        return bits;
+    });
+    fs::permissions(dir, fs::perms(0755));  // so that the directory can be removed
+    if (!result) GTEST_SKIP() << "the directory cannot be made read-only for this test";
+    EXPECT_EQ(*result, 7);
+    EXPECT_EQ(work.read("RO/OLD.MOD"), "new model\r\n");
+    EXPECT_EQ(work.read("RO/LINK.MOD"), "new model\r\n") << "the hard link is kept";
+    EXPECT_EQ(fs::hard_link_count(dir / "OLD.MOD"), 2u);
+    EXPECT_EQ(fs::status(dir / "OLD.MOD").permissions(), fs::perms(0666));
+    EXPECT_EQ(work.read("RO/KEPT.MOD"), "kept");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 3u) << "no new file and no temporary file";
 }
 
 TEST(ModelInput, RestoresTheModelAndDrawsItEvenBeforeAnyRun) {
