@@ -31,13 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         curve->sampleCount != model->sampleCount) {
         std::abort();
     }
-    // What the program would save from these records reads back with the same counts,
-    // unless a value is too wide for its field (written as asterisks, refused on reading).
+    // What the program would save from these records reads back with the same counts
+    // (unless a real rounds beyond the single range when written with seven digits), and
+    // the body values too wide for their fields, written as asterisks, are found again
+    // from the same first row.
     const std::string saved = formatModelFile(*table, *profile, *curve);
     const auto again = std::make_unique<ModelFileContents>(parseModelFile(saved));
     if (again->complete &&
         (again->rowCount != model->rowCount || again->pointCount != model->pointCount ||
-         again->sampleCount != model->sampleCount)) {
+         again->sampleCount != model->sampleCount ||
+         again->asteriskRow != firstRowWithTooWideField(*table))) {
         std::abort();
     }
     return 0;
