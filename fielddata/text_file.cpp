@@ -51,6 +51,23 @@ bool directoryRefusesFiles(int error, const fs::path& target) {
 #endif
 }
 
+// Writes the whole content, flushes it to the disk and closes the file: 0, or the error that
+// stopped it (the file is then closed all the same).
+int writeSyncClose(StdioFile file, std::string_view content) {
+    const auto failure = [] { return errno != 0 ? errno : EIO; };
+    errno = 0;
+    if (std::fwrite(content.data(), 1, content.size(), file.get()) != content.size() ||
+        std::fflush(file.get()) != 0) {
+        return failure();
+    }
+#ifdef KORVELAN_HAVE_UNISTD
+    if (fsync(fileno(file.get())) != 0) return failure();
+#endif
+    errno = 0;
+    if (std::fclose(file.release()) != 0) return failure();
+    return 0;
+}
+
 // Writes `content` into the existing file `target` itself: emptied, written, flushed to the
 // disk. Used only where no temporary file can be made beside it (a directory that is not
 // writable holding a file that is). A failure once the file was emptied leaves it
@@ -76,16 +93,7 @@ bool writeInPlace(const fs::path& target, std::string_view content, std::string&
 #ifdef KORVELAN_HAVE_UNISTD
     if (ftruncate(fileno(file.get()), 0) != 0) return fail(errno);
 #endif
-    errno = 0;
-    if (std::fwrite(content.data(), 1, content.size(), file.get()) != content.size() ||
-        std::fflush(file.get()) != 0) {
-        return fail(errno);
-    }
-#ifdef KORVELAN_HAVE_UNISTD
-    if (fsync(fileno(file.get())) != 0) return fail(errno);
-#endif
-    errno = 0;
-    if (std::fclose(file.release()) != 0) return fail(errno);
+    if (const int error = writeSyncClose(std::move(file), content)) return fail(error);
     return true;
 }
 
@@ -172,17 +180,8 @@ bool writeTextFileReplacing(std::string_view name, std::string_view content, std
         fs::remove(temporary, ignored);
         return false;
     };
-    errno = 0;
-    if (std::fwrite(content.data(), 1, content.size(), file.get()) != content.size() ||
-        std::fflush(file.get()) != 0) {
-        return fail(errno);
-    }
-#ifdef KORVELAN_HAVE_UNISTD
     // The bytes reach the disk before the name points at them.
-    if (fsync(fileno(file.get())) != 0) return fail(errno);
-#endif
-    errno = 0;
-    if (std::fclose(file.release()) != 0) return fail(errno);
+    if (const int written = writeSyncClose(std::move(file), content)) return fail(written);
     if (exists) fs::permissions(temporary, existing.permissions(), ec);
     fs::rename(temporary, target, ec);
     if (ec) return fail(ec.value());
