@@ -1,6 +1,7 @@
 #include "screen/graphics.h"
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 
@@ -60,10 +61,16 @@ void Graphics::plot(const ClipRect& c, std::int64_t x, std::int64_t y) {
 }
 
 // Pixel k of the line from (x0, y0) to (x1, y1), k = 0 .. n along the major axis, lies
-// at major = start + k and minor = start + round(k * dMinor / n), halves rounded up. Only
-// the steps whose major coordinate falls inside the clip rectangle are visited, and the
+// at major = start + k and minor = start + round(k * dMinor / n), halves rounded up, that
+// is floor((2 k dMinor + n) / 2n). The line is clipped once: the steps whose major
+// coordinate lies inside the clip rectangle, narrowed to those whose minor coordinate does
+// (the minor coordinate never decreases along the steps, so they are one run). The run is
+// then walked with the numerator's remainder, one addition a step and no division. The
 // mask bit is that of the step's number on the whole line, so clipping keeps the dashes
 // where they would be on the unclipped line.
+//
+// Both ends carry the same viewport offset and lie within CoordinateLimit of its origin,
+// so n and dMinor are at most 2^30 and every product below stays inside 64 bits.
 void Graphics::drawLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
     const ClipRect c = clip();
     if (c.x1 > c.x2 || c.y1 > c.y2) return;
@@ -77,30 +84,54 @@ void Graphics::drawLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::
     const std::int64_t minorStart = majorX ? y0 : x0;
     const std::int64_t majorStep = majorX ? sx : sy;
     const std::int64_t minorStep = majorX ? sy : sx;
-    const std::int64_t lowBound = majorX ? c.x1 : c.y1;
-    const std::int64_t highBound = majorX ? c.x2 : c.y2;
+    const std::int64_t majorLow = majorX ? c.x1 : c.y1, majorHigh = majorX ? c.x2 : c.y2;
+    const std::int64_t minorLow = majorX ? c.y1 : c.x1, minorHigh = majorX ? c.y2 : c.x2;
 
-    // Steps k with lowBound <= majorStart + majorStep * k <= highBound.
-    std::int64_t kFirst, kLast;
-    if (majorStep > 0) {
-        kFirst = lowBound - majorStart;
-        kLast = highBound - majorStart;
-    } else {
-        kFirst = majorStart - highBound;
-        kLast = majorStart - lowBound;
-    }
+    // Steps k with majorLow <= majorStart + majorStep * k <= majorHigh.
+    std::int64_t kFirst = majorStep > 0 ? majorLow - majorStart : majorStart - majorHigh;
+    std::int64_t kLast = majorStep > 0 ? majorHigh - majorStart : majorStart - majorLow;
     kFirst = std::max<std::int64_t>(kFirst, 0);
     kLast = std::min(kLast, n);
+    if (kFirst > kLast) return;
 
+    // Offsets o (minor = minorStart + minorStep * o) that lie inside the clip rectangle.
+    const std::int64_t oLow = minorStep > 0 ? minorLow - minorStart : minorStart - minorHigh;
+    const std::int64_t oHigh = minorStep > 0 ? minorHigh - minorStart : minorStart - minorLow;
+    if (oHigh < 0 || oLow > dMinor) return;
+    // The first step whose offset is o, for 1 <= o <= dMinor: the least k with
+    // 2 k dMinor + n >= 2 n o.
+    const auto firstStepAt = [n, dMinor](std::int64_t o) {
+        const std::int64_t need = n * (2 * o - 1);
+        return (need + 2 * dMinor - 1) / (2 * dMinor);
+    };
+    if (oLow > 0) kFirst = std::max(kFirst, firstStepAt(oLow));
+    if (oHigh < dMinor) kLast = std::min(kLast, firstStepAt(oHigh + 1) - 1);
+    if (kFirst > kLast) return;
+
+    // The numerator 2 k dMinor + n of step kFirst, split into the offset and the remainder.
+    std::int64_t offset = 0, remainder = n;
+    if (n > 0 && kFirst > 0) {
+        const std::int64_t numerator = 2 * kFirst * dMinor + n;
+        offset = numerator / (2 * n);
+        remainder = numerator % (2 * n);
+    }
+    const std::int64_t major = majorStart + majorStep * kFirst;
+    const std::int64_t minor = minorStart + minorStep * offset;
+    const std::int64_t x = majorX ? major : minor, y = majorX ? minor : major;
+    const std::int64_t majorDelta = majorX ? majorStep : majorStep * ScreenWidth;
+    const std::int64_t minorDelta = majorX ? minorStep * ScreenWidth : minorStep;
+    std::uint8_t* const pixels = framebuffer_.data();
+    std::int64_t index = y * ScreenWidth + x;
+    const std::int64_t twoN = 2 * n, twoDMinor = 2 * dMinor;
+    const std::uint8_t colour = colour_;
+    const std::uint32_t mask = lineMask_;
     for (std::int64_t k = kFirst; k <= kLast; ++k) {
-        if (!((lineMask_ >> (k % 16)) & 1)) continue;
-        const std::int64_t offset = n == 0 ? 0 : (2 * k * dMinor + n) / (2 * n);
-        const std::int64_t major = majorStart + majorStep * k;
-        const std::int64_t minor = minorStart + minorStep * offset;
-        if (majorX) {
-            plot(c, major, minor);
-        } else {
-            plot(c, minor, major);
+        if ((mask >> (k & 15)) & 1) pixels[index] = colour;
+        index += majorDelta;
+        remainder += twoDMinor;
+        if (remainder >= twoN) {
+            remainder -= twoN;
+            index += minorDelta;
         }
     }
 }
@@ -130,10 +161,9 @@ void Graphics::fillRect(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::
     y1 = std::max(y1, c.y1);
     x2 = std::min(x2, c.x2);
     y2 = std::min(y2, c.y2);
+    if (x1 > x2) return;
     for (std::int64_t y = y1; y <= y2; ++y) {
-        for (std::int64_t x = x1; x <= x2; ++x) {
-            framebuffer_.set(static_cast<int>(x), static_cast<int>(y), colour_);
-        }
+        std::fill_n(framebuffer_.row(static_cast<int>(y)) + x1, x2 - x1 + 1, colour_);
     }
 }
 
@@ -185,12 +215,20 @@ void Graphics::putImage(int x, int y, std::span<const std::uint8_t> image, PutAc
     const std::int64_t toX = std::min<std::int64_t>(size->width - 1, c.x2 - left);
     const std::int64_t fromY = std::max<std::int64_t>(0, c.y1 - top);
     const std::int64_t toY = std::min<std::int64_t>(size->height - 1, c.y2 - top);
+    if (fromX > toX) return;
+    // The visible columns lie on the screen, so each row's part fits one screen row.
+    std::array<std::uint8_t, ScreenWidth + 16> row;
+    const auto count = static_cast<std::size_t>(toX - fromX + 1);
     for (std::int64_t iy = fromY; iy <= toY; ++iy) {
-        for (std::int64_t ix = fromX; ix <= toX; ++ix) {
-            const int sx = static_cast<int>(left + ix), sy = static_cast<int>(top + iy);
-            const int pixel = imagePixel(image, *size, static_cast<int>(ix), static_cast<int>(iy));
-            const int value = action == Xor ? (framebuffer_.at(sx, sy) ^ pixel) : pixel;
-            framebuffer_.set(sx, sy, static_cast<std::uint8_t>(value));
+        const std::size_t first =
+            decodeImageRow(image, *size, static_cast<int>(iy), static_cast<int>(fromX),
+                           static_cast<int>(toX), row.data());
+        std::uint8_t* const target = framebuffer_.row(static_cast<int>(top + iy)) + left + fromX;
+        const std::uint8_t* const source = row.data() + first;
+        if (action == Xor) {
+            for (std::size_t i = 0; i < count; ++i) target[i] ^= source[i];
+        } else {
+            std::copy_n(source, count, target);
         }
     }
 }
@@ -248,10 +286,18 @@ void Graphics::drawFontText(std::string_view text) {
             pen += blank ? blank->advance : 0;
             continue;
         }
-        for (int row = 0; row < size->height; ++row) {
-            for (int col = 0; col < glyph->width; ++col) {
-                if (glyph->pixel(col, row)) {
-                    plot(area, pen + col + viewport_.x1, posY_ + row + viewport_.y1);
+        // The glyph's cell on the screen, clipped once.
+        const std::int64_t left = pen + viewport_.x1, top = posY_ + viewport_.y1;
+        const std::int64_t fromCol = std::max<std::int64_t>(0, area.x1 - left);
+        const std::int64_t toCol = std::min<std::int64_t>(glyph->width - 1, area.x2 - left);
+        const std::int64_t fromRow = std::max<std::int64_t>(0, area.y1 - top);
+        const std::int64_t toRow = std::min<std::int64_t>(size->height - 1, area.y2 - top);
+        for (std::int64_t row = fromRow; fromCol <= toCol && row <= toRow; ++row) {
+            std::uint8_t* const target =
+                framebuffer_.row(static_cast<int>(top + row)) + (left + fromCol);
+            for (std::int64_t col = fromCol; col <= toCol; ++col) {
+                if (glyph->pixel(static_cast<int>(col), static_cast<int>(row))) {
+                    target[col - fromCol] = colour_;
                 }
             }
         }

@@ -35,6 +35,13 @@ std::optional<ImageSize> imageSize(std::span<const std::uint8_t> image);
 // Colour index of pixel (x, y) of an image whose size imageSize has confirmed.
 int imagePixel(std::span<const std::uint8_t> image, ImageSize size, int x, int y);
 
+// Decodes the pixels of columns from..to (0 <= from <= to < width) of row y into `out` as
+// colour indices. Whole bytes of the planes are decoded, so `out` receives the columns from
+// from - from % 8 on and must hold to - from + 16 bytes; returns the index in `out` of
+// column `from`.
+std::size_t decodeImageRow(std::span<const std::uint8_t> image, ImageSize size, int y, int from,
+                           int to, std::uint8_t* out);
+
 // Writes the header of an image of the given size into `image` (which must hold 4 bytes).
 void writeImageHeader(std::span<std::uint8_t> image, ImageSize size);
 

@@ -171,6 +171,44 @@ TEST_F(GraphicsTest, ImagesRoundTripAndXorTwiceRestores) {
     EXPECT_EQ(fb(), before);
 }
 
+TEST_F(GraphicsTest, PutImageGivesEachPixelOfTheImageWhereverItIsClipped) {
+    // An image whose width is no multiple of 8, put so that the clipping starts and ends
+    // inside its plane bytes: at the screen's edges and at a viewport's.
+    std::vector<std::uint8_t> image(imageBytes(45, 9));
+    writeImageHeader(image, {45, 9});
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 45; ++x) setImagePixel(image, {45, 9}, x, y, (x * 5 + y * 3) % 16);
+    }
+    struct Placement {
+        Viewport viewport;
+        int x, y;
+    };
+    const Placement placements[] = {
+        {FullScreen, 3, 2},     {FullScreen, -13, -4},        {FullScreen, 611, 474},
+        {FullScreen, -44, 100}, {{100, 50, 120, 55}, -7, -3}, {{100, 50, 120, 55}, 2, 1},
+    };
+    for (const Placement& p : placements) {
+        for (const PutAction action : {Replace, Xor}) {
+            g.framebuffer().clear(6);
+            g.setViewport(p.viewport);
+            g.putImage(p.x, p.y, image, action);
+            g.setViewport(FullScreen);
+            const Viewport& v = p.viewport;
+            for (int y = 0; y < ScreenHeight; ++y) {
+                for (int x = 0; x < ScreenWidth; ++x) {
+                    const int ix = x - v.x1 - p.x, iy = y - v.y1 - p.y;
+                    const bool inside = x >= v.x1 && x <= v.x2 && y >= v.y1 && y <= v.y2 &&
+                                        ix >= 0 && ix < 45 && iy >= 0 && iy < 9;
+                    const int pixel = inside ? imagePixel(image, {45, 9}, ix, iy) : 0;
+                    const int want = !inside ? 6 : action == Xor ? (6 ^ pixel) : pixel;
+                    ASSERT_EQ(fb().at(x, y), want)
+                        << "at (" << x << ", " << y << ") put at (" << p.x << ", " << p.y << ")";
+                }
+            }
+        }
+    }
+}
+
 TEST_F(GraphicsTest, SavedPixelsOffTheScreenReadAsZero) {
     g.setColour(15);
     g.drawRect(Filled, 0, 0, 639, 479);
