@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 #include <vector>
 
 #include "screen/keys.h"
@@ -250,3 +251,11 @@ int SdlWindow::nextKey(const Framebuffer&) {
 }
 
 }  // namespace korvelan
+
+// The module's entry (screen/window.h).
+extern "C" __attribute__((visibility("default"))) korvelan::Window* korvelan_window_create(
+    int abi, const korvelan::WindowOptions* options) {
+    if (abi != korvelan::WindowModuleAbi || !options) return nullptr;
+    return new korvelan::SdlWindow(*options);
+}
+static_assert(std::is_same_v<decltype(&korvelan_window_create), korvelan::WindowModuleCreate>);

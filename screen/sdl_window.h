@@ -1,22 +1,17 @@
 #pragma once
 // The SDL2 window: shows the raster at an integer scale with square pixels and reads the
-// real keyboard. Both a Display and a KeySource; when keys come from a key script instead,
-// the window still shows the screen and handles its own events.
+// real keyboard. Built only into the window module (see screen/window.h), which is the one
+// part of the program that links SDL.
 
 #include <deque>
 #include <memory>
 #include <string>
 
-#include "screen/backends.h"
+#include "screen/window.h"
 
 namespace korvelan {
 
-struct WindowOptions {
-    int scale = 0;  // 0: the largest of 1 and 2 that fits the desktop
-    bool fullscreen = false;
-};
-
-class SdlWindow final : public Display, public KeySource {
+class SdlWindow final : public Window {
   public:
     explicit SdlWindow(WindowOptions options);
     ~SdlWindow() override;

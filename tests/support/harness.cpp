@@ -108,7 +108,7 @@ bool allColour(const Framebuffer& fb, int x1, int y1, int x2, int y2, int colour
 }
 
 ProcessResult runBinary(const std::vector<std::string>& args,
-                        const std::vector<std::string>& environment) {
+                        const std::vector<std::string>& environment, const fs::path& binary) {
     // Output goes through files so that neither stream can fill up and block the child.
     const fs::path outPath =
         fs::temp_directory_path() / ("korvelan-out-" + std::to_string(getpid()));
@@ -129,12 +129,12 @@ ProcessResult runBinary(const std::vector<std::string>& args,
             }
         }
         std::vector<char*> argv;
-        std::string binary = KORVELAN_BINARY_PATH;
-        argv.push_back(binary.data());
+        std::string program = binary.string();
+        argv.push_back(program.data());
         std::vector<std::string> copies = args;
         for (std::string& a : copies) argv.push_back(a.data());
         argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     ProcessResult result;

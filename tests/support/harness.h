@@ -102,8 +102,8 @@ class ScriptedRun {
 int countColour(const Framebuffer& fb, int x1, int y1, int x2, int y2, int colour);
 bool allColour(const Framebuffer& fb, int x1, int y1, int x2, int y2, int colour);
 
-// Runs the real korvelan binary with the arguments in the current directory; returns its
-// exit status and what it wrote.
+// Runs the real korvelan binary (or another copy of it) with the arguments in the current
+// directory; returns its exit status and what it wrote.
 struct ProcessResult {
     int status = -1;
     std::string out;
@@ -111,6 +111,7 @@ struct ProcessResult {
 };
 // `environment` entries "NAME=value" are set for the child, "NAME" alone is removed.
 ProcessResult runBinary(const std::vector<std::string>& args,
-                        const std::vector<std::string>& environment = {});
+                        const std::vector<std::string>& environment = {},
+                        const std::filesystem::path& binary = KORVELAN_BINARY_PATH);
 
 }  // namespace korvelan::testing
