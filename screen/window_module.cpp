@@ -23,9 +23,11 @@ std::vector<fs::path> windowModulePlaces() {
 ModuleWindow::ModuleWindow(WindowOptions options, std::vector<fs::path> places)
     : options_(options), places_(std::move(places)) {}
 
-// The module stays loaded to the end of the process: the window libraries behind it are not
-// made to be unloaded, and nothing is gained by it.
-ModuleWindow::~ModuleWindow() = default;
+// The module itself stays loaded to the end of the process: the window libraries behind it
+// are not made to be unloaded, and nothing would be gained by it.
+ModuleWindow::~ModuleWindow() {
+    if (window_) functions_->destroy(window_);
+}
 
 bool ModuleWindow::load() {
     const fs::path* found = nullptr;
@@ -46,52 +48,57 @@ bool ModuleWindow::load() {
         return false;
     }
     const std::string path = found->lexically_normal().string();
-    module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module_) {
+    void* const module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
         const char* why = dlerror();
         error_ = "korvelan: cannot load the window module " + path + ": " +
                  (why ? why : "unknown error");
         return false;
     }
-    const auto create = reinterpret_cast<WindowModuleCreate>(dlsym(module_, WindowModuleEntry));
-    Window* window = create ? create(WindowModuleAbi, &options_) : nullptr;
-    if (!window) {
-        error_ = "korvelan: the window module " + path + " does not belong to this program";
+    const auto entry = reinterpret_cast<WindowModuleEntry>(dlsym(module, WindowModuleEntryName));
+    functions_ = entry ? entry(WindowModuleAbi) : nullptr;
+    if (!functions_) {
+        error_ = "korvelan: the window module " + path + " belongs to another build of the program";
         return false;
     }
-    window_.reset(window);
+    window_ = functions_->create(options_.scale, options_.fullscreen);
+    if (!window_) {
+        error_ = "korvelan: the window module " + path + " could not make a window";
+        return false;
+    }
     return true;
 }
 
 bool ModuleWindow::open() {
-    if (!window_ && (module_ || !load())) return false;
-    return window_->open();
+    if (!window_ && !load()) return false;
+    return functions_->open(window_);
 }
 
 std::string ModuleWindow::openError() const {
-    return window_ ? window_->openError() : error_;
+    return window_ ? functions_->openError(window_) : error_;
 }
 
 void ModuleWindow::close() {
-    if (window_) window_->close();
+    if (window_) functions_->close(window_);
 }
 
 void ModuleWindow::present(const Framebuffer& screen) {
-    if (window_) window_->present(screen);
+    if (window_) functions_->present(window_, screen.data());
 }
 
 void ModuleWindow::pause(int milliseconds) {
-    if (window_) window_->pause(milliseconds);
+    if (window_ && functions_->pause(window_, milliseconds) == WindowClosed) throw ProgramExit{0};
 }
 
 void ModuleWindow::pollEvents() {
-    if (window_) window_->pollEvents();
+    if (window_ && functions_->pollEvents(window_) == WindowClosed) throw ProgramExit{0};
 }
 
 // Keys are read only once the window is open; without one no key can ever come.
-int ModuleWindow::nextKey(const Framebuffer& screen) {
-    if (!window_) throw ProgramExit{0};
-    return window_->nextKey(screen);
+int ModuleWindow::nextKey(const Framebuffer&) {
+    const int key = window_ ? functions_->nextKey(window_) : WindowClosed;
+    if (key == WindowClosed) throw ProgramExit{0};
+    return key;
 }
 
 }  // namespace korvelan

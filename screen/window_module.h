@@ -1,16 +1,22 @@
 #pragma once
 // The window of the program, loaded from its module when the program opens it. Until then
-// nothing of the window library is mapped; a run that never opens the window (one that
-// ends at a start-up message, say) never loads it.
+// nothing of the window library is mapped: a headless run, --help and --version, a run that
+// ends at a start-up message, and every tool built on the screen services map none of SDL
+// and the many libraries behind it.
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "screen/window.h"
+#include "screen/backends.h"
+#include "screen/window_abi.h"
 
 namespace korvelan {
+
+struct WindowOptions {
+    int scale = 0;  // 0: the largest of 1 and 2 that fits the desktop
+    bool fullscreen = false;
+};
 
 // The module's file name.
 inline constexpr const char* WindowModuleName = "korvelan-sdl.so";
@@ -22,10 +28,12 @@ std::vector<std::filesystem::path> windowModulePlaces(const std::filesystem::pat
 // The places for this process's own executable; none when it cannot be found out.
 std::vector<std::filesystem::path> windowModulePlaces();
 
-// A Window that loads the module on its first open(), at the first of the places that holds
-// the module, and from then on is that module's window. When no place holds it, or it cannot
-// be loaded, open() fails and openError() says why.
-class ModuleWindow final : public Window {
+// The window as a Display and a KeySource: it loads the module on its first open(), from
+// the first of the places that holds it, and from then on is that module's window. When no
+// place holds the module, or it cannot be loaded, open() fails and openError() says why.
+// When keys come from a key script instead, the window still shows the screen and handles
+// its own events.
+class ModuleWindow final : public Display, public KeySource {
   public:
     explicit ModuleWindow(WindowOptions options,
                           std::vector<std::filesystem::path> places = windowModulePlaces());
@@ -46,8 +54,8 @@ class ModuleWindow final : public Window {
 
     WindowOptions options_;
     std::vector<std::filesystem::path> places_;
-    void* module_ = nullptr;
-    std::unique_ptr<Window> window_;
+    const WindowModuleFunctions* functions_ = nullptr;
+    void* window_ = nullptr;
     std::string error_;
 };
 
