@@ -1,4 +1,5 @@
-# Project-wide compiler settings: warnings for every target, optional sanitizers.
+# Project-wide compiler settings: warnings for every target, optional sanitizers, and how
+# the programs link their C++ runtime.
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
                     -Wcast-align -Woverloaded-virtual -Wdouble-promotion
                     -Wformat=2 -Wimplicit-fallthrough)
@@ -19,3 +20,13 @@ if(KORVELAN_FUZZ)
                         -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# korvelan_program(target): a program that users start. It links the C++ runtime in: mapping
+# libstdc++ and binding its symbols at every start costs about a millisecond, more than the
+# rest of a headless start. Not with the sanitizers, whose runtimes expect the shared one.
+option(KORVELAN_STATIC_CXX_RUNTIME "Link the C++ runtime into the programs (a faster start)" ON)
+function(korvelan_program target)
+    if(KORVELAN_STATIC_CXX_RUNTIME AND NOT KORVELAN_SANITIZE AND NOT KORVELAN_FUZZ)
+        target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    endif()
+endfunction()
