@@ -1,10 +1,10 @@
 #include "app/program.h"
 
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "app/title.h"
+#include "screen/file_bytes.h"
 
 namespace korvelan {
 
@@ -15,8 +15,7 @@ std::optional<ResourcePack> loadResources(std::ostream& console, int& exitStatus
         exitStatus = 0;
         return std::nullopt;
     }
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
-                                          std::istreambuf_iterator<char>()};
+    const std::vector<std::uint8_t> bytes = readAllBytes(file);
     std::string error;
     auto pack = file.bad() ? std::nullopt : parseResources(bytes, &error);
     if (!pack) {

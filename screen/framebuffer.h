@@ -37,7 +37,7 @@ inline constexpr std::array<Rgb, ColourCount> VgaPalette{{
 
 class Framebuffer {
   public:
-    Framebuffer() { clear(0); }
+    Framebuffer() = default;  // all pixels 0
 
     static bool contains(int x, int y) {
         return x >= 0 && x < ScreenWidth && y >= 0 && y < ScreenHeight;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
-#include <iterator>
 
+#include "screen/file_bytes.h"
 #include "screen/resources.h"
 
 namespace korvelan {
@@ -162,8 +162,11 @@ void Graphics::fillRect(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::
     x2 = std::min(x2, c.x2);
     y2 = std::min(y2, c.y2);
     if (x1 > x2) return;
+    // The colour in a local: a store through the row pointer could otherwise change the
+    // member as far as the compiler knows, and the fill would not become one memset a row.
+    const std::uint8_t colour = colour_;
     for (std::int64_t y = y1; y <= y2; ++y) {
-        std::fill_n(framebuffer_.row(static_cast<int>(y)) + x1, x2 - x1 + 1, colour_);
+        std::fill_n(framebuffer_.row(static_cast<int>(y)) + x1, x2 - x1 + 1, colour);
     }
 }
 
@@ -246,8 +249,7 @@ int Graphics::loadFontFile(std::string_view name) {
     }
     std::ifstream file{std::string(name), std::ios::binary};
     if (!file) return -1;
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
-                                          std::istreambuf_iterator<char>()};
+    const std::vector<std::uint8_t> bytes = readAllBytes(file);
     if (file.bad()) return -1;
     auto face = parseFontFile(bytes);
     if (!face) return -2;
