@@ -30,6 +30,7 @@ int Graphics::openGraphics() {
     colour_ = 15;
     lineMask_ = SolidLine;
     viewport_ = FullScreen;
+    clip_ = clipOf(viewport_);
     posX_ = posY_ = 0;
     display_.present(framebuffer_);
     return 1;
@@ -49,10 +50,10 @@ void Graphics::moveTo(int x, int y) {
     posY_ = bounded(y);
 }
 
-Graphics::ClipRect Graphics::clip() const {
-    return {std::max<std::int64_t>(viewport_.x1, 0), std::max<std::int64_t>(viewport_.y1, 0),
-            std::min<std::int64_t>(viewport_.x2, ScreenWidth - 1),
-            std::min<std::int64_t>(viewport_.y2, ScreenHeight - 1)};
+Graphics::ClipRect Graphics::clipOf(const Viewport& v) {
+    return {std::max<std::int64_t>(v.x1, 0), std::max<std::int64_t>(v.y1, 0),
+            std::min<std::int64_t>(v.x2, ScreenWidth - 1),
+            std::min<std::int64_t>(v.y2, ScreenHeight - 1)};
 }
 
 void Graphics::plot(const ClipRect& c, std::int64_t x, std::int64_t y) {
@@ -72,8 +73,7 @@ void Graphics::plot(const ClipRect& c, std::int64_t x, std::int64_t y) {
 // Both ends carry the same viewport offset and lie within CoordinateLimit of its origin,
 // so n and dMinor are at most 2^30 and every product below stays inside 64 bits.
 void Graphics::drawLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
-    const ClipRect c = clip();
-    if (c.x1 > c.x2 || c.y1 > c.y2) return;
+    const ClipRect& c = clip();
     const std::int64_t dx = x1 - x0, dy = y1 - y0;
     const std::int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
     const std::int64_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
@@ -84,36 +84,43 @@ void Graphics::drawLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::
     const std::int64_t minorStart = majorX ? y0 : x0;
     const std::int64_t majorStep = majorX ? sx : sy;
     const std::int64_t minorStep = majorX ? sy : sx;
-    const std::int64_t majorLow = majorX ? c.x1 : c.y1, majorHigh = majorX ? c.x2 : c.y2;
-    const std::int64_t minorLow = majorX ? c.y1 : c.x1, minorHigh = majorX ? c.y2 : c.x2;
 
-    // Steps k with majorLow <= majorStart + majorStep * k <= majorHigh.
-    std::int64_t kFirst = majorStep > 0 ? majorLow - majorStart : majorStart - majorHigh;
-    std::int64_t kLast = majorStep > 0 ? majorHigh - majorStart : majorStart - majorLow;
-    kFirst = std::max<std::int64_t>(kFirst, 0);
-    kLast = std::min(kLast, n);
-    if (kFirst > kLast) return;
+    // The run of steps to draw, and the numerator 2 k dMinor + n of its first step split
+    // into the offset and the remainder. A line with both ends inside the clip rectangle
+    // (the usual piece of a curve) is drawn whole.
+    std::int64_t kFirst = 0, kLast = n, offset = 0, remainder = n;
+    const bool inside = x0 >= c.x1 && x0 <= c.x2 && x1 >= c.x1 && x1 <= c.x2 && y0 >= c.y1 &&
+                        y0 <= c.y2 && y1 >= c.y1 && y1 <= c.y2;
+    if (!inside) {
+        if (c.x1 > c.x2 || c.y1 > c.y2) return;
+        const std::int64_t majorLow = majorX ? c.x1 : c.y1, majorHigh = majorX ? c.x2 : c.y2;
+        const std::int64_t minorLow = majorX ? c.y1 : c.x1, minorHigh = majorX ? c.y2 : c.x2;
 
-    // Offsets o (minor = minorStart + minorStep * o) that lie inside the clip rectangle.
-    const std::int64_t oLow = minorStep > 0 ? minorLow - minorStart : minorStart - minorHigh;
-    const std::int64_t oHigh = minorStep > 0 ? minorHigh - minorStart : minorStart - minorLow;
-    if (oHigh < 0 || oLow > dMinor) return;
-    // The first step whose offset is o, for 1 <= o <= dMinor: the least k with
-    // 2 k dMinor + n >= 2 n o.
-    const auto firstStepAt = [n, dMinor](std::int64_t o) {
-        const std::int64_t need = n * (2 * o - 1);
-        return (need + 2 * dMinor - 1) / (2 * dMinor);
-    };
-    if (oLow > 0) kFirst = std::max(kFirst, firstStepAt(oLow));
-    if (oHigh < dMinor) kLast = std::min(kLast, firstStepAt(oHigh + 1) - 1);
-    if (kFirst > kLast) return;
+        // Steps k with majorLow <= majorStart + majorStep * k <= majorHigh.
+        kFirst = std::max<std::int64_t>(
+            majorStep > 0 ? majorLow - majorStart : majorStart - majorHigh, 0);
+        kLast = std::min(majorStep > 0 ? majorHigh - majorStart : majorStart - majorLow, n);
+        if (kFirst > kLast) return;
 
-    // The numerator 2 k dMinor + n of step kFirst, split into the offset and the remainder.
-    std::int64_t offset = 0, remainder = n;
-    if (n > 0 && kFirst > 0) {
-        const std::int64_t numerator = 2 * kFirst * dMinor + n;
-        offset = numerator / (2 * n);
-        remainder = numerator % (2 * n);
+        // Offsets o (minor = minorStart + minorStep * o) that lie inside the clip rectangle.
+        const std::int64_t oLow = minorStep > 0 ? minorLow - minorStart : minorStart - minorHigh;
+        const std::int64_t oHigh = minorStep > 0 ? minorHigh - minorStart : minorStart - minorLow;
+        if (oHigh < 0 || oLow > dMinor) return;
+        // The first step whose offset is o, for 1 <= o <= dMinor: the least k with
+        // 2 k dMinor + n >= 2 n o.
+        const auto firstStepAt = [n, dMinor](std::int64_t o) {
+            const std::int64_t need = n * (2 * o - 1);
+            return (need + 2 * dMinor - 1) / (2 * dMinor);
+        };
+        if (oLow > 0) kFirst = std::max(kFirst, firstStepAt(oLow));
+        if (oHigh < dMinor) kLast = std::min(kLast, firstStepAt(oHigh + 1) - 1);
+        if (kFirst > kLast) return;
+
+        if (n > 0 && kFirst > 0) {
+            const std::int64_t numerator = 2 * kFirst * dMinor + n;
+            offset = numerator / (2 * n);
+            remainder = numerator % (2 * n);
+        }
     }
     const std::int64_t major = majorStart + majorStep * kFirst;
     const std::int64_t minor = minorStart + minorStep * offset;
@@ -161,13 +168,20 @@ void Graphics::fillRect(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::
     y1 = std::max(y1, c.y1);
     x2 = std::min(x2, c.x2);
     y2 = std::min(y2, c.y2);
-    if (x1 > x2) return;
+    if (x1 > x2 || y1 > y2) return;
     // The colour in a local: a store through the row pointer could otherwise change the
     // member as far as the compiler knows, and the fill would not become one memset a row.
     const std::uint8_t colour = colour_;
-    for (std::int64_t y = y1; y <= y2; ++y) {
-        std::fill_n(framebuffer_.row(static_cast<int>(y)) + x1, x2 - x1 + 1, colour);
+    std::uint8_t* target = framebuffer_.row(static_cast<int>(y1)) + x1;
+    if (x1 == x2) {  // a column, as the sides of outlines are
+        for (std::int64_t y = y1; y < y2; ++y, target += ScreenWidth) *target = colour;
+        *target = colour;
+        return;
     }
+    for (std::int64_t y = y1; y < y2; ++y, target += ScreenWidth) {
+        std::fill_n(target, x2 - x1 + 1, colour);
+    }
+    std::fill_n(target, x2 - x1 + 1, colour);
 }
 
 void Graphics::drawRect(RectStyle style, int x1, int y1, int x2, int y2) {
@@ -240,6 +254,7 @@ void Graphics::setViewport(int x1, int y1, int x2, int y2) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     viewport_ = {x1, y1, x2, y2};
+    clip_ = clipOf(viewport_);
     posX_ = posY_ = 0;
 }
 
@@ -294,13 +309,15 @@ void Graphics::drawFontText(std::string_view text) {
         const std::int64_t toCol = std::min<std::int64_t>(glyph->width - 1, area.x2 - left);
         const std::int64_t fromRow = std::max<std::int64_t>(0, area.y1 - top);
         const std::int64_t toRow = std::min<std::int64_t>(size->height - 1, area.y2 - top);
+        const auto stride = static_cast<std::size_t>((glyph->width + 7) / 8);
+        const std::uint8_t colour = colour_;
         for (std::int64_t row = fromRow; fromCol <= toCol && row <= toRow; ++row) {
             std::uint8_t* const target =
                 framebuffer_.row(static_cast<int>(top + row)) + (left + fromCol);
+            const std::uint8_t* const bits =
+                glyph->bits.data() + static_cast<std::size_t>(row) * stride;
             for (std::int64_t col = fromCol; col <= toCol; ++col) {
-                if (glyph->pixel(static_cast<int>(col), static_cast<int>(row))) {
-                    target[col - fromCol] = colour_;
-                }
+                if ((bits[col >> 3] >> (7 - (col & 7))) & 1) target[col - fromCol] = colour;
             }
         }
         pen += glyph->advance;

@@ -123,7 +123,9 @@ class Graphics {
         std::int64_t x1, y1, x2, y2;
     };
 
-    ClipRect clip() const;
+    // The viewport clipped to the screen, kept beside the viewport (every drawing uses it).
+    const ClipRect& clip() const { return clip_; }
+    static ClipRect clipOf(const Viewport& v);
     // Sets a pixel in screen coordinates when it lies inside `c`.
     void plot(const ClipRect& c, std::int64_t x, std::int64_t y);
     void drawLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
@@ -140,6 +142,7 @@ class Graphics {
     std::uint16_t lineMask_ = SolidLine;
     std::int64_t posX_ = 0, posY_ = 0;  // viewport coordinates
     Viewport viewport_ = FullScreen;
+    ClipRect clip_ = clipOf(FullScreen);
 
     std::vector<LoadedFont> fonts_;
     std::optional<FontRequest> font_;
