@@ -30,44 +30,82 @@ std::size_t usableCount(std::int32_t count, std::size_t capacity) {
 
 }  // namespace
 
-float mapToPlot(float max, float min, float value, float low, float high) {
-    const float range = max - min;
-    if (range == 0.0f) {
-        // A zero range (one point, or all values equal): the range is widened by
-        // max(1, |min|) on either side, so that the value lies in the middle of the plot
-        // and any other value (the zero line, a model curve) keeps a sensible scale.
-        const float half = std::max(1.0f, std::fabs(min));
-        const float factor = (high - low) / half * 0.5f;
-        return low + (high - low) * 0.5f + (value - min) * factor;
+namespace {
+
+// mapToPlot for one axis: what depends only on the axis (the range, the factor) formed once,
+// so that a curve of many values forms it once, not at every value. The arithmetic is that
+// of mapToPlot step for step.
+class AxisMap {
+  public:
+    AxisMap(float max, float min, float low, float high)
+        : max_(max), min_(min), low_(low), high_(high), range_(max - min) {
+        if (range_ == 0.0f) {
+            // A zero range (one point, or all values equal): the range is widened by
+            // max(1, |min|) on either side, so that the value lies in the middle of the plot
+            // and any other value (the zero line, a model curve) keeps a sensible scale.
+            const float half = std::max(1.0f, std::fabs(min));
+            factor_ = (high - low) / half * 0.5f;
+            middle_ = low + (high - low) * 0.5f;
+        } else {
+            factor_ = (high - low) / range_;
+            finite_ = std::isfinite(range_) && std::isfinite(factor_);
+        }
     }
-    // The largest value lands exactly on `high`: formed with the factor, its product can
-    // round to just below it, which truncation would put one pixel short of the edge.
-    if (value == max) return high;
-    const float factor = (high - low) / range;
-    const float mapped = low + (value - min) * factor;
-    if (std::isfinite(range) && std::isfinite(factor) && std::isfinite(mapped)) return mapped;
-    // Only values near the limits of a 32-bit real get here (a range or a difference that
-    // overflows, or a factor from a range too small to divide by); 64-bit reals keep them
-    // finite, and toPixel puts whatever lies far outside the plot beyond the screen.
-    const double wide =
-        static_cast<double>(low) + (static_cast<double>(value) - static_cast<double>(min)) *
-                                       ((static_cast<double>(high) - static_cast<double>(low)) /
-                                        (static_cast<double>(max) - static_cast<double>(min)));
-    return static_cast<float>(wide);
+
+    float operator()(float value) const {
+        if (range_ == 0.0f) return middle_ + (value - min_) * factor_;
+        // The largest value lands exactly on `high`: formed with the factor, its product can
+        // round to just below it, which truncation would put one pixel short of the edge.
+        if (value == max_) return high_;
+        const float mapped = low_ + (value - min_) * factor_;
+        if (finite_ && std::isfinite(mapped)) return mapped;
+        // Only values near the limits of a 32-bit real get here (a range or a difference
+        // that overflows, or a factor from a range too small to divide by); 64-bit reals
+        // keep them finite, and toPixel puts whatever lies far outside the plot beyond the
+        // screen.
+        const double wide = static_cast<double>(low_) +
+                            (static_cast<double>(value) - static_cast<double>(min_)) *
+                                ((static_cast<double>(high_) - static_cast<double>(low_)) /
+                                 (static_cast<double>(max_) - static_cast<double>(min_)));
+        return static_cast<float>(wide);
+    }
+
+    int pixel(float value) const { return pixelOf((*this)(value)); }
+
+  private:
+    float max_, min_, low_, high_, range_;
+    float factor_ = 0.0f, middle_ = 0.0f;
+    bool finite_ = false;
+};
+
+AxisMap fieldColumns(const ProfileData& p) {
+    return {p.xMax, p.xMin, PlotWindow::FieldColumnLow, PlotWindow::FieldColumnHigh};
+}
+
+AxisMap modelColumns(const ProfileData& p) {
+    return {p.xMax, p.xMin, PlotWindow::ModelColumnLow, PlotWindow::ModelColumnHigh};
+}
+
+AxisMap plotRows(const ProfileData& p) {
+    return {p.vMax, p.vMin, PlotWindow::RowLow, PlotWindow::RowHigh};
+}
+
+}  // namespace
+
+float mapToPlot(float max, float min, float value, float low, float high) {
+    return AxisMap(max, min, low, high)(value);
 }
 
 int fieldColumn(const ProfileData& p, float x) {
-    return pixelOf(
-        mapToPlot(p.xMax, p.xMin, x, PlotWindow::FieldColumnLow, PlotWindow::FieldColumnHigh));
+    return fieldColumns(p).pixel(x);
 }
 
 int modelColumn(const ProfileData& p, float x) {
-    return pixelOf(
-        mapToPlot(p.xMax, p.xMin, x, PlotWindow::ModelColumnLow, PlotWindow::ModelColumnHigh));
+    return modelColumns(p).pixel(x);
 }
 
 int plotRow(const ProfileData& p, float v) {
-    return pixelOf(mapToPlot(p.vMax, p.vMin, v, PlotWindow::RowLow, PlotWindow::RowHigh));
+    return plotRows(p).pixel(v);
 }
 
 void findRange(std::span<const float> values, std::int32_t n, float& max, float& min) {
@@ -160,13 +198,14 @@ void plotProfile(Session& s) {
     drawPlotFrame(s);
 
     enterPlotViewport(g);
-    g.moveTo(fieldColumn(p, p.x[0]), plotRow(p, p.v[0]));
+    const AxisMap columns = fieldColumns(p), rows = plotRows(p);
+    g.moveTo(columns.pixel(p.x[0]), rows.pixel(p.v[0]));
     g.setColour(14);
-    for (std::size_t i = 1; i < count; ++i) g.lineTo(fieldColumn(p, p.x[i]), plotRow(p, p.v[i]));
+    for (std::size_t i = 1; i < count; ++i) g.lineTo(columns.pixel(p.x[i]), rows.pixel(p.v[i]));
     // A profile of one point is that point, not an empty plot.
-    if (count == 1) g.lineTo(fieldColumn(p, p.x[0]), plotRow(p, p.v[0]));
+    if (count == 1) g.lineTo(columns.pixel(p.x[0]), rows.pixel(p.v[0]));
 
-    s.arrow.baseRow = plotRow(p, 0.0f);
+    s.arrow.baseRow = rows.pixel(0.0f);
     g.setColour(12);
     g.moveTo(PlotWindow::FieldColumnLow, s.arrow.baseRow);
     g.lineTo(PlotWindow::FieldColumnHigh, s.arrow.baseRow);
@@ -184,9 +223,10 @@ void drawModelCurve(Session& s) {
     // outside the plot are treated exactly as for the field curve. A single sample is a
     // starting point only.
     const std::size_t count = usableCount(c.sampleCount, MaxSamples);
-    if (count > 0) g.moveTo(modelColumn(p, c.sampleX[0]), plotRow(p, c.sampleV[0]));
+    const AxisMap columns = modelColumns(p), rows = plotRows(p);
+    if (count > 0) g.moveTo(columns.pixel(c.sampleX[0]), rows.pixel(c.sampleV[0]));
     for (std::size_t i = 1; i < count; ++i) {
-        g.lineTo(modelColumn(p, c.sampleX[i]), plotRow(p, c.sampleV[i]));
+        g.lineTo(columns.pixel(c.sampleX[i]), rows.pixel(c.sampleV[i]));
     }
     g.setViewport(FullScreen);
 }
