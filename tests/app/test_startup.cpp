@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "tests/support/harness.h"
 
@@ -56,6 +57,27 @@ TEST(Startup, TruncatedResourceFileNamesTheFailedRead) {
     EXPECT_NE(r.out.find("glyph record"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("FNT"), std::string::npos);
     EXPECT_FALSE(dir.exists("s.png"));
+}
+
+// A directory in place of the resource file or a font file cannot be read: the start-up
+// messages for a damaged resource file and a missing font, not an aborted program.
+TEST(Startup, UnreadableResourceAndFontFilesGiveTheirMessages) {
+    {
+        TempWorkDir dir;
+        dir.remove("ekmod.dkd");
+        std::filesystem::create_directory(dir.path() / "ekmod.dkd");
+        dir.write("k.txt", "Enter");
+        const auto r = runBinary({"--headless", "--keys", "k.txt"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "Ekmod.dkd is damaged: cannot read the file\n");
+    }
+    TempWorkDir dir;
+    dir.remove("kvrom.fnt");
+    std::filesystem::create_directory(dir.path() / "kvrom.fnt");
+    dir.write("k.txt", "Enter");
+    const auto r = runBinary({"--headless", "--keys", "k.txt"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, " KVROM.FNT  is not found\n \n");
 }
 
 struct BadCommandLine {
