@@ -1,6 +1,7 @@
 #include "fielddata/plot.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 
@@ -199,11 +200,13 @@ void plotProfile(Session& s) {
 
     enterPlotViewport(g);
     const AxisMap columns = fieldColumns(p), rows = plotRows(p);
-    g.moveTo(columns.pixel(p.x[0]), rows.pixel(p.v[0]));
     g.setColour(14);
-    for (std::size_t i = 1; i < count; ++i) g.lineTo(columns.pixel(p.x[i]), rows.pixel(p.v[i]));
+    std::array<PixelPoint, MaxPoints> points;
+    for (std::size_t i = 0; i < count; ++i) points[i] = {columns.pixel(p.x[i]), rows.pixel(p.v[i])};
+    if (count == 0) g.moveTo(columns.pixel(p.x[0]), rows.pixel(p.v[0]));
+    g.polyline(std::span(points).first(count));
     // A profile of one point is that point, not an empty plot.
-    if (count == 1) g.lineTo(columns.pixel(p.x[0]), rows.pixel(p.v[0]));
+    if (count == 1) g.lineTo(points[0].x, points[0].y);
 
     s.arrow.baseRow = rows.pixel(0.0f);
     g.setColour(12);
@@ -224,10 +227,11 @@ void drawModelCurve(Session& s) {
     // starting point only.
     const std::size_t count = usableCount(c.sampleCount, MaxSamples);
     const AxisMap columns = modelColumns(p), rows = plotRows(p);
-    if (count > 0) g.moveTo(columns.pixel(c.sampleX[0]), rows.pixel(c.sampleV[0]));
-    for (std::size_t i = 1; i < count; ++i) {
-        g.lineTo(columns.pixel(c.sampleX[i]), rows.pixel(c.sampleV[i]));
+    std::array<PixelPoint, MaxSamples> points;
+    for (std::size_t i = 0; i < count; ++i) {
+        points[i] = {columns.pixel(c.sampleX[i]), rows.pixel(c.sampleV[i])};
     }
+    g.polyline(std::span(points).first(count));
     g.setViewport(FullScreen);
 }
 

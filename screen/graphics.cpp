@@ -150,6 +150,24 @@ void Graphics::lineTo(int x, int y) {
     posY_ = ty;
 }
 
+// A curve of many points has many lines of no length (points closer than a pixel). With a
+// solid mask such a line's one pixel is the end of the line before it, drawn already in the
+// same colour, so it is left out; the first line is always drawn.
+void Graphics::polyline(std::span<const PixelPoint> points) {
+    if (points.empty()) return;
+    moveTo(points[0].x, points[0].y);
+    const bool solid = lineMask_ == SolidLine;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const std::int64_t tx = bounded(points[i].x), ty = bounded(points[i].y);
+        if (!(solid && i > 1 && tx == posX_ && ty == posY_)) {
+            drawLine(posX_ + viewport_.x1, posY_ + viewport_.y1, tx + viewport_.x1,
+                     ty + viewport_.y1);
+        }
+        posX_ = tx;
+        posY_ = ty;
+    }
+}
+
 void Graphics::setPixel(int x, int y) {
     plot(clip(), bounded(x) + viewport_.x1, bounded(y) + viewport_.y1);
 }

@@ -30,6 +30,10 @@ struct Viewport {
 };
 
 inline constexpr Viewport FullScreen{};
+
+struct PixelPoint {
+    int x = 0, y = 0;
+};
 inline constexpr std::uint16_t SolidLine = 0xFFFF;
 inline constexpr std::uint16_t DashedLine = 0x000F;
 
@@ -54,6 +58,8 @@ class Graphics {
 
     // --- drawing (coordinates relative to the viewport's origin, clipped to it)
     void lineTo(int x, int y);
+    // The lines through the points in turn: moveTo the first, then lineTo each of the others.
+    void polyline(std::span<const PixelPoint> points);
     void setPixel(int x, int y);
     int getPixel(int x, int y) const;  // 0 outside the screen
     void drawRect(RectStyle style, int x1, int y1, int x2, int y2);

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "screen/graphics.h"
 #include "screen/keyscript.h"
@@ -180,6 +181,51 @@ TEST(LineStepping, EveryShortLineAroundASmallViewportGivesThePixelsOfTheFormula)
         }
     }
     EXPECT_EQ(g.framebuffer(), Framebuffer{});
+}
+
+// A polyline is moveTo and a lineTo for each further point, also where points repeat (the
+// lines of no length it may leave out), for solid and dashed masks, clipped or not.
+TEST(LineStepping, PolylineDrawsWhatItsLinesDraw) {
+    Display display;
+    QueuedKeys keys;
+    NullPrinter printer;
+    Graphics lines{display, keys, printer}, polyline{display, keys, printer};
+    std::mt19937_64 random(7);
+    const auto between = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    for (int i = 0; i < 400; ++i) {
+        std::vector<PixelPoint> points(static_cast<std::size_t>(between(1, 60)));
+        PixelPoint at{between(-50, 500), between(-50, 400)};
+        for (PixelPoint& p : points) {
+            // Steps of a pixel or less, often none, now and then a jump.
+            if (between(0, 9) == 0) {
+                at = {between(-100, 700), between(-100, 600)};
+            } else {
+                at.x += between(-1, 1) * between(0, 1);
+                at.y += between(-1, 1) * between(0, 1);
+            }
+            p = at;
+        }
+        const Viewport v = i % 2 ? FullScreen : Viewport{100, 50, 400, 300};
+        const std::uint16_t mask = i % 3 ? SolidLine : DashedLine;
+        for (Graphics* g : {&lines, &polyline}) {
+            g->openGraphics();
+            g->setViewport(v);
+            g->setColour(1 + i % 15);
+            g->setLineMask(mask);
+            // Something under the curve, which its lines of no length would draw over.
+            g->setColour(3);
+            g->drawRect(Filled, 0, 0, 300, 300);
+            g->setColour(1 + i % 15);
+        }
+        lines.moveTo(points[0].x, points[0].y);
+        for (std::size_t k = 1; k < points.size(); ++k) lines.lineTo(points[k].x, points[k].y);
+        polyline.polyline(points);
+        ASSERT_EQ(polyline.framebuffer(), lines.framebuffer()) << "polyline " << i;
+        EXPECT_EQ(polyline.currentX(), lines.currentX());
+        EXPECT_EQ(polyline.currentY(), lines.currentY());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
