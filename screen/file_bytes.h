@@ -1,6 +1,9 @@
 #pragma once
-// A whole file read into memory at once.
+// A whole file read into memory at once, from a stream or from a file descriptor.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <ios>
 #include <istream>
@@ -39,6 +42,27 @@ inline std::vector<std::uint8_t> readAllBytes(std::istream& in) {
         }
         bytes.resize(used + static_cast<std::size_t>(got > 0 ? got : 0));
         if (got < block) return bytes;
+    }
+}
+
+// The bytes of the open file `fd` from its position to its end into `bytes`; `sizeHint` (the
+// file's size, when known) sizes the buffer so that one read takes it all. False when a read
+// fails (a directory, for one).
+inline bool readAllBytes(int fd, std::size_t sizeHint, std::vector<std::uint8_t>& bytes) {
+    constexpr std::size_t Largest = 1024 * 1024;
+    const std::size_t block = sizeHint > 0 && sizeHint < Largest ? sizeHint + 1 : 64 * 1024;
+    bytes.clear();
+    for (;;) {
+        const std::size_t used = bytes.size();
+        bytes.resize(used + block);
+        const ssize_t got = ::read(fd, bytes.data() + used, block);
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(used);
+            continue;
+        }
+        bytes.resize(used + static_cast<std::size_t>(got > 0 ? got : 0));
+        if (got < 0) return false;
+        if (got == 0) return true;
     }
 }
 

@@ -1,8 +1,11 @@
 #include "screen/graphics.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
-#include <fstream>
 
 #include "screen/file_bytes.h"
 #include "screen/resources.h"
@@ -132,15 +135,23 @@ void Graphics::drawLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::
     const std::int64_t twoN = 2 * n, twoDMinor = 2 * dMinor;
     const std::uint8_t colour = colour_;
     const std::uint32_t mask = lineMask_;
-    for (std::int64_t k = kFirst; k <= kLast; ++k) {
-        if ((mask >> (k & 15)) & 1) pixels[index] = colour;
+    // One step: to the next pixel along the major axis, and along the minor one when the
+    // remainder carries.
+    const auto step = [&] {
         index += majorDelta;
         remainder += twoDMinor;
-        if (remainder >= twoN) {
-            remainder -= twoN;
-            index += minorDelta;
+        const bool carry = remainder >= twoN;
+        remainder -= carry ? twoN : 0;
+        index += carry ? minorDelta : 0;
+    };
+    if (mask == SolidLine) {
+        for (std::int64_t k = kFirst; k < kLast; ++k, step()) pixels[index] = colour;
+    } else {
+        for (std::int64_t k = kFirst; k < kLast; ++k, step()) {
+            if ((mask >> (k & 15)) & 1) pixels[index] = colour;
         }
     }
+    if ((mask >> (kLast & 15)) & 1) pixels[index] = colour;
 }
 
 void Graphics::lineTo(int x, int y) {
@@ -150,16 +161,24 @@ void Graphics::lineTo(int x, int y) {
     posY_ = ty;
 }
 
-// A curve of many points has many lines of no length (points closer than a pixel). With a
-// solid mask such a line's one pixel is the end of the line before it, drawn already in the
-// same colour, so it is left out; the first line is always drawn.
+// A curve of many points is mostly lines of one or no pixel's length (points closer than a
+// pixel or two). With a solid mask the first pixel of each line after the first is the end
+// of the line before, drawn already in the same colour, so such a short line adds at most
+// its end pixel: that is set directly, or nothing for a line of no length.
 void Graphics::polyline(std::span<const PixelPoint> points) {
     if (points.empty()) return;
     moveTo(points[0].x, points[0].y);
     const bool solid = lineMask_ == SolidLine;
+    const ClipRect& c = clip();
     for (std::size_t i = 1; i < points.size(); ++i) {
         const std::int64_t tx = bounded(points[i].x), ty = bounded(points[i].y);
-        if (!(solid && i > 1 && tx == posX_ && ty == posY_)) {
+        const std::int64_t dx = tx - posX_, dy = ty - posY_;
+        if (solid && i > 1 && dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) {
+            const std::int64_t x = tx + viewport_.x1, y = ty + viewport_.y1;
+            if (x >= c.x1 && x <= c.x2 && y >= c.y1 && y <= c.y2) {
+                framebuffer_.set(static_cast<int>(x), static_cast<int>(y), colour_);
+            }
+        } else {
             drawLine(posX_ + viewport_.x1, posY_ + viewport_.y1, tx + viewport_.x1,
                      ty + viewport_.y1);
         }
@@ -251,19 +270,24 @@ void Graphics::putImage(int x, int y, std::span<const std::uint8_t> image, PutAc
     const std::int64_t fromY = std::max<std::int64_t>(0, c.y1 - top);
     const std::int64_t toY = std::min<std::int64_t>(size->height - 1, c.y2 - top);
     if (fromX > toX) return;
-    // The visible columns lie on the screen, so each row's part fits one screen row.
-    std::array<std::uint8_t, ScreenWidth + 16> row;
-    const auto count = static_cast<std::size_t>(toX - fromX + 1);
+    const std::size_t stride = planeBytes(size->width);
+    const auto firstByte = static_cast<std::size_t>(fromX / 8);
+    const auto lastByte = static_cast<std::size_t>(toX / 8);
     for (std::int64_t iy = fromY; iy <= toY; ++iy) {
-        const std::size_t first =
-            decodeImageRow(image, *size, static_cast<int>(iy), static_cast<int>(fromX),
-                           static_cast<int>(toX), row.data());
-        std::uint8_t* const target = framebuffer_.row(static_cast<int>(top + iy)) + left + fromX;
-        const std::uint8_t* const source = row.data() + first;
-        if (action == Xor) {
-            for (std::size_t i = 0; i < count; ++i) target[i] ^= source[i];
-        } else {
-            std::copy_n(source, count, target);
+        const std::uint8_t* const planes =
+            image.data() + ImageHeaderBytes + static_cast<std::size_t>(iy) * 4 * stride;
+        // The screen row from the image's column fromX on.
+        std::uint8_t* const target = framebuffer_.row(static_cast<int>(top + iy)) + (left + fromX);
+        for (std::size_t b = firstByte; b <= lastByte; ++b) {
+            const std::uint64_t eight = decodeImageByte(planes, stride, b);
+            const auto byteStart = static_cast<std::int64_t>(8 * b);
+            const std::int64_t from = std::max(fromX, byteStart);
+            const std::int64_t to = std::min(toX, byteStart + 7);
+            std::uint8_t* const pixels = target + (from - fromX);
+            for (std::int64_t ix = from; ix <= to; ++ix) {
+                const auto pixel = static_cast<std::uint8_t>(eight >> (8 * (ix - byteStart)));
+                pixels[ix - from] = action == Xor ? pixels[ix - from] ^ pixel : pixel;
+            }
         }
     }
 }
@@ -280,13 +304,36 @@ int Graphics::loadFontFile(std::string_view name) {
     for (std::size_t i = 0; i < fonts_.size(); ++i) {
         if (fonts_[i].fileName == name) return static_cast<int>(i);
     }
-    std::ifstream file{std::string(name), std::ios::binary};
-    if (!file) return -1;
-    const std::vector<std::uint8_t> bytes = readAllBytes(file);
-    if (file.bad()) return -1;
+    const std::string path(name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info {};
+    std::optional<FileIdentity> identity;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        identity = FileIdentity{
+            static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+            static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+    }
+    if (identity) {
+        const auto kept = std::find_if(
+            unloaded_.begin(), unloaded_.end(),
+            [&](const LoadedFont& f) { return f.fileName == path && f.identity == identity; });
+        if (kept != unloaded_.end()) {
+            ::close(fd);
+            fonts_.push_back(std::move(*kept));
+            unloaded_.erase(kept);
+            return static_cast<int>(fonts_.size() - 1);
+        }
+    }
+    std::vector<std::uint8_t> bytes;
+    const bool read =
+        readAllBytes(fd, identity ? static_cast<std::size_t>(identity->size) : 0, bytes);
+    ::close(fd);
+    if (!read) return -1;
     auto face = parseFontFile(bytes);
     if (!face) return -2;
-    fonts_.push_back({std::string(name), std::move(*face)});
+    fonts_.push_back({path, std::move(*face), identity});
     return static_cast<int>(fonts_.size() - 1);
 }
 
@@ -344,6 +391,13 @@ void Graphics::drawFontText(std::string_view text) {
 }
 
 void Graphics::unloadFonts() {
+    constexpr std::size_t KeptFiles = 8;
+    for (LoadedFont& font : fonts_) {
+        if (!font.identity) continue;
+        std::erase_if(unloaded_, [&](const LoadedFont& f) { return f.fileName == font.fileName; });
+        if (unloaded_.size() == KeptFiles) unloaded_.erase(unloaded_.begin());
+        unloaded_.push_back(std::move(font));
+    }
     fonts_.clear();
 }
 

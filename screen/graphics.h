@@ -121,9 +121,17 @@ class Graphics {
     const Framebuffer& framebuffer() const { return framebuffer_; }
 
   private:
+    // What tells a font file read before from one changed since: the same file (device and
+    // inode), size and modification time.
+    struct FileIdentity {
+        std::uint64_t device = 0, inode = 0;
+        std::int64_t size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+        friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    };
     struct LoadedFont {
         std::string fileName;
         FontFace face;
+        std::optional<FileIdentity> identity;  // none for a file that is not a regular one
     };
     struct ClipRect {
         std::int64_t x1, y1, x2, y2;
@@ -151,6 +159,10 @@ class Graphics {
     ClipRect clip_ = clipOf(FullScreen);
 
     std::vector<LoadedFont> fonts_;
+    // Font files unloaded, kept parsed: loading one again that is unchanged takes its face
+    // from here instead of reading and parsing the file anew. The program unloads its fonts
+    // after almost every use and loads them again for the next, dozens of times a session.
+    std::vector<LoadedFont> unloaded_;
     std::optional<FontRequest> font_;
     std::span<const GlyphEntry> glyphs_;
 
