@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "screen/file_bytes.h"
 #include "screen/resources.h"
@@ -284,6 +286,19 @@ void Graphics::putImage(int x, int y, std::span<const std::uint8_t> image, PutAc
             const std::int64_t from = std::max(fromX, byteStart);
             const std::int64_t to = std::min(toX, byteStart + 7);
             std::uint8_t* const pixels = target + (from - fromX);
+            if constexpr (std::endian::native == std::endian::little) {
+                // All eight pixels visible (a glyph's row, say): the eight screen bytes at
+                // once, which in memory order are the decoded bytes from the least significant.
+                if (to - from == 7) {
+                    std::uint64_t screen = eight;
+                    if (action == Xor) {
+                        std::memcpy(&screen, pixels, 8);
+                        screen ^= eight;
+                    }
+                    std::memcpy(pixels, &screen, 8);
+                    continue;
+                }
+            }
             for (std::int64_t ix = from; ix <= to; ++ix) {
                 const auto pixel = static_cast<std::uint8_t>(eight >> (8 * (ix - byteStart)));
                 pixels[ix - from] = action == Xor ? pixels[ix - from] ^ pixel : pixel;
@@ -381,8 +396,18 @@ void Graphics::drawFontText(std::string_view text) {
                 framebuffer_.row(static_cast<int>(top + row)) + (left + fromCol);
             const std::uint8_t* const bits =
                 glyph->bits.data() + static_cast<std::size_t>(row) * stride;
-            for (std::int64_t col = fromCol; col <= toCol; ++col) {
-                if ((bits[col >> 3] >> (7 - (col & 7))) & 1) target[col - fromCol] = colour;
+            // A byte of bits at a time, visiting only the set ones (most of a glyph is blank).
+            for (std::int64_t byte = fromCol >> 3; byte <= toCol >> 3; ++byte) {
+                const std::int64_t first = std::max(fromCol, byte * 8);
+                const std::int64_t last = std::min(toCol, byte * 8 + 7);
+                // The byte's bits of columns first..last; the leftmost column is the top bit.
+                unsigned set =
+                    bits[byte] & (0xFFu >> (first - byte * 8)) & (0xFFu << (byte * 8 + 7 - last));
+                while (set != 0) {
+                    const int leading = std::countl_zero(static_cast<std::uint8_t>(set));
+                    target[byte * 8 + leading - fromCol] = colour;
+                    set &= ~(0x80u >> leading);
+                }
             }
         }
         pen += glyph->advance;
