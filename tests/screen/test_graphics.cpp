@@ -281,6 +281,37 @@ TEST_F(GraphicsTest, FrameBoxFillsBorderAndInterior) {
     EXPECT_TRUE(allColour(fb(), 159, 36, 164, 131, 9));
 }
 
+// A box of one colour is its seven rings and its fill, whatever its size (down to boxes
+// thinner than the rings) and wherever it is clipped.
+TEST_F(GraphicsTest, FrameBoxOfOneColourCoversItsRingsAndFill) {
+    Display display2;
+    QueuedKeys keys2;
+    NullPrinter printer2;
+    Graphics rings{display2, keys2, printer2};
+    for (const Viewport v : {FullScreen, Viewport{20, 20, 60, 45}}) {
+        for (int w = 1; w <= 20; ++w) {
+            for (int h = 1; h <= 20; ++h) {
+                for (const int x : {-5, 30}) {
+                    const int y = x / 2 + 17;
+                    g.framebuffer().clear(13);
+                    rings.framebuffer().clear(13);
+                    g.setViewport(v);
+                    rings.setViewport(v);
+                    drawFrameBox(g, x, y, x + w - 1, y + h - 1, 6, 6);
+                    rings.setColour(6);
+                    for (int inset = 0; inset <= 6; ++inset) {
+                        rings.drawRect(Outline, x + inset, y + inset, x + w - 1 - inset,
+                                       y + h - 1 - inset);
+                    }
+                    rings.drawRect(Filled, x + 6, y + 6, x + w - 7, y + h - 7);
+                    ASSERT_EQ(fb(), rings.framebuffer()) << w << " x " << h << " at " << x;
+                    EXPECT_EQ(g.colour(), 6);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(GraphicsTest, MenuAreaAndHorizontalLine) {
     clearMenuArea(g);
     EXPECT_TRUE(allColour(fb(), 4, 30, 164, 131, 3));
