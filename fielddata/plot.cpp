@@ -73,11 +73,46 @@ class AxisMap {
 
     int pixel(float value) const { return pixelOf((*this)(value)); }
 
+    // pixel() of each value, into `out`. For an axis of finite range and factor the mapping
+    // is formed for all values in one pass the compiler can vectorize, and truncated where it
+    // lies well inside the integers (which is then exactly what pixel() gives); any other
+    // value goes through pixel().
+    void pixels(std::span<const float> values, std::span<int> out) const {
+        if (range_ == 0.0f || !finite_) {
+            for (std::size_t i = 0; i < values.size(); ++i) out[i] = pixel(values[i]);
+            return;
+        }
+        constexpr float Limit = 1.0e9f;  // below toPixel's bounds, so truncation agrees
+        bool allInside = true;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const float v = values[i];
+            const float mapped = v == max_ ? high_ : low_ + (v - min_) * factor_;
+            const bool inside = std::fabs(mapped) < Limit;  // false for NaN and infinities
+            out[i] = inside ? static_cast<int>(mapped) : 0;
+            allInside = allInside && inside;
+        }
+        if (allInside) return;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const float v = values[i];
+            const float mapped = v == max_ ? high_ : low_ + (v - min_) * factor_;
+            if (!(std::fabs(mapped) < Limit)) out[i] = pixel(v);
+        }
+    }
+
   private:
     float max_, min_, low_, high_, range_;
     float factor_ = 0.0f, middle_ = 0.0f;
     bool finite_ = false;
 };
+
+// The pixels of the points (xs[i], vs[i]) into `points`, which holds at least as many.
+void mapPoints(const AxisMap& columns, const AxisMap& rows, std::span<const float> xs,
+               std::span<const float> vs, std::span<PixelPoint> points) {
+    std::array<int, std::max(MaxPoints, MaxSamples)> pixelX, pixelY;
+    columns.pixels(xs, pixelX);
+    rows.pixels(vs, pixelY);
+    for (std::size_t i = 0; i < xs.size(); ++i) points[i] = {pixelX[i], pixelY[i]};
+}
 
 AxisMap fieldColumns(const ProfileData& p) {
     return {p.xMax, p.xMin, PlotWindow::FieldColumnLow, PlotWindow::FieldColumnHigh};
@@ -202,7 +237,7 @@ void plotProfile(Session& s) {
     const AxisMap columns = fieldColumns(p), rows = plotRows(p);
     g.setColour(14);
     std::array<PixelPoint, MaxPoints> points;
-    for (std::size_t i = 0; i < count; ++i) points[i] = {columns.pixel(p.x[i]), rows.pixel(p.v[i])};
+    mapPoints(columns, rows, std::span(p.x).first(count), std::span(p.v).first(count), points);
     if (count == 0) g.moveTo(columns.pixel(p.x[0]), rows.pixel(p.v[0]));
     g.polyline(std::span(points).first(count));
     // A profile of one point is that point, not an empty plot.
@@ -228,9 +263,8 @@ void drawModelCurve(Session& s) {
     const std::size_t count = usableCount(c.sampleCount, MaxSamples);
     const AxisMap columns = modelColumns(p), rows = plotRows(p);
     std::array<PixelPoint, MaxSamples> points;
-    for (std::size_t i = 0; i < count; ++i) {
-        points[i] = {columns.pixel(c.sampleX[i]), rows.pixel(c.sampleV[i])};
-    }
+    mapPoints(columns, rows, std::span(c.sampleX).first(count), std::span(c.sampleV).first(count),
+              points);
     g.polyline(std::span(points).first(count));
     g.setViewport(FullScreen);
 }
