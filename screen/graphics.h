@@ -31,8 +31,10 @@ struct Viewport {
 
 inline constexpr Viewport FullScreen{};
 
+// A point in viewport coordinates. Left uninitialized by default (no initializers), so that
+// a curve's array of 1500 costs no clearing before it is filled.
 struct PixelPoint {
-    int x = 0, y = 0;
+    int x, y;
 };
 inline constexpr std::uint16_t SolidLine = 0xFFFF;
 inline constexpr std::uint16_t DashedLine = 0x000F;
