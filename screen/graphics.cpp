@@ -175,14 +175,30 @@ void Graphics::polyline(std::span<const PixelPoint> points) {
     for (std::size_t i = 1; i < points.size(); ++i) {
         const std::int64_t tx = bounded(points[i].x), ty = bounded(points[i].y);
         const std::int64_t dx = tx - posX_, dy = ty - posY_;
+        const std::int64_t x0 = posX_ + viewport_.x1, y0 = posY_ + viewport_.y1;
+        const std::int64_t x1 = tx + viewport_.x1, y1 = ty + viewport_.y1;
+        const bool endInside = x1 >= c.x1 && x1 <= c.x2 && y1 >= c.y1 && y1 <= c.y2;
         if (solid && i > 1 && dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) {
-            const std::int64_t x = tx + viewport_.x1, y = ty + viewport_.y1;
-            if (x >= c.x1 && x <= c.x2 && y >= c.y1 && y <= c.y2) {
-                framebuffer_.set(static_cast<int>(x), static_cast<int>(y), colour_);
+            if (endInside) framebuffer_.set(static_cast<int>(x1), static_cast<int>(y1), colour_);
+        } else if (solid && dx >= -1 && dx <= 1 && (dy != 0 || dx == 0) && endInside &&
+                   x0 >= c.x1 && x0 <= c.x2 && y0 >= c.y1 && y0 <= c.y2) {
+            // A line at most one column wide and at least as tall, inside the clip rectangle
+            // (the usual piece of a curve of many points): pixel k = 0 .. n = |dy| lies in
+            // the start's column while 2 k < n, in the end's from then on.
+            const std::int64_t n = dy < 0 ? -dy : dy;
+            const std::int64_t step = dy < 0 ? -ScreenWidth : ScreenWidth;
+            const std::int64_t firstInEndColumn = dx == 0 ? n + 1 : (n + 1) / 2;
+            std::uint8_t* const pixels = framebuffer_.data();
+            const std::uint8_t colour = colour_;
+            std::int64_t index = y0 * ScreenWidth + x0;
+            for (std::int64_t k = 0; k < firstInEndColumn; ++k, index += step)
+                pixels[index] = colour;
+            index += dx;
+            for (std::int64_t k = firstInEndColumn; k <= n; ++k, index += step) {
+                pixels[index] = colour;
             }
         } else {
-            drawLine(posX_ + viewport_.x1, posY_ + viewport_.y1, tx + viewport_.x1,
-                     ty + viewport_.y1);
+            drawLine(x0, y0, x1, y1);
         }
         posX_ = tx;
         posY_ = ty;

@@ -184,7 +184,8 @@ TEST(LineStepping, EveryShortLineAroundASmallViewportGivesThePixelsOfTheFormula)
 }
 
 // A polyline is moveTo and a lineTo for each further point, also where points repeat (the
-// lines of no length it may leave out), for solid and dashed masks, clipped or not.
+// lines of no length it may leave out) or lie a column apart (the steep lines it draws by
+// columns), for solid and dashed masks, clipped or not.
 TEST(LineStepping, PolylineDrawsWhatItsLinesDraw) {
     Display display;
     QueuedKeys keys;
@@ -198,9 +199,14 @@ TEST(LineStepping, PolylineDrawsWhatItsLinesDraw) {
         std::vector<PixelPoint> points(static_cast<std::size_t>(between(1, 60)));
         PixelPoint at{between(-50, 500), between(-50, 400)};
         for (PixelPoint& p : points) {
-            // Steps of a pixel or less, often none, now and then a jump.
-            if (between(0, 9) == 0) {
+            // Steps of a pixel or less, often none, steep steps at most a column wide, now
+            // and then a jump.
+            const int kind = between(0, 9);
+            if (kind == 0) {
                 at = {between(-100, 700), between(-100, 600)};
+            } else if (kind <= 3) {
+                at.x += between(-1, 1);
+                at.y += between(-40, 40);
             } else {
                 at.x += between(-1, 1) * between(0, 1);
                 at.y += between(-1, 1) * between(0, 1);
