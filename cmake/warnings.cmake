@@ -24,9 +24,11 @@ endif()
 # korvelan_program(target): a program that users start. It links the C++ runtime in: mapping
 # libstdc++ and binding its symbols at every start costs about a millisecond, more than the
 # rest of a headless start. Not with the sanitizers, whose runtimes expect the shared one.
-option(KORVELAN_STATIC_CXX_RUNTIME "Link the C++ runtime into the programs (a faster start)" ON)
+# (With the same option screen/ links libpng and zlib in.)
+option(KORVELAN_STATIC_LIBS
+       "Link the C++ runtime, libpng and zlib into the programs (a faster start)" ON)
 function(korvelan_program target)
-    if(KORVELAN_STATIC_CXX_RUNTIME AND NOT KORVELAN_SANITIZE AND NOT KORVELAN_FUZZ)
+    if(KORVELAN_STATIC_LIBS AND NOT KORVELAN_SANITIZE AND NOT KORVELAN_FUZZ)
         target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
     endif()
 endfunction()
