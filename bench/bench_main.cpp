@@ -131,7 +131,7 @@ std::vector<Figure> pairedFigures() {
         figures.push_back(f);
     };
     std::printf("\n");
-    report(PeerGoal, session, peer, timePaired(session, peer, 5), false);
+    report(PeerGoal, session, peer, timePaired(session, peer, 7), false);
     report(StartGoal, start, truth, timePaired(start, truth, 200), true);
     return figures;
 }
