@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "app/session.h"
+#include "widgets/session.h"
 
 namespace korvelan {
 

@@ -8,9 +8,9 @@
 #include <ostream>
 
 #include "app/menu.h"
-#include "app/session.h"
 #include "screen/graphics.h"
 #include "screen/resources.h"
+#include "widgets/session.h"
 
 namespace korvelan {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "fielddata/data_file.h"
-#include "fielddata/dialogs.h"
 #include "fielddata/plot.h"
-#include "fielddata/text_file.h"
+#include "formats/data_file.h"
+#include "formats/text_file.h"
 #include "screen/text.h"
+#include "widgets/dialogs.h"
 
 namespace korvelan {
 

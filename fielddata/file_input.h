@@ -1,7 +1,7 @@
 #pragma once
 // The File menu's "File input": name a field data file, read it, plot it.
 
-#include "app/session.h"
+#include "widgets/session.h"
 
 namespace korvelan {
 

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "fielddata/dialogs.h"
-#include "fielddata/model_format.h"
 #include "fielddata/plot.h"
-#include "fielddata/text_file.h"
+#include "formats/model_format.h"
+#include "formats/text_file.h"
 #include "screen/drawing.h"
 #include "screen/text.h"
+#include "widgets/dialogs.h"
 
 namespace korvelan {
 

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "fielddata/number_format.h"
+#include "formats/number_format.h"
 #include "screen/drawing.h"
 #include "screen/pixel.h"
 

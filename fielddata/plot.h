@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "app/session.h"
+#include "widgets/session.h"
 
 namespace korvelan {
 

@@ -2,16 +2,16 @@
 
 #include <string>
 
-#include "fielddata/dialogs.h"
-#include "fielddata/number_format.h"
+#include "bodies/forward_models.h"
+#include "bodies/superposition.h"
 #include "fielddata/plot.h"
+#include "formats/number_format.h"
 #include "interpretation/arrow.h"
-#include "interpretation/forward_models.h"
 #include "interpretation/parameter_entry.h"
-#include "interpretation/superposition.h"
 #include "screen/drawing.h"
 #include "screen/keys.h"
 #include "screen/text.h"
+#include "widgets/dialogs.h"
 
 namespace korvelan {
 

@@ -5,8 +5,8 @@
 #include <initializer_list>
 #include <utility>
 
-#include "fielddata/data_file.h"
 #include "fielddata/plot.h"
+#include "formats/data_file.h"
 #include "tests/support/recording.h"
 
 namespace korvelan::testing {

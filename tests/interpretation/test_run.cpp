@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "interpretation/forward_models.h"
+#include "bodies/forward_models.h"
+#include "bodies/superposition.h"
 #include "interpretation/run.h"
-#include "interpretation/superposition.h"
 #include "screen/image.h"
 #include "screen/text.h"
 #include "tests/interpretation/run_bench.h"

@@ -12,12 +12,12 @@
 
 #include "app/menu.h"
 #include "app/program.h"
-#include "app/session.h"
 #include "screen/framebuffer.h"
 #include "screen/graphics.h"
 #include "screen/keyscript.h"
 #include "screen/printers.h"
 #include "screen/resources.h"
+#include "widgets/session.h"
 
 namespace korvelan::testing {
 

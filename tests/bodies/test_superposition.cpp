@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "interpretation/forward_models.h"
-#include "interpretation/superposition.h"
+#include "bodies/forward_models.h"
+#include "bodies/superposition.h"
 
 namespace korvelan {
 namespace {

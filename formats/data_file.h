@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fielddata/profile.h"
-#include "interpretation/records.h"
+#include "records/interpretation.h"
+#include "records/profile.h"
 
 namespace korvelan {
 

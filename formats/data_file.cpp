@@ -1,8 +1,8 @@
-#include "fielddata/data_file.h"
+#include "formats/data_file.h"
 
 #include <algorithm>
 
-#include "fielddata/free_format.h"
+#include "formats/free_format.h"
 
 namespace korvelan {
 

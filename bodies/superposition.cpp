@@ -1,4 +1,4 @@
-#include "interpretation/superposition.h"
+#include "bodies/superposition.h"
 
 #include <algorithm>
 #include <cmath>

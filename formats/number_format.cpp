@@ -1,4 +1,4 @@
-#include "fielddata/number_format.h"
+#include "formats/number_format.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "fielddata/dialogs.h"
+#include "widgets/dialogs.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
-#include "interpretation/forward_models.h"
+#include "bodies/forward_models.h"
 
 #include <cmath>
 
-#include "interpretation/single_precision.h"
+#include "bodies/single_precision.h"
 
 namespace korvelan {
 

@@ -1,4 +1,4 @@
-#include "fielddata/free_format.h"
+#include "formats/free_format.h"
 
 #include <array>
 #include <charconv>

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "fielddata/data_file.h"
-#include "fielddata/free_format.h"
+#include "formats/data_file.h"
+#include "formats/free_format.h"
 
 namespace korvelan {
 namespace {

@@ -1,12 +1,12 @@
-#include "fielddata/model_format.h"
+#include "formats/model_format.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
-#include "fielddata/free_format.h"
-#include "fielddata/number_format.h"
+#include "formats/free_format.h"
+#include "formats/number_format.h"
 #include "screen/pixel.h"
 
 namespace korvelan {

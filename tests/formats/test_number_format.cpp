@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "fielddata/number_format.h"
+#include "formats/number_format.h"
 
 namespace korvelan {
 namespace {

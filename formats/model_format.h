@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "fielddata/profile.h"
-#include "interpretation/records.h"
+#include "records/interpretation.h"
+#include "records/profile.h"
 
 namespace korvelan {
 

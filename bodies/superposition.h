@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fielddata/profile.h"
-#include "interpretation/forward_models.h"
-#include "interpretation/records.h"
+#include "bodies/forward_models.h"
+#include "records/interpretation.h"
+#include "records/profile.h"
 
 namespace korvelan {
 

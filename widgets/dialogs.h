@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "app/session.h"
 #include "screen/graphics.h"
+#include "widgets/session.h"
 
 namespace korvelan {
 

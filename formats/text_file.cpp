@@ -1,4 +1,4 @@
-#include "fielddata/text_file.h"
+#include "formats/text_file.h"
 
 #include <array>
 #include <cerrno>

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "interpretation/forward_models.h"
+#include "bodies/forward_models.h"
 
 namespace korvelan {
 namespace {
