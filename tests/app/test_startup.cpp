@@ -104,6 +104,26 @@ TEST(Startup, NoScreenToOpenGivesTheVgaMessage) {
     EXPECT_FALSE(dir.exists("s.png"));
 }
 
+TEST(Startup, NoDisplayAtAllGivesTheVgaMessageInsteadOfAnInvisibleWindow) {
+    TempWorkDir dir;
+    // Over ssh without X forwarding: SDL would fall back to a driver that shows nothing,
+    // and the program would wait for keys that no one can type.
+    const auto r =
+        runBinary({"--screenshot", "s.png"}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, 10);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Screen chart must be VGA!!!\n");
+    EXPECT_NE(r.err, "") << "the reason SDL gave";
+    EXPECT_FALSE(dir.exists("s.png"));
+
+    // Asked for by name, the driver that shows nothing is the user's choice.
+    dir.write("k.txt", "Enter");
+    const auto asked = runBinary({"--keys", "k.txt"},
+                                 {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen"}, 10);
+    EXPECT_EQ(asked.status, 3) << asked.err;
+    EXPECT_EQ(asked.out, "");
+}
+
 TEST(Startup, KeyScriptRunningOutEndsWithStatusThree) {
     TempWorkDir dir;
     dir.write("k.txt", "Enter");

@@ -3,10 +3,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 namespace korvelan::testing {
 
@@ -108,7 +111,7 @@ bool allColour(const Framebuffer& fb, int x1, int y1, int x2, int y2, int colour
 }
 
 ProcessResult runBinary(const std::vector<std::string>& args,
-                        const std::vector<std::string>& environment) {
+                        const std::vector<std::string>& environment, int timeLimit) {
     // Output goes through files so that neither stream can fill up and block the child.
     const fs::path outPath =
         fs::temp_directory_path() / ("korvelan-out-" + std::to_string(getpid()));
@@ -139,7 +142,16 @@ ProcessResult runBinary(const std::vector<std::string>& args,
     }
     ProcessResult result;
     int status = 0;
-    waitpid(child, &status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeLimit);
+    while (waitpid(child, &status, timeLimit > 0 ? WNOHANG : 0) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            result.timedOut = true;
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::ifstream out(outPath), err(errPath);
     result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());

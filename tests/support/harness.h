@@ -108,9 +108,12 @@ struct ProcessResult {
     int status = -1;
     std::string out;
     std::string err;
+    bool timedOut = false;  // it was still running after the time limit, and was killed
 };
-// `environment` entries "NAME=value" are set for the child, "NAME" alone is removed.
+// `environment` entries "NAME=value" are set for the child, "NAME" alone is removed. With a
+// time limit (seconds) a program that is still running then is killed (status 128 + 9),
+// so that a test of a program that would wait for ever fails instead of hanging.
 ProcessResult runBinary(const std::vector<std::string>& args,
-                        const std::vector<std::string>& environment = {});
+                        const std::vector<std::string>& environment = {}, int timeLimit = 0);
 
 }  // namespace korvelan::testing
