@@ -1,24 +1,27 @@
 #include "app/program.h"
 
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <span>
+#include <string>
 
 #include "app/title.h"
+#include "screen/whole_file.h"
 
 namespace korvelan {
 
 std::optional<ResourcePack> loadResources(std::ostream& console, int& exitStatus) {
-    std::ifstream file(ResourceFileName, std::ios::binary);
-    if (!file) {
+    std::string bytes;
+    const FileReadStatus read = readWholeFile(ResourceFileName, bytes);
+    if (read == FileReadStatus::CannotOpen) {
         console << "Ekmod.dkd is not found\n";
         exitStatus = 0;
         return std::nullopt;
     }
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
-                                          std::istreambuf_iterator<char>()};
     std::string error;
-    auto pack = file.bad() ? std::nullopt : parseResources(bytes, &error);
+    auto pack = read != FileReadStatus::Read
+                    ? std::nullopt
+                    : parseResources(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                               bytes.size()),
+                                     &error);
     if (!pack) {
         if (error.empty()) error = "the file";
         console << "Ekmod.dkd is damaged: cannot read " << error << "\n";

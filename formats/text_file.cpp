@@ -100,25 +100,7 @@ bool writeInPlace(const fs::path& target, std::string_view content, std::string&
 }  // namespace
 
 TextFileStatus readTextFile(std::string_view name, std::string& text) {
-    text.clear();
-    const std::string path(name);
-    // Only plain files are read: a directory opens for reading on some systems, and a
-    // pipe or a device could keep the program waiting for ever.
-    std::error_code ec;
-    if (path.empty() || !fs::is_regular_file(path, ec)) return TextFileStatus::CannotOpen;
-    const StdioFile file(std::fopen(path.c_str(), "rb"));
-    if (!file) return TextFileStatus::CannotOpen;
-    std::string content;
-    std::array<char, 65536> buffer;
-    for (;;) {
-        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
-        if (content.size() + n > MaxTextFileBytes) return TextFileStatus::TooLarge;
-        content.append(buffer.data(), n);
-        if (n < buffer.size()) break;
-    }
-    if (std::ferror(file.get())) return TextFileStatus::ReadError;
-    text = std::move(content);
-    return TextFileStatus::Read;
+    return readWholeFile(name, text, MaxTextFileBytes);
 }
 
 bool writeTextFileReplacing(std::string_view name, std::string_view content, std::string& why,

@@ -6,18 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "screen/whole_file.h"
+
 namespace korvelan {
 
 // Larger than any data or model file of 1500 points can reasonably be; a file beyond it is
 // not read at all, so that a wrong name cannot fill the memory.
 inline constexpr std::size_t MaxTextFileBytes = 16 * 1024 * 1024;
 
-enum class TextFileStatus {
-    Read,
-    CannotOpen,  // missing, not a plain file (a directory, a device), or not permitted
-    TooLarge,    // more than MaxTextFileBytes
-    ReadError,   // opened, but reading failed
-};
+// Read, CannotOpen (missing, not a plain file, not permitted), TooLarge (more than
+// MaxTextFileBytes) or ReadError (opened, but reading failed).
+using TextFileStatus = FileReadStatus;
 
 // Reads the file `name` (used as it stands) into `text`, which is empty unless it was read.
 TextFileStatus readTextFile(std::string_view name, std::string& text);

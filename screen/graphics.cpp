@@ -1,10 +1,9 @@
 #include "screen/graphics.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "screen/resources.h"
+#include "screen/whole_file.h"
 
 namespace korvelan {
 
@@ -206,12 +205,10 @@ int Graphics::loadFontFile(std::string_view name) {
     for (std::size_t i = 0; i < fonts_.size(); ++i) {
         if (fonts_[i].fileName == name) return static_cast<int>(i);
     }
-    std::ifstream file{std::string(name), std::ios::binary};
-    if (!file) return -1;
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
-                                          std::istreambuf_iterator<char>()};
-    if (file.bad()) return -1;
-    auto face = parseFontFile(bytes);
+    std::string bytes;
+    if (readWholeFile(name, bytes) != FileReadStatus::Read) return -1;
+    auto face =
+        parseFontFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     if (!face) return -2;
     fonts_.push_back({std::string(name), std::move(*face)});
     return static_cast<int>(fonts_.size() - 1);

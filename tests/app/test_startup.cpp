@@ -2,15 +2,22 @@
 // title screen through whole headless runs.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
+#include "screen/png.h"
 #include "tests/support/harness.h"
 
 namespace korvelan {
 namespace {
 
 using testing::allColour;
+using testing::ProcessResult;
 using testing::runBinary;
 using testing::ScriptedRun;
 using testing::TempWorkDir;
@@ -56,6 +63,96 @@ TEST(Startup, TruncatedResourceFileNamesTheFailedRead) {
     EXPECT_NE(r.out.find("glyph record"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("FNT"), std::string::npos);
     EXPECT_FALSE(dir.exists("s.png"));
+}
+
+// What can stand where one of the program's own files belongs, none of which it can read.
+struct StandIn {
+    const char* name;
+    void (*make)(const std::filesystem::path&);
+};
+
+const StandIn StandIns[] = {
+    {"directory", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+    // A FIFO that nobody writes: opening it to read would wait for ever.
+    {"FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+    {"link to itself",
+     [](const std::filesystem::path& p) { std::filesystem::create_symlink(p.filename(), p); }},
+    // Only a user other than root is kept from reading it.
+    {"file no one may read",
+     [](const std::filesystem::path& p) {
+         std::ofstream(p) << "x";
+         std::filesystem::permissions(p, std::filesystem::perms::none);
+     }},
+};
+
+bool refusedToThisUser(const StandIn& s) {
+    return std::string_view(s.name) != "file no one may read" || geteuid() != 0;
+}
+
+// Whatever stands in place of the resource file or a font file, the start-up says what it
+// says when that file is missing, at once.
+TEST(Startup, OwnFilesThatCannotBeReadCountAsMissing) {
+    for (const char* file : {"ekmod.dkd", "kvbole.fnt", "kvrom.fnt", "kvtimes.fnt"}) {
+        ProcessResult missing;
+        {
+            TempWorkDir dir;
+            dir.remove(file);
+            dir.write("k.txt", "Enter");
+            missing = runBinary({"--headless", "--keys", "k.txt"});
+        }
+        for (const StandIn& standIn : StandIns) {
+            if (!refusedToThisUser(standIn)) continue;
+            SCOPED_TRACE(std::string(file) + " as a " + standIn.name);
+            TempWorkDir dir;
+            dir.remove(file);
+            standIn.make(dir.path() / file);
+            dir.write("k.txt", "Enter");
+            const auto r = runBinary({"--headless", "--keys", "k.txt"}, {}, 10);
+            EXPECT_FALSE(r.timedOut);
+            EXPECT_EQ(r.status, missing.status);
+            EXPECT_EQ(r.out, missing.out);
+        }
+    }
+}
+
+// The font files are read again during a session (after a run, on the help pages). One that
+// cannot be read then only loses its text, as a missing one does; the session goes on.
+TEST(Startup, FontFilesThatCannotBeReadLaterOnlyLoseTheirText) {
+    constexpr const char* Keys =
+        "Enter\n"
+        "Enter \"SPHERE.DAT\" Enter Right*5 shot:run.png Esc\n"
+        "Right Right Down Enter shot:page.png Esc\n"
+        "Esc \"y\"\n";
+    // The screens of a session in which `replace` changes the font file once the main menu
+    // first waits for a key.
+    const auto session = [&](const char* file,
+                             const std::function<void(const std::filesystem::path&)>& replace) {
+        TempWorkDir dir;
+        std::filesystem::copy_file(testing::runDir() / "SPHERE.DAT", dir.path() / "SPHERE.DAT");
+        ScriptedRun run(Keys);
+        bool replaced = false;
+        run.program().setMenuWaitProbe([&](const Session&) {
+            if (replaced) return;
+            replaced = true;
+            std::filesystem::remove(dir.path() / file);
+            replace(dir.path() / file);
+        });
+        EXPECT_EQ(run.run(), 0) << run.errors();
+        return std::pair{readPng((dir.path() / "run.png").string()).value_or(Framebuffer{}),
+                         readPng((dir.path() / "page.png").string()).value_or(Framebuffer{})};
+    };
+    for (const char* file : {"kvtimes.fnt", "kvbole.fnt"}) {
+        const auto missing = session(file, [](const std::filesystem::path&) {});
+        const auto kept = session(file, [file](const std::filesystem::path& p) {
+            std::filesystem::copy_file(testing::runDir() / file, p);
+        });
+        ASSERT_FALSE(kept == missing) << "the screens show text of " << file;
+        for (const StandIn& standIn : StandIns) {
+            if (!refusedToThisUser(standIn)) continue;
+            SCOPED_TRACE(std::string(file) + " as a " + standIn.name);
+            EXPECT_TRUE(session(file, standIn.make) == missing);
+        }
+    }
 }
 
 struct BadCommandLine {
