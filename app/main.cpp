@@ -1,10 +1,8 @@
 // korvelan: interactive interpretation of self-potential profiles.
 
 #include <csignal>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "screen/png.h"
 #include "screen/printers.h"
 #include "screen/sdl_window.h"
+#include "screen/whole_file.h"
 
 using namespace korvelan;
 
@@ -42,11 +41,10 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<ScriptKeys> script;
     if (options.keysFile) {
-        std::ifstream file(*options.keysFile, std::ios::binary);
-        if (!file) return badCommandLine("cannot read the key script '" + *options.keysFile + "'");
-        std::ostringstream text;
-        text << file.rdbuf();
-        KeyScriptResult keys = parseKeyScript(text.str());
+        std::string text;
+        if (readWholeStream(*options.keysFile, text) != FileReadStatus::Read)
+            return badCommandLine("cannot read the key script '" + *options.keysFile + "'");
+        KeyScriptResult keys = parseKeyScript(text);
         if (keys.error)
             return badCommandLine("key script '" + *options.keysFile + "' " + *keys.error);
         script = std::make_unique<ScriptKeys>(std::move(keys.tokens));

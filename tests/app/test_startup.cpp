@@ -181,6 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{"HeadlessWithoutKeys", {"--headless"}, "--headless needs --keys"},
         BadCommandLine{"MissingValue", {"--headless", "--keys"}, "'--keys' needs a value"},
         BadCommandLine{"MissingKeyScript", {"--headless", "--keys", "none.txt"}, "none.txt"},
+        BadCommandLine{"KeyScriptIsADirectory",
+                       {"--headless", "--keys", "."},
+                       "cannot read the key script '.'"},
         BadCommandLine{
             "BadToken", {"--headless", "--keys", "bad.txt"}, "line 2: unknown token 'enter'"},
         BadCommandLine{
