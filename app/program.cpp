@@ -1,16 +1,18 @@
 #include "app/program.h"
 
+#include <limits>
 #include <span>
 #include <string>
 
 #include "app/title.h"
-#include "screen/whole_file.h"
 
 namespace korvelan {
 
-std::optional<ResourcePack> loadResources(std::ostream& console, int& exitStatus) {
+std::optional<ResourcePack> loadResources(std::ostream& console, int& exitStatus,
+                                          FileIdentity* file) {
     std::string bytes;
-    const FileReadStatus read = readWholeFile(ResourceFileName, bytes);
+    const FileReadStatus read =
+        readWholeFile(ResourceFileName, bytes, std::numeric_limits<std::size_t>::max(), file);
     if (read == FileReadStatus::CannotOpen) {
         console << "Ekmod.dkd is not found\n";
         exitStatus = 0;
@@ -68,8 +70,10 @@ int Program::run(const HandlerTable& handlers) {
 
 int Program::startAndLoop(const HandlerTable& handlers) {
     int status = 0;
-    const auto pack = loadResources(console_, status);
+    FileIdentity resourceFile;
+    const auto pack = loadResources(console_, status, &resourceFile);
     if (!pack) return status;
+    graphics_.addProgramFile(resourceFile);
     if (!checkFontFiles(graphics_, console_)) return 0;
     session_ = std::make_unique<Session>(graphics_, *pack);
     session_->menuWaitProbe = probe_;

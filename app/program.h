@@ -10,6 +10,7 @@
 #include "app/menu.h"
 #include "screen/graphics.h"
 #include "screen/resources.h"
+#include "screen/whole_file.h"
 #include "widgets/session.h"
 
 namespace korvelan {
@@ -17,8 +18,10 @@ namespace korvelan {
 inline constexpr const char* ResourceFileName = "ekmod.dkd";
 
 // Reads the resource file from the working directory. On failure writes the console line
-// and returns nothing; `exitStatus` is then the status to end with.
-std::optional<ResourcePack> loadResources(std::ostream& console, int& exitStatus);
+// and returns nothing; `exitStatus` is then the status to end with. `file`, when given, is
+// set to the file that was read.
+std::optional<ResourcePack> loadResources(std::ostream& console, int& exitStatus,
+                                          FileIdentity* file = nullptr);
 
 // Tries the three font files in order, writing a line for each one that cannot be loaded;
 // false when any failed (the closing blank line written). The fonts loaded stay loaded.

@@ -1,6 +1,7 @@
 #include "screen/graphics.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "screen/resources.h"
 #include "screen/whole_file.h"
@@ -206,10 +207,15 @@ int Graphics::loadFontFile(std::string_view name) {
         if (fonts_[i].fileName == name) return static_cast<int>(i);
     }
     std::string bytes;
-    if (readWholeFile(name, bytes) != FileReadStatus::Read) return -1;
+    FileIdentity file;
+    if (readWholeFile(name, bytes, std::numeric_limits<std::size_t>::max(), &file) !=
+        FileReadStatus::Read) {
+        return -1;
+    }
     auto face =
         parseFontFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     if (!face) return -2;
+    addProgramFile(file);
     fonts_.push_back({std::string(name), std::move(*face)});
     return static_cast<int>(fonts_.size() - 1);
 }
@@ -259,6 +265,14 @@ void Graphics::drawFontText(std::string_view text) {
 
 void Graphics::unloadFonts() {
     fonts_.clear();
+}
+
+void Graphics::addProgramFile(FileIdentity file) {
+    if (!isProgramFile(file)) programFiles_.push_back(file);
+}
+
+bool Graphics::isProgramFile(FileIdentity file) const {
+    return std::find(programFiles_.begin(), programFiles_.end(), file) != programFiles_.end();
 }
 
 int Graphics::readKey() {

@@ -16,6 +16,7 @@
 #include "screen/fontfile.h"
 #include "screen/framebuffer.h"
 #include "screen/image.h"
+#include "screen/whole_file.h"
 
 namespace korvelan {
 
@@ -86,6 +87,13 @@ class Graphics {
     int fontTextWidth(std::string_view text) const;
     void unloadFonts();
 
+    // --- the program's own files
+    // Every file the program reads as its own: each font file loaded here, and the
+    // resource file, which start-up adds. Saving over one of them is refused; they are
+    // compared as files, whatever name leads to them.
+    void addProgramFile(FileIdentity file);
+    bool isProgramFile(FileIdentity file) const;
+
     // --- glyph text source (the character images of the resource file)
     void setGlyphFont(std::span<const GlyphEntry> glyphs) { glyphs_ = glyphs; }
     std::span<const GlyphEntry> glyphFont() const { return glyphs_; }
@@ -144,6 +152,7 @@ class Graphics {
     std::vector<LoadedFont> fonts_;
     std::optional<FontRequest> font_;
     std::span<const GlyphEntry> glyphs_;
+    std::vector<FileIdentity> programFiles_;
 
     bool printerFailed_ = false;
 };

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "fielddata/plot.h"
 #include "formats/model_format.h"
 #include "formats/text_file.h"
+#include "screen/png.h"
 #include "tests/formats/model_records.h"
 #include "tests/support/recording.h"
 #include "widgets/dialogs.h"
@@ -267,6 +269,46 @@ TEST(ModelSaving, AWritableFileInADirectoryThatTakesNoNewFilesIsWrittenInPlace) 
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
     EXPECT_EQ(files, 3u) << "no new file and no temporary file";
+}
+
+// The program's own files cannot be saved over, under any name that leads to them: the
+// name itself, another spelling, a hard link, a symbolic link. The next start would
+// refuse to run, and the text in a replaced font would vanish at once.
+TEST(ModelSaving, ANameOfOneOfTheProgramsOwnFilesIsRefused) {
+    namespace fs = std::filesystem;
+    TempWorkDir dir;
+    fs::copy_file(testing::runDir() / "SPHERE.DAT", dir.path() / "SPHERE.DAT");
+    fs::create_hard_link(dir.path() / "kvrom.fnt", dir.path() / "own.fnt");
+    fs::create_symlink("kvbole.fnt", dir.path() / "bole.lnk");
+    const char* const names[] = {"kvtimes.fnt", "./ekmod.dkd", "own.fnt", "bole.lnk"};
+    std::string keys =
+        "Enter\n"
+        "Enter \"SPHERE.DAT\" Enter \"P\" \"50\" Enter \"10\" Enter \"30\" Enter \"y\" Esc\n";
+    for (const char* name : names) {
+        keys += std::string("Down Down Enter \"") + name + "\" Enter shot:" + name + ".png Space\n";
+    }
+    keys += "Down Down Enter \"GOOD.MOD\" Enter Esc \"y\"\n";
+    std::map<std::string, std::string> before;
+    for (const char* own : {"ekmod.dkd", "kvtimes.fnt", "kvrom.fnt", "kvbole.fnt"}) {
+        before[own] = dir.read(own);
+    }
+
+    testing::ScriptedRun run(keys);
+    EXPECT_EQ(run.run(), 0) << run.errors();
+    for (const auto& [own, content] : before) EXPECT_TRUE(dir.read(own) == content) << own;
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "bole.lnk"));
+    EXPECT_EQ(fs::hard_link_count(dir.path() / "own.fnt"), 2u);
+    for (const char* name : names) {
+        const std::optional<Framebuffer> shot =
+            readPng((dir.path() / (std::string(name) + ".png")).string());
+        ASSERT_TRUE(shot) << name;
+        EXPECT_TRUE(showsNotice(
+            *shot, {"The model could not be saved:", "that name is one of the program's own files",
+                    "Nothing has been changed."}))
+            << name;
+    }
+    EXPECT_EQ(dir.read("GOOD.MOD"),
+              formatModelFile(run.session().table, run.session().profile, run.session().curve));
 }
 
 TEST(ModelInput, RestoresTheModelAndDrawsItEvenBeforeAnyRun) {
