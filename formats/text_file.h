@@ -23,13 +23,14 @@ TextFileStatus readTextFile(std::string_view name, std::string& text);
 
 // Writes `content` as the file `name` (used as it stands), so that the file is either
 // replaced whole or left as it was: the content goes to a new temporary file beside it,
-// which is renamed over the target only when every byte was written. An existing target
-// must be a writable plain file (its permissions pass to the new file; a symbolic link
-// is followed, so the file it names is replaced). When the directory takes no new file
-// but an existing target is writable, the target itself is emptied and written (its hard
-// links kept); only then can a failure part way leave it incomplete, which `*incomplete`
-// then says (it is false otherwise). On failure `why` says what the system reported, no
-// temporary file is left behind, and the result is false.
+// which is renamed over the target only when every byte was written, and the directory is
+// then synced. An existing target must be a writable plain file (the temporary file has its
+// permissions from its creation; a symbolic link is followed, so the file it names is
+// replaced). When the directory takes no new file, or (sticky, as /tmp) lets another
+// user's file be written but not replaced, the target itself is emptied and written (its
+// hard links and owner kept); only then can a failure part way leave it incomplete, which
+// `*incomplete` then says (it is false otherwise). On failure `why` says what the system
+// reported, no temporary file is left behind, and the result is false.
 bool writeTextFileReplacing(std::string_view name, std::string_view content, std::string& why,
                             bool* incomplete = nullptr);
 

@@ -2,11 +2,15 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -201,21 +205,18 @@ TEST(ModelSaving, ValuesTooWideForTheirColumnsAreSavedAsAsterisksAndReadBackAsZe
     }
 }
 
-// Runs `writes` where the directory `dir` (mode 0555) refuses new files to it: in this
-// process when it is refused here, or, where this process may write anyway (root), in a
-// child process that gives root up for the unprivileged user 65534. Its result, or nothing
-// when neither can be arranged.
-std::optional<int> inReadOnlyDirectory(const std::filesystem::path& dir, int (*writes)()) {
-    if (access(dir.c_str(), W_OK) != 0) return writes();
+// Runs `work` in a child process that gives root up for the unprivileged user 65534, once
+// `ready` (run as that user) agrees; its result, or nothing when that cannot be arranged.
+std::optional<int> asUnprivilegedUser(const std::function<bool()>& ready,
+                                      const std::function<int()>& work) {
     if (geteuid() != 0) return std::nullopt;
     const pid_t child = fork();
     if (child == 0) {
         constexpr uid_t Nobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0 ||
-            access(dir.c_str(), X_OK) != 0 || access(dir.c_str(), W_OK) == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0 || !ready()) {
             _exit(125);
         }
-        _exit(writes());
+        _exit(work());
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
@@ -223,6 +224,16 @@ std::optional<int> inReadOnlyDirectory(const std::filesystem::path& dir, int (*w
         return std::nullopt;
     }
     return WEXITSTATUS(status);
+}
+
+// Runs `writes` where the directory `dir` (mode 0555) refuses new files to it: in this
+// process when it is refused here, or, where this process may write anyway (root), as the
+// unprivileged user. Its result, or nothing when neither can be arranged.
+std::optional<int> inReadOnlyDirectory(const std::filesystem::path& dir, int (*writes)()) {
+    if (access(dir.c_str(), W_OK) != 0) return writes();
+    return asUnprivilegedUser(
+        [&dir] { return access(dir.c_str(), X_OK) == 0 && access(dir.c_str(), W_OK) != 0; },
+        writes);
 }
 
 // A directory that takes no new files (the temporary file cannot be made beside the
@@ -309,6 +320,77 @@ TEST(ModelSaving, ANameOfOneOfTheProgramsOwnFilesIsRefused) {
     }
     EXPECT_EQ(dir.read("GOOD.MOD"),
               formatModelFile(run.session().table, run.session().profile, run.session().curve));
+}
+
+// The temporary file has the target's permissions from its creation: a model kept from
+// other users is never readable by them, even while it is written. A save that dies part
+// way (here at a limit on the file size) leaves its temporary file to be looked at.
+TEST(ModelSaving, TheTemporaryFileHasTheTargetsModeFromTheStart) {
+    namespace fs = std::filesystem;
+    TempWorkDir work(false);
+    work.write("PRIVATE.MOD", "old");
+    fs::permissions(work.path() / "PRIVATE.MOD", fs::perms(0600));
+    const pid_t child = fork();
+    if (child == 0) {
+        umask(0);
+        const rlimit limit{4096, 4096};
+        const rlimit noCore{0, 0};
+        std::signal(SIGXFSZ, SIG_DFL);
+        if (setrlimit(RLIMIT_CORE, &noCore) != 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            _exit(125);
+        }
+        std::string why;
+        writeTextFileReplacing("PRIVATE.MOD", std::string(65536, 'x'), why);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+    ASSERT_TRUE(work.exists("PRIVATE.MOD.kvtmp0"));
+    EXPECT_EQ(fs::status(work.path() / "PRIVATE.MOD.kvtmp0").permissions(), fs::perms(0600));
+    EXPECT_EQ(work.read("PRIVATE.MOD"), "old");
+}
+
+// In a directory with the sticky bit (as /tmp), a file of another user that we may write
+// cannot be replaced by a rename; it is written in place, as in a directory that takes no
+// new files, and stays that user's file.
+TEST(ModelSaving, AnotherUsersWritableFileInAStickyDirectoryIsWrittenInPlace) {
+    namespace fs = std::filesystem;
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "making another user's file in a sticky directory needs root";
+    }
+    TempWorkDir work(false);
+    const fs::path dir = work.path() / "STICKY";
+    fs::create_directory(dir);
+    fs::permissions(dir, fs::perms(01777));
+    fs::permissions(work.path(), fs::perms(0755));  // for the child of another user
+    work.write("STICKY/THEIRS.MOD", "their old model\r\n");
+    constexpr uid_t Daemon = 1;
+    ASSERT_EQ(chown((dir / "THEIRS.MOD").c_str(), Daemon, Daemon), 0);
+    fs::permissions(dir / "THEIRS.MOD", fs::perms(0666));
+    struct stat before {};
+    ASSERT_EQ(stat((dir / "THEIRS.MOD").c_str(), &before), 0);
+
+    const std::optional<int> result = asUnprivilegedUser(
+        [&dir] { return access(dir.c_str(), W_OK) == 0; },
+        [] {
+            std::string why;
+            bool incomplete = true;
+            return writeTextFileReplacing("STICKY/THEIRS.MOD", "new model\r\n", why, &incomplete) &&
+                           why.empty() && !incomplete
+                       ? 0
+                       : 1;
+        });
+    if (!result) GTEST_SKIP() << "no unprivileged user to save as";
+    EXPECT_EQ(*result, 0);
+    EXPECT_EQ(work.read("STICKY/THEIRS.MOD"), "new model\r\n");
+    struct stat after {};
+    ASSERT_EQ(stat((dir / "THEIRS.MOD").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
+    EXPECT_EQ(after.st_uid, Daemon);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 1u) << "no temporary file is left";
 }
 
 TEST(ModelInput, RestoresTheModelAndDrawsItEvenBeforeAnyRun) {
