@@ -58,14 +58,22 @@ Program::Program(Display& display, KeySource& keys, PrinterPort& printer, std::o
     : display_(display), graphics_(display, keys, printer), console_(console), errors_(errors) {}
 
 int Program::run(const HandlerTable& handlers) {
+    int status = 0;
     try {
-        return startAndLoop(handlers);
+        status = startAndLoop(handlers);
     } catch (const KeysExhausted&) {
         errors_ << "key script ended while waiting for a key\n";
-        return 3;
+        status = 3;
     } catch (const ProgramExit& exit) {
-        return exit.status;
+        status = exit.status;
     }
+    // A job that the end cut short is ended here, where a window closed during its wait
+    // still ends it at once.
+    try {
+        graphics_.endPrintJob();
+    } catch (const ProgramExit&) {
+    }
+    return status;
 }
 
 int Program::startAndLoop(const HandlerTable& handlers) {

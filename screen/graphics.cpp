@@ -21,7 +21,13 @@ std::int64_t bounded(std::int64_t v) {
 }  // namespace
 
 Graphics::Graphics(Display& display, KeySource& keys, PrinterPort& printer)
-    : display_(display), keys_(keys), printer_(printer) {}
+    : display_(display), keys_(keys), printer_(printer) {
+    printer_.setWaitHandler([&display] { display.pollEvents(); });
+}
+
+Graphics::~Graphics() {
+    printer_.setWaitHandler({});
+}
 
 int Graphics::openGraphics() {
     if (!display_.open()) return 0;

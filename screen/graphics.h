@@ -36,7 +36,12 @@ inline constexpr std::uint16_t DashedLine = 0x000F;
 
 class Graphics {
   public:
+    // The printer's waits let the display handle its events (see setWaitHandler) while
+    // these screen services exist.
     Graphics(Display& display, KeySource& keys, PrinterPort& printer);
+    ~Graphics();
+    Graphics(const Graphics&) = delete;
+    Graphics& operator=(const Graphics&) = delete;
 
     // --- mode
     // Opens the 640 x 480 picture with a black screen; 0 when it is not available.
