@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "screen/printers.h"
 #include "tests/support/harness.h"
@@ -57,6 +58,11 @@ bool commandStarted(const TempWorkDir& dir) {
     return dir.exists("group.pid") && dir.read("group.pid").ends_with('\n');
 }
 
+// Waits until the command has started (the Deadline ends a test whose command never does).
+void awaitStart(const TempWorkDir& dir) {
+    while (!commandStarted(dir)) std::this_thread::sleep_for(1ms);
+}
+
 // The process group of a command that wrote its shell's number to group.pid.
 pid_t commandGroup(const TempWorkDir& dir) {
     std::istringstream in(dir.read("group.pid"));
@@ -74,6 +80,7 @@ TEST(PipePrinter, ACommandThatNeverEndsIsEndedAfterTheTimeLimit) {
     PipePrinter printer("echo $$ > group.pid; sleep 1000");
     printer.setTimeLimit(300ms);
     EXPECT_TRUE(printer.write(Job));
+    awaitStart(dir);
     EXPECT_FALSE(printer.endJob());
     EXPECT_NE(printer.error().find("did not finish"), std::string::npos) << printer.error();
     const pid_t group = commandGroup(dir);
@@ -81,7 +88,9 @@ TEST(PipePrinter, ACommandThatNeverEndsIsEndedAfterTheTimeLimit) {
     EXPECT_FALSE(groupRunning(group));
 
     // The next job runs the command afresh.
+    dir.remove("group.pid");
     EXPECT_TRUE(printer.write(Job));
+    awaitStart(dir);
     EXPECT_FALSE(printer.endJob());
     EXPECT_NE(commandGroup(dir), group);
 }
@@ -91,6 +100,8 @@ TEST(PipePrinter, ACommandThatNeverReadsIsEndedAfterTheTimeLimit) {
     TempWorkDir dir(false);
     PipePrinter printer("echo $$ > group.pid; exec sleep 1000");
     printer.setTimeLimit(300ms);
+    EXPECT_TRUE(printer.write(Job));
+    awaitStart(dir);
     EXPECT_FALSE(printer.write(LargeJob));
     EXPECT_NE(printer.error().find("took nothing"), std::string::npos) << printer.error();
     EXPECT_FALSE(printer.write(Job)) << "the job stays failed";
