@@ -156,13 +156,6 @@ TextLine lineAt(std::string_view text, TextPosition from) {
     return {line, pos, false};
 }
 
-bool onlyBlanksFrom(std::string_view text, TextPosition from) {
-    for (std::size_t i = from.offset; i < text.size(); ++i) {
-        if (!isBlank(text[i]) && !isLineEnd(text[i])) return false;
-    }
-    return true;
-}
-
 std::string_view beforeEndOfFileMark(std::string_view text) {
     const std::size_t mark = text.find(EndOfFileMark);
     return mark == std::string_view::npos ? text : text.substr(0, mark);

@@ -59,9 +59,6 @@ struct TextLine {
 };
 TextLine lineAt(std::string_view text, TextPosition from);
 
-// True when nothing but blanks, tabs and line ends follows `from`.
-bool onlyBlanksFrom(std::string_view text, TextPosition from);
-
 // The text up to an end-of-file mark (Ctrl-Z, which DOS editors put at the end of a text
 // file); the whole text when it has none.
 std::string_view beforeEndOfFileMark(std::string_view text);
