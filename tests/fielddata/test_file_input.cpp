@@ -91,6 +91,24 @@ TEST(FileInput, ReadsThePointsResetsTheInterpretationAndPlots) {
     EXPECT_GT(countColour(l.bench.screen(), 202, 30, 634, 409, Yellow), 400);
 }
 
+TEST(FileInput, HeaderAndCommentLinesPlotAsTheBareNumbers) {
+    TempWorkDir dir;
+    dir.write("BARE.DAT", "0 12.5\n10 13.1\n20 -4\n");
+    dir.write("LOGGER.DAT",
+              "# logger 3\r\nstation (m)   SP (mV)\r\n0 12.5\r\n  # base\r\n10 13.1\r\n20 -4\r\n");
+    RecordingRig bare, logger;
+    bare.type("\"BARE.DAT\" Enter");
+    logger.type("\"LOGGER.DAT\" Enter");
+    ASSERT_TRUE(fileInput(bare.s()));
+    ASSERT_TRUE(fileInput(logger.s()));
+    EXPECT_TRUE(sameProfile(bare.s().profile, logger.s().profile));
+    for (int y = 29; y <= 450; ++y) {
+        for (int x = 172; x <= 635; ++x) {
+            ASSERT_EQ(bare.screen().get(x, y), logger.screen().get(x, y)) << x << "," << y;
+        }
+    }
+}
+
 TEST(FileInput, EscAndABlankNameChangeNothing) {
     Loaded l;
     Session& s = l.bench.s();
@@ -152,7 +170,8 @@ TEST_P(UnreadableFiles, ShowAMessageOverThePlotAndChangeNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileInput, UnreadableFiles,
-                         ::testing::Values(UnreadableFile{"Header", "X V\n1 2\n"},
+                         ::testing::Values(UnreadableFile{"HeaderOnly", "x_m,V_mV\n"},
+                                           UnreadableFile{"CommentsOnly", "# line 7\n#\n"},
                                            UnreadableFile{"TextAtTheEnd", "1 2\n3 4\nend\n"},
                                            UnreadableFile{"HugeNumber", "1 2\n3 4e40\n"},
                                            UnreadableFile{"Empty", ""},
