@@ -45,7 +45,7 @@ bool fileInput(Session& s) {
     // The whole file is read into a temporary first: the profile changes only when all of
     // it could be read.
     std::string text;
-    switch (readTextFile(s.state.dataFileName.trimmed(), text)) {
+    switch (readTextFile(matchTypedName(s.state.dataFileName.trimmed()), text)) {
         case TextFileStatus::Read:
             break;
         case TextFileStatus::CannotOpen:

@@ -69,7 +69,8 @@ bool modelInput(Session& s) {
     // is a model file the program can hold. Otherwise it is treated as a file that cannot
     // be opened.
     std::string text;
-    const bool read = readTextFile(s.state.dataFileName.trimmed(), text) == TextFileStatus::Read;
+    const bool read =
+        readTextFile(matchTypedName(s.state.dataFileName.trimmed()), text) == TextFileStatus::Read;
     const ModelFileContents model = read ? parseModelFile(text) : ModelFileContents{};
     if (!model.complete) {
         showPlotMessage(s, "The format of the file is not true for", "KORVELAN");

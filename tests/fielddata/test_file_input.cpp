@@ -109,6 +109,24 @@ TEST(FileInput, HeaderAndCommentLinesPlotAsTheBareNumbers) {
     }
 }
 
+TEST(FileInput, ANameTypedInAnotherCaseOpensTheOneFileOfThatName) {
+    Loaded l;
+    Session& s = l.bench.s();
+    l.dir.write("next.dat", "10 5\n20 6\n");
+    l.bench.type("\"NEXT.DAT\" Enter");
+    EXPECT_TRUE(fileInput(s));
+    EXPECT_EQ(s.state.dataFileName.trimmed(), "NEXT.DAT") << "the name stays as typed";
+    EXPECT_EQ(s.profile.pointCount, 2);
+
+    // With two files of that name but for the case, neither is taken.
+    l.dir.write("Next.dat", "1 2\n");
+    const Snapshot before(l.bench);
+    l.bench.type("\"NEXT.DAT\" Enter Space");
+    EXPECT_FALSE(fileInput(s));
+    before.expectUnchanged(l.bench);
+    EXPECT_TRUE(allColour(l.bench.keys.lastShot(), 4, 30, 164, 30, LightBlue)) << "Missing file";
+}
+
 TEST(FileInput, EscAndABlankNameChangeNothing) {
     Loaded l;
     Session& s = l.bench.s();
