@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
     KeySource& keys = script ? static_cast<KeySource&>(*script) : static_cast<KeySource&>(*window);
 
     Program program(display, keys, *printer, std::cout, std::cerr);
+    if (options.file) program.setFileToOpen(*options.file);
     const int status = program.run();
     std::cout.flush();
     if (options.screenshot && program.graphicsOpened()) {

@@ -7,7 +7,11 @@ namespace korvelan {
 const char* const UsageText =
     "usage: korvelan [--keys FILE [--headless]] [--screenshot FILE.png]\n"
     "                [--printer PATH | --printer '|COMMAND'] [--scale N] [--fullscreen]\n"
+    "                [--] [FILE]\n"
     "\n"
+    "  FILE                   read after the title screen, as File input (a data file) or\n"
+    "                         Model input (a name ending in .mod) reads it\n"
+    "  --                     ends the options: a FILE may then begin with '-'\n"
     "  --keys FILE            take the keys from a key script instead of the keyboard\n"
     "  --headless             no window: the screen exists only in memory (needs --keys)\n"
     "  --screenshot FILE.png  write the screen to FILE.png when the program ends\n"
@@ -24,8 +28,22 @@ OptionsResult parseOptions(std::span<const std::string_view> args) {
         result.error = std::move(message);
         return result;
     };
+    bool optionsEnded = false;  // after "--" every argument is a PATH
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || !arg.starts_with('-') || arg == "-") {
+            if (arg.empty()) return fail("the file name is empty");
+            if (o.file) {
+                return fail("more than one file named ('" + *o.file + "' and '" + std::string(arg) +
+                            "')");
+            }
+            o.file = std::string(arg);
+            continue;
+        }
         std::optional<std::string_view> inlineValue;
         if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
             inlineValue = arg.substr(eq + 1);

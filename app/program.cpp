@@ -84,6 +84,10 @@ int Program::startAndLoop(const HandlerTable& handlers) {
     drawMainScreen(*session_);
     drawMenu(*session_, 1);
     drawMenu(*session_, 0);
+    if (fileToOpen_) {
+        openNamedFile(*session_, *fileToOpen_);
+        finishMenuAction(*session_);
+    }
     runMenuLoop(*session_, handlers);
     wipeScreen(graphics_);
     graphics_.closeGraphics();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "app/menu.h"
 #include "screen/graphics.h"
@@ -38,6 +39,8 @@ class Program {
     bool graphicsOpened() const { return graphicsOpened_; }
     // The session of the run; null until start-up has read the resources and fonts.
     Session* session() { return session_.get(); }
+    // A file to open after the title screen, as openNamedFile opens it.
+    void setFileToOpen(std::string path) { fileToOpen_ = std::move(path); }
     // Handed to the session when start-up creates it (see Session::menuWaitProbe).
     void setMenuWaitProbe(std::function<void(const Session&)> probe) { probe_ = std::move(probe); }
 
@@ -50,6 +53,7 @@ class Program {
     std::ostream& errors_;
     std::unique_ptr<Session> session_;
     std::function<void(const Session&)> probe_;
+    std::optional<std::string> fileToOpen_;
     bool graphicsOpened_ = false;
 };
 

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 
+#include "screen/png.h"
 #include "tests/support/harness.h"
 
 namespace korvelan {
 namespace {
 
 using testing::allColour;
+using testing::countColour;
 using testing::runBinary;
 using testing::ScriptedRun;
 using testing::TempWorkDir;
@@ -88,9 +92,17 @@ INSTANTIATE_TEST_SUITE_P(
             "BadToken", {"--headless", "--keys", "bad.txt"}, "line 2: unknown token 'enter'"},
         BadCommandLine{
             "BadScale", {"--headless", "--keys", "good.txt", "--scale", "0"}, "'--scale'"},
-        BadCommandLine{"StrayArgument",
-                       {"--headless", "--keys", "good.txt", "extra"},
-                       "unknown option 'extra'"}),
+        BadCommandLine{"TwoFiles",
+                       {"--headless", "--keys", "good.txt", "a.dat", "b.dat"},
+                       "more than one file named ('a.dat' and 'b.dat')"},
+        BadCommandLine{"TwoFilesAfterTheEndOfOptions",
+                       {"--headless", "--keys", "good.txt", "--", "a.dat", "--fullscreen"},
+                       "more than one file named ('a.dat' and '--fullscreen')"},
+        BadCommandLine{
+            "EmptyFileName", {"--headless", "--keys", "good.txt", ""}, "the file name is empty"},
+        BadCommandLine{"UnknownOptionBeforeAFile",
+                       {"--headless", "--keys", "good.txt", "-x", "a.dat"},
+                       "unknown option '-x'"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Startup, NoScreenToOpenGivesTheVgaMessage) {
@@ -111,6 +123,18 @@ TEST(Startup, KeyScriptRunningOutEndsWithStatusThree) {
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, "key script ended while waiting for a key\n");
     EXPECT_TRUE(dir.exists("s.png"));
+}
+
+TEST(Startup, AFileAfterTheEndOfOptionsMayBeginWithADash) {
+    TempWorkDir dir;
+    std::filesystem::copy_file(testing::runDir() / "SPHERE.DAT", dir.path() / "-line7.dat");
+    dir.write("k.txt", "Enter shot:run.png Esc Esc \"y\"");
+    const auto r = runBinary({"--headless", "--keys", "k.txt", "--", "-line7.dat"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The run on the file's profile, in yellow, waited for its first key.
+    const std::optional<Framebuffer> fb = readPng((dir.path() / "run.png").string());
+    ASSERT_TRUE(fb);
+    EXPECT_GT(countColour(*fb, 202, 30, 634, 409, 14), 100);
 }
 
 TEST(Startup, HelpAndVersion) {
