@@ -19,13 +19,51 @@ using testing::runBinary;
 using testing::ScriptedRun;
 using testing::TempWorkDir;
 
+// A copy of the program outside the build tree, with no data folder beside it.
+std::filesystem::path programAlone(const TempWorkDir& dir) {
+    const std::filesystem::path bin = dir.path() / "alone" / "bin";
+    std::filesystem::create_directories(bin);
+    std::filesystem::copy_file(testing::korvelanBinary(), bin / "korvelan");
+    return bin / "korvelan";
+}
+
 TEST(Startup, MissingResourceFileIsTheOnlyMessage) {
     TempWorkDir dir(false);
     dir.write("k.txt", "Enter");
-    const auto r = runBinary({"--headless", "--keys", "k.txt", "--screenshot", "s.png"});
+    const auto r = testing::runProgram(programAlone(dir),
+                                       {"--headless", "--keys", "k.txt", "--screenshot", "s.png"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "Ekmod.dkd is not found\n");
     EXPECT_FALSE(dir.exists("s.png"));
+}
+
+TEST(Startup, FromAFolderWithoutTheFilesTheBuildsOwnAreLoaded) {
+    std::string withAssets;
+    {
+        TempWorkDir dir;
+        dir.write("k.txt", "shot:title.png Enter shot:main.png Esc \"y\"");
+        ASSERT_EQ(runBinary({"--headless", "--keys", "k.txt"}).status, 0);
+        withAssets = dir.read("title.png") + dir.read("main.png");
+    }
+    TempWorkDir empty(false);
+    empty.write("k.txt", "shot:title.png Enter shot:main.png Esc \"y\"");
+    const auto r = runBinary({"--headless", "--keys", "k.txt"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(empty.read("title.png") + empty.read("main.png"), withAssets);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(empty.path()))
+        ++files;
+    EXPECT_EQ(files, 3u) << "nothing written but the screenshots";
+}
+
+TEST(Startup, AnyOfItsFilesKeepsTheWorkingDirectoryTheProgramsFolder) {
+    // One font of its own: the working directory is still where the files are looked for.
+    TempWorkDir dir(false);
+    std::filesystem::copy_file(testing::runDir() / "kvrom.fnt", dir.path() / "kvrom.fnt");
+    dir.write("k.txt", "Enter");
+    const auto r = runBinary({"--headless", "--keys", "k.txt"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Ekmod.dkd is not found\n");
 }
 
 TEST(Startup, MissingFontsAreListedInOrderAndNoScreenIsShown) {
