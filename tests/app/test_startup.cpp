@@ -176,7 +176,13 @@ TEST(Startup, AFileAfterTheEndOfOptionsMayBeginWithADash) {
 }
 
 TEST(Startup, HelpAndVersion) {
-    EXPECT_EQ(runBinary({"--help"}).status, 0);
+    const auto help = runBinary({"--help"});
+    EXPECT_EQ(help.status, 0);
+    // The keys of every screen are listed (the manual page is made from this text).
+    for (const char* screen :
+         {"Title screen", "Menus", "Interpretation run", "Body parameters", "Help pages"}) {
+        EXPECT_NE(help.out.find(screen), std::string::npos) << screen;
+    }
     const auto v = runBinary({"--version"});
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out.rfind("korvelan ", 0), 0u);
