@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::cout << "korvelan 1.0.0\n";
+        std::cout << "korvelan " KORVELAN_VERSION "\n";
         return 0;
     }
 
