@@ -8,8 +8,9 @@
 
 namespace korvelan {
 
-std::optional<ResourcePack> loadResources(std::ostream& console, int& exitStatus) {
-    std::ifstream file(ResourceFileName, std::ios::binary);
+std::optional<ResourcePack> loadResources(const std::filesystem::path& folder,
+                                          std::ostream& console, int& exitStatus) {
+    std::ifstream file(folder / ResourceFileName, std::ios::binary);
     if (!file) {
         console << "Ekmod.dkd is not found\n";
         exitStatus = 0;
@@ -65,7 +66,8 @@ int Program::run(const HandlerTable& handlers) {
 
 int Program::startAndLoop(const HandlerTable& handlers) {
     int status = 0;
-    const auto pack = loadResources(console_, status);
+    const auto pack = loadResources(resourceFolder_, console_, status);
+    graphics_.setFontFolder(resourceFolder_);
     if (!pack) return status;
     if (!checkFontFiles(graphics_, console_)) return 0;
     session_ = std::make_unique<Session>(graphics_, *pack);
@@ -84,6 +86,10 @@ int Program::startAndLoop(const HandlerTable& handlers) {
     drawMainScreen(*session_);
     drawMenu(*session_, 1);
     drawMenu(*session_, 0);
+    if (fileToOpen_) {
+        openNamedFile(*session_, *fileToOpen_);
+        finishMenuAction(*session_);
+    }
     runMenuLoop(*session_, handlers);
     wipeScreen(graphics_);
     graphics_.closeGraphics();

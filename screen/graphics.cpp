@@ -206,7 +206,7 @@ int Graphics::loadFontFile(std::string_view name) {
     for (std::size_t i = 0; i < fonts_.size(); ++i) {
         if (fonts_[i].fileName == name) return static_cast<int>(i);
     }
-    std::ifstream file{std::string(name), std::ios::binary};
+    std::ifstream file{fontFolder_ / std::string(name), std::ios::binary};
     if (!file) return -1;
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
                                           std::istreambuf_iterator<char>()};

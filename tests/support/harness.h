@@ -112,5 +112,10 @@ struct ProcessResult {
 // `environment` entries "NAME=value" are set for the child, "NAME" alone is removed.
 ProcessResult runBinary(const std::vector<std::string>& args,
                         const std::vector<std::string>& environment = {});
+// The same for another program, or a copy of korvelan elsewhere.
+ProcessResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& environment = {});
+// The korvelan binary of the build.
+std::filesystem::path korvelanBinary();
 
 }  // namespace korvelan::testing
