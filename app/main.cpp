@@ -11,6 +11,7 @@
 #include "screen/keyscript.h"
 #include "screen/png.h"
 #include "screen/printers.h"
+#include "screen/resource_folder.h"
 #include "screen/sdl_window.h"
 #include "screen/whole_file.h"
 
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::cout << "korvelan 1.0.0\n";
+        std::cout << "korvelan " KORVELAN_VERSION "\n";
         return 0;
     }
 
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
     KeySource& keys = script ? static_cast<KeySource&>(*script) : static_cast<KeySource&>(*window);
 
     Program program(display, keys, *printer, std::cout, std::cerr);
+    program.setResourceFolder(findResourceFolder());
+    if (options.file) program.setFileToOpen(*options.file);
     const int status = program.run();
     std::cout.flush();
     if (options.screenshot && program.graphicsOpened()) {

@@ -8,11 +8,12 @@
 
 namespace korvelan {
 
-std::optional<ResourcePack> loadResources(std::ostream& console, int& exitStatus,
+std::optional<ResourcePack> loadResources(const std::filesystem::path& folder,
+                                          std::ostream& console, int& exitStatus,
                                           FileIdentity* file) {
     std::string bytes;
-    const FileReadStatus read =
-        readWholeFile(ResourceFileName, bytes, std::numeric_limits<std::size_t>::max(), file);
+    const FileReadStatus read = readWholeFile((folder / ResourceFileName).string(), bytes,
+                                              std::numeric_limits<std::size_t>::max(), file);
     if (read == FileReadStatus::CannotOpen) {
         console << "Ekmod.dkd is not found\n";
         exitStatus = 0;
@@ -79,7 +80,8 @@ int Program::run(const HandlerTable& handlers) {
 int Program::startAndLoop(const HandlerTable& handlers) {
     int status = 0;
     FileIdentity resourceFile;
-    const auto pack = loadResources(console_, status, &resourceFile);
+    const auto pack = loadResources(resourceFolder_, console_, status, &resourceFile);
+    graphics_.setFontFolder(resourceFolder_);
     if (!pack) return status;
     graphics_.addProgramFile(resourceFile);
     if (!checkFontFiles(graphics_, console_)) return 0;
@@ -99,6 +101,10 @@ int Program::startAndLoop(const HandlerTable& handlers) {
     drawMainScreen(*session_);
     drawMenu(*session_, 1);
     drawMenu(*session_, 0);
+    if (fileToOpen_) {
+        openNamedFile(*session_, *fileToOpen_);
+        finishMenuAction(*session_);
+    }
     runMenuLoop(*session_, handlers);
     wipeScreen(graphics_);
     graphics_.closeGraphics();

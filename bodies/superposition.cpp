@@ -32,15 +32,18 @@ int freeRow(const ModelTable& table) {
 }
 
 bool recordBody(ModelTable& table, float originX, std::string_view name, float moment, float depth,
-                float polAngle) {
+                float polAngle, std::optional<float> lowerDepth) {
     const int k = freeRow(table);
     if (k == 0) return false;
-    BodyRow& row = table.rows[static_cast<std::size_t>(k - 1)];
+    const auto index = static_cast<std::size_t>(k - 1);
+    BodyRow& row = table.rows[index];
     row.originX = originX;
     row.bodyName.assign(name);
     row.moment = moment;
     row.depth = depth;
     row.polAngle = polAngle;
+    table.lowerDepth[index] = lowerDepth.value_or(0.0f);
+    table.lowerDepthKnown[index] = lowerDepth.has_value();
     table.nextRow = table.nextRow + 1.0f;
     return true;
 }

@@ -4,6 +4,7 @@
 // fielddata/plot.h).
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "bodies/forward_models.h"
@@ -17,9 +18,10 @@ namespace korvelan {
 int freeRow(const ModelTable& table);
 
 // Writes the body into row trunc(nextRow) (name blank-padded to 8 characters) and adds 1.0
-// to nextRow. Returns false and changes nothing when the table has no free row.
+// to nextRow; a sheet's H is kept beside the row (known when given). Returns false and
+// changes nothing when the table has no free row.
 bool recordBody(ModelTable& table, float originX, std::string_view name, float moment, float depth,
-                float polAngle);
+                float polAngle, std::optional<float> lowerDepth = std::nullopt);
 
 enum class SamplingOutcome {
     Complete,       // every distance from the first to the last profile point was sampled

@@ -72,12 +72,16 @@ bool modelInput(Session& s) {
         return false;
     }
     if (s.state.dataFileName.isBlank()) return false;
+    return readModelFile(s, s.state.dataFileName.trimmed());
+}
 
+bool readModelFile(Session& s, std::string_view name) {
+    Graphics& g = s.gfx;
     // The whole file is read and checked first; the records change only when all of it
     // is a model file the program can hold. Otherwise it is treated as a file that cannot
     // be opened.
     std::string text;
-    const bool read = readTextFile(s.state.dataFileName.trimmed(), text) == TextFileStatus::Read;
+    const bool read = readTextFile(matchTypedName(name), text) == TextFileStatus::Read;
     const ModelFileContents model = read ? parseModelFile(text) : ModelFileContents{};
     if (!model.complete) {
         showPlotMessage(s, "The format of the file is not true for", "KORVELAN");

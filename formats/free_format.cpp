@@ -108,6 +108,18 @@ std::optional<float> parseNumber(std::string_view text, NumberForm form) {
     return value;
 }
 
+bool lineHoldsNumber(std::string_view line, NumberForm form) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && endsNumber(line[i])) ++i;
+        std::size_t end = i;
+        while (end < line.size() && !endsNumber(line[end])) ++end;
+        if (end > i && wellFormed(line.substr(i, end - i), form)) return true;
+        i = end;
+    }
+    return false;
+}
+
 RecordResult readFreeFormat(std::string_view text, TextPosition from, std::span<float> values,
                             NumberForm form) {
     // Up to two values per record in our files; a local copy keeps `values` untouched
@@ -154,13 +166,6 @@ TextLine lineAt(std::string_view text, TextPosition from) {
     const std::string_view line = text.substr(from.offset, pos.offset - from.offset);
     if (pos.offset < text.size()) passLineEnd(text, pos);
     return {line, pos, false};
-}
-
-bool onlyBlanksFrom(std::string_view text, TextPosition from) {
-    for (std::size_t i = from.offset; i < text.size(); ++i) {
-        if (!isBlank(text[i]) && !isLineEnd(text[i])) return false;
-    }
-    return true;
 }
 
 std::string_view beforeEndOfFileMark(std::string_view text) {

@@ -99,6 +99,11 @@ std::string pairLine(float first, float second) {
     return " " + formatFreeReal(first) + " " + formatFreeReal(second);
 }
 
+std::string lowerDepthLine(int row, float lowerDepth) {
+    const std::string value = formatFreeReal(lowerDepth);
+    return "#H " + std::to_string(row) + " " + value.substr(value.find_first_not_of(' '));
+}
+
 std::string formatModelFile(const ModelTable& table, const ProfileData& profile,
                             const ModelCurve& curve) {
     std::string file;
@@ -118,6 +123,12 @@ std::string formatModelFile(const ModelTable& table, const ProfileData& profile,
     line(countLine(samples));
     for (std::size_t i = 0; i < static_cast<std::size_t>(samples); ++i) {
         line(pairLine(curve.sampleX[i], curve.sampleV[i]));
+    }
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (isSheetRow(table.rows[i]) && table.lowerDepthKnown[i] &&
+            std::isfinite(table.lowerDepth[i])) {
+            line(lowerDepthLine(static_cast<int>(i) + 1, table.lowerDepth[i]));
+        }
     }
     return file;
 }
@@ -239,6 +250,67 @@ bool readBodyLine(std::string_view text, TextPosition& pos, int number, BodyRow&
     return true;
 }
 
+// The words of a line, split at blanks and tabs.
+std::size_t splitWords(std::string_view line, std::span<std::string_view> words) {
+    std::size_t count = 0, i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i == line.size()) break;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (count == words.size()) return count + 1;  // more words than expected
+        words[count++] = line.substr(start, i - start);
+    }
+    return count;
+}
+
+// One "#H <row> <H>" line: the row a sheet of the table without an H yet, H a finite real.
+bool readLowerDepthLine(std::string_view line, ModelFileContents& m) {
+    std::array<std::string_view, 3> words{};
+    if (splitWords(line, words) != 3 || words[0] != "#H") return false;
+    const std::string_view digits = words[1];
+    if (digits.empty() || digits.size() > 2 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return false;
+    }
+    int row = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), row);
+    if (row < 1 || row > m.rowCount) return false;
+    const auto index = static_cast<std::size_t>(row - 1);
+    if (!isSheetRow(m.rows[index]) || m.lowerDepthKnown[index]) return false;
+    const std::optional<float> value = parseNumber(words[2], NumberForm::Real);
+    if (!value || !std::isfinite(*value)) return false;
+    m.lowerDepth[index] = *value;
+    m.lowerDepthKnown[index] = true;
+    return true;
+}
+
+// What may follow the last sample: blank lines, lines beginning with "#", and "#H" lines
+// (a "#H" followed by a blank or the line's end), which must be well-formed.
+bool readLinesAfterSamples(std::string_view text, TextPosition pos, ModelFileContents& m) {
+    for (;;) {
+        const TextLine line = lineAt(text, pos);
+        if (line.atEnd) return true;
+        const std::size_t first = line.text.find_first_not_of(" \t");
+        if (first != std::string_view::npos) {
+            const std::string_view content = line.text.substr(first);
+            m.problemLine = pos.line;
+            if (content.front() != '#') {
+                m.problem = "more text after the last sample";
+                return false;
+            }
+            const bool lowerDepth =
+                content.starts_with("#H") &&
+                (content.size() == 2 || content[2] == ' ' || content[2] == '\t');
+            if (lowerDepth && !readLowerDepthLine(content, m)) {
+                m.problem = "a #H line that gives no sheet's H";
+                return false;
+            }
+        }
+        pos = line.next;
+    }
+}
+
 }  // namespace
 
 ModelFileContents parseModelFile(std::string_view text) {
@@ -276,11 +348,7 @@ ModelFileContents parseModelFile(std::string_view text) {
         m.sampleV[i] = sample[1];
     }
 
-    if (!onlyBlanksFrom(text, pos)) {
-        m.problemLine = pos.line;
-        m.problem = "more text after the last sample";
-        return m;
-    }
+    if (!readLinesAfterSamples(text, pos, m)) return m;
     m.complete = true;
     m.problemLine = 0;
     m.problem = {};
@@ -292,6 +360,8 @@ void applyModelFile(const ModelFileContents& model, ModelTable& table, ProfileDa
     if (!model.complete) return;
     const auto rows = static_cast<std::size_t>(std::clamp(model.rowCount, 0, MaxBodies));
     std::copy_n(model.rows.begin(), rows, table.rows.begin());
+    std::copy_n(model.lowerDepth.begin(), rows, table.lowerDepth.begin());
+    std::copy_n(model.lowerDepthKnown.begin(), rows, table.lowerDepthKnown.begin());
     table.nextRow = model.bodyCount + 1.0f;
 
     const auto points = static_cast<std::size_t>(std::clamp(model.pointCount, 0, MaxPoints));

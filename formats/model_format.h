@@ -10,7 +10,11 @@
 //   points        free-format reals x and V (" ", 15 characters, " ", 15 characters)
 //   sample count  free-format integer
 //   samples       free-format reals sampleX and sampleV
-// Every line ends with CR LF.
+//   "#H" lines    after the samples, one for each sheet row whose H is known, in table
+//                 order: "#H <row> <H>" (the row without padding, H a free-format real
+//                 without its leading blanks); a model without sheets has none
+// Every line ends with CR LF. After the samples the reader accepts blank lines and lines
+// beginning with "#" (comments, which other tools skip too).
 
 #include <array>
 #include <cstdint>
@@ -40,9 +44,12 @@ std::string bodyLine(const BodyRow& row);  // 48 characters
 int firstRowWithTooWideField(const ModelTable& table);
 std::string countLine(std::int32_t count);        // 12 characters
 std::string pairLine(float first, float second);  // 32 characters
+// "#H 3 60.000000": sheet row `row`'s lower-edge depth.
+std::string lowerDepthLine(int row, float lowerDepth);
 
 // The whole file: the rows 1..bodyCount(), points 1..pointCount, samples 1..sampleCount
-// (counts limited to the capacities), every line ended by CR LF.
+// (counts limited to the capacities), then a "#H" line for each sheet row whose H is known
+// and finite, every line ended by CR LF.
 std::string formatModelFile(const ModelTable& table, const ProfileData& profile,
                             const ModelCurve& curve);
 
@@ -73,17 +80,22 @@ struct ModelFileContents {
     std::int32_t sampleCount = 0;  // 0..MaxSamples
     std::array<float, MaxSamples> sampleX{};
     std::array<float, MaxSamples> sampleV{};
+    // The sheets' H from the "#H" lines; unknown for a sheet without one.
+    std::array<float, MaxBodies> lowerDepth{};
+    std::array<bool, MaxBodies> lowerDepthKnown{};
 };
 
 // Reads a model file's text section by section. A body field of nine asterisks (a value
 // that was too wide to be written) reads as 0 and is noted in asteriskRow; the rest of the
 // file is read as usual. It is complete only when every section was read, the counts are within the
-// capacities (35 bodies, 1 to 1500 points, 0 to 1500 samples), and nothing but blank lines follows
-// the last sample (text after a Ctrl-Z end-of-file mark is not read). Free-format numbers follow
-// the rules of the data file.
+// capacities (35 bodies, 1 to 1500 points, 0 to 1500 samples), and nothing but blank lines, lines
+// beginning with "#" and well-formed "#H" lines of sheet rows (at most one for each) follows the
+// last sample (text after a Ctrl-Z end-of-file mark is not read). Free-format numbers follow the
+// rules of the data file.
 ModelFileContents parseModelFile(std::string_view text);
 
-// Puts a complete model into the records as Model input does: rows 1..rowCount, nextRow,
+// Puts a complete model into the records as Model input does: rows 1..rowCount with their
+// sheets' H (known or not), nextRow,
 // the points (entries beyond pointCount keep what they held), sampleV all 0 and then the
 // samples, sampleCount and sampleX 1..sampleCount (entries beyond keep what they held).
 void applyModelFile(const ModelFileContents& model, ModelTable& table, ProfileData& profile,

@@ -151,7 +151,41 @@ bool writeInPlace(const fs::path& target, std::string_view content, std::string&
     return true;
 }
 
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string matchTypedName(std::string_view name) {
+    const std::string typed(name);
+    if (typed.empty()) return typed;
+    const fs::path path(typed);
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    // Only a name that is not there is matched; any other trouble is left to the opening.
+    if (status.type() != fs::file_type::not_found) return typed;
+    const std::string leaf = path.filename().string();
+    if (leaf.empty() || leaf == "." || leaf == "..") return typed;
+    const fs::path folder = path.parent_path();
+    fs::directory_iterator entry(folder.empty() ? fs::path(".") : folder, ec);
+    std::optional<std::string> match;
+    for (; !ec && entry != fs::directory_iterator(); entry.increment(ec)) {
+        const std::string candidate = entry->path().filename().string();
+        if (!equalIgnoringCase(candidate, leaf)) continue;
+        if (match) return typed;  // two names differ only in case: neither is taken
+        match = candidate;
+    }
+    if (ec || !match) return typed;
+    return (folder / *match).string();
+}
 
 TextFileStatus readTextFile(std::string_view name, std::string& text) {
     return readWholeFile(name, text, MaxTextFileBytes);

@@ -18,6 +18,12 @@ inline constexpr std::size_t MaxTextFileBytes = 16 * 1024 * 1024;
 // MaxTextFileBytes) or ReadError (opened, but reading failed).
 using TextFileStatus = FileReadStatus;
 
+// The file to open for a name the user typed: the name itself when anything of that name
+// exists; otherwise, when exactly one entry of the named folder has the name ignoring the
+// case of ASCII letters (sphere.dat for SPHERE.DAT), that entry in the same folder; in
+// every other case the name itself, so that opening it fails as it would have.
+std::string matchTypedName(std::string_view name);
+
 // Reads the file `name` (used as it stands) into `text`, which is empty unless it was read.
 TextFileStatus readTextFile(std::string_view name, std::string& text);
 

@@ -87,7 +87,8 @@ void addBody(Session& s, const ModelKey& m, float x) {
         return;
     }
 
-    recordBody(s.table, x, bodyName(m.model), moment, depth, polAngle);
+    recordBody(s.table, x, bodyName(m.model), moment, depth, polAngle,
+               isSheet ? std::optional<float>(lowerDepth) : std::nullopt);
     const BodyFormula formula = formulaFor(m.model, moment, depth, lowerDepth, polAngle);
     const SamplingOutcome outcome = accumulateBody(s.curve, s.profile, formula, x);
     redrawPlotAndCurve(s);

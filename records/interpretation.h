@@ -27,11 +27,22 @@ struct ModelTable {
     std::array<BodyRow, MaxBodies> rows{};  // row k (1-based) at index k - 1
     float nextRow = 1.0f;                   // 1-based number of the next free row
 
+    // A sheet's lower-edge depth H (metres), kept beside its row since the row has no field
+    // for it: known for a sheet typed in the run or read with its "#H" line, unknown for a
+    // sheet read from a model file without one. Only sheet rows use them.
+    std::array<float, MaxBodies> lowerDepth{};
+    std::array<bool, MaxBodies> lowerDepthKnown{};
+
     // The number of bodies, nextRow - 1 truncated, limited to the rows the table has.
     int bodyCount() const {
         return std::clamp(truncToInt32(static_cast<double>(nextRow - 1.0f)), 0, MaxBodies);
     }
 };
+
+// True for a row of the sheet model: the row's name is "SHEET" (blank-padded).
+inline bool isSheetRow(const BodyRow& row) {
+    return row.bodyName.trimmed() == "SHEET";
+}
 
 struct ModelCurve {
     std::int32_t sampleCount = 0;

@@ -214,8 +214,8 @@ int Graphics::loadFontFile(std::string_view name) {
     }
     std::string bytes;
     FileIdentity file;
-    if (readWholeFile(name, bytes, std::numeric_limits<std::size_t>::max(), &file) !=
-        FileReadStatus::Read) {
+    if (readWholeFile((fontFolder_ / std::string(name)).string(), bytes,
+                      std::numeric_limits<std::size_t>::max(), &file) != FileReadStatus::Read) {
         return -1;
     }
     auto face =

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -79,9 +80,12 @@ class Graphics {
     const Viewport& viewport() const { return viewport_; }
 
     // --- font files
-    // Loads a font file from the working directory; negative when it is missing or
-    // unusable. Loading a file again is harmless.
+    // Loads a font file from the font folder; negative when it is missing or unusable.
+    // Loading a file again is harmless.
     int loadFontFile(std::string_view name);
+    // The folder font files are loaded from; empty (the default) for the working directory.
+    void setFontFolder(std::filesystem::path folder) { fontFolder_ = std::move(folder); }
+    const std::filesystem::path& fontFolder() const { return fontFolder_; }
     // Chooses the typeface and size of later drawFontText calls. The choice is looked up
     // when text is drawn: with no loaded file of that typeface, text draws nothing.
     void selectFont(std::string_view options);
@@ -154,6 +158,7 @@ class Graphics {
     std::int64_t posX_ = 0, posY_ = 0;  // viewport coordinates
     Viewport viewport_ = FullScreen;
 
+    std::filesystem::path fontFolder_;
     std::vector<LoadedFont> fonts_;
     std::optional<FontRequest> font_;
     std::span<const GlyphEntry> glyphs_;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "screen/png.h"
 #include "tests/support/harness.h"
@@ -17,18 +18,57 @@ namespace korvelan {
 namespace {
 
 using testing::allColour;
+using testing::countColour;
 using testing::ProcessResult;
 using testing::runBinary;
 using testing::ScriptedRun;
 using testing::TempWorkDir;
 
+// A copy of the program outside the build tree, with no data folder beside it.
+std::filesystem::path programAlone(const TempWorkDir& dir) {
+    const std::filesystem::path bin = dir.path() / "alone" / "bin";
+    std::filesystem::create_directories(bin);
+    std::filesystem::copy_file(testing::korvelanBinary(), bin / "korvelan");
+    return bin / "korvelan";
+}
+
 TEST(Startup, MissingResourceFileIsTheOnlyMessage) {
     TempWorkDir dir(false);
     dir.write("k.txt", "Enter");
-    const auto r = runBinary({"--headless", "--keys", "k.txt", "--screenshot", "s.png"});
+    const auto r = testing::runProgram(programAlone(dir),
+                                       {"--headless", "--keys", "k.txt", "--screenshot", "s.png"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "Ekmod.dkd is not found\n");
     EXPECT_FALSE(dir.exists("s.png"));
+}
+
+TEST(Startup, FromAFolderWithoutTheFilesTheBuildsOwnAreLoaded) {
+    std::string withAssets;
+    {
+        TempWorkDir dir;
+        dir.write("k.txt", "shot:title.png Enter shot:main.png Esc \"y\"");
+        ASSERT_EQ(runBinary({"--headless", "--keys", "k.txt"}).status, 0);
+        withAssets = dir.read("title.png") + dir.read("main.png");
+    }
+    TempWorkDir empty(false);
+    empty.write("k.txt", "shot:title.png Enter shot:main.png Esc \"y\"");
+    const auto r = runBinary({"--headless", "--keys", "k.txt"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(empty.read("title.png") + empty.read("main.png"), withAssets);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(empty.path()))
+        ++files;
+    EXPECT_EQ(files, 3u) << "nothing written but the screenshots";
+}
+
+TEST(Startup, AnyOfItsFilesKeepsTheWorkingDirectoryTheProgramsFolder) {
+    // One font of its own: the working directory is still where the files are looked for.
+    TempWorkDir dir(false);
+    std::filesystem::copy_file(testing::runDir() / "kvrom.fnt", dir.path() / "kvrom.fnt");
+    dir.write("k.txt", "Enter");
+    const auto r = runBinary({"--headless", "--keys", "k.txt"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Ekmod.dkd is not found\n");
 }
 
 TEST(Startup, MissingFontsAreListedInOrderAndNoScreenIsShown) {
@@ -188,9 +228,17 @@ INSTANTIATE_TEST_SUITE_P(
             "BadToken", {"--headless", "--keys", "bad.txt"}, "line 2: unknown token 'enter'"},
         BadCommandLine{
             "BadScale", {"--headless", "--keys", "good.txt", "--scale", "0"}, "'--scale'"},
-        BadCommandLine{"StrayArgument",
-                       {"--headless", "--keys", "good.txt", "extra"},
-                       "unknown option 'extra'"}),
+        BadCommandLine{"TwoFiles",
+                       {"--headless", "--keys", "good.txt", "a.dat", "b.dat"},
+                       "more than one file named ('a.dat' and 'b.dat')"},
+        BadCommandLine{"TwoFilesAfterTheEndOfOptions",
+                       {"--headless", "--keys", "good.txt", "--", "a.dat", "--fullscreen"},
+                       "more than one file named ('a.dat' and '--fullscreen')"},
+        BadCommandLine{
+            "EmptyFileName", {"--headless", "--keys", "good.txt", ""}, "the file name is empty"},
+        BadCommandLine{"UnknownOptionBeforeAFile",
+                       {"--headless", "--keys", "good.txt", "-x", "a.dat"},
+                       "unknown option '-x'"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Startup, NoScreenToOpenGivesTheVgaMessage) {
@@ -237,8 +285,26 @@ TEST(Startup, KeyScriptRunningOutEndsWithStatusThree) {
     EXPECT_TRUE(dir.exists("s.png"));
 }
 
+TEST(Startup, AFileAfterTheEndOfOptionsMayBeginWithADash) {
+    TempWorkDir dir;
+    std::filesystem::copy_file(testing::runDir() / "SPHERE.DAT", dir.path() / "-line7.dat");
+    dir.write("k.txt", "Enter shot:run.png Esc Esc \"y\"");
+    const auto r = runBinary({"--headless", "--keys", "k.txt", "--", "-line7.dat"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The run on the file's profile, in yellow, waited for its first key.
+    const std::optional<Framebuffer> fb = readPng((dir.path() / "run.png").string());
+    ASSERT_TRUE(fb);
+    EXPECT_GT(countColour(*fb, 202, 30, 634, 409, 14), 100);
+}
+
 TEST(Startup, HelpAndVersion) {
-    EXPECT_EQ(runBinary({"--help"}).status, 0);
+    const auto help = runBinary({"--help"});
+    EXPECT_EQ(help.status, 0);
+    // The keys of every screen are listed (the manual page is made from this text).
+    for (const char* screen :
+         {"Title screen", "Menus", "Interpretation run", "Body parameters", "Help pages"}) {
+        EXPECT_NE(help.out.find(screen), std::string::npos) << screen;
+    }
     const auto v = runBinary({"--version"});
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out.rfind("korvelan ", 0), 0u);

@@ -426,6 +426,22 @@ TEST(ModelInput, AFileThatIsNoModelChangesNothingButTheName) {
     }
 }
 
+TEST(ModelFileNames, InputOpensANameInAnotherCaseAndSavingWritesTheNameAsTyped) {
+    Interpreted t;
+    t.dir.write("line7.mod", t.file());
+    RecordingRig fresh;
+    fresh.type("\"LINE7.MOD\" Enter");
+    EXPECT_TRUE(modelInput(fresh.s()));
+    EXPECT_EQ(fresh.s().state.dataFileName.trimmed(), "LINE7.MOD");
+    EXPECT_EQ(formatModelFile(fresh.s().table, fresh.s().profile, fresh.s().curve), t.file());
+
+    t.s().table.nextRow = 2.0f;
+    t.bench.type("\"LINE7.MOD\" Enter");
+    modelSaving(t.s());
+    EXPECT_EQ(t.dir.read("LINE7.MOD"), t.file());
+    EXPECT_NE(t.dir.read("line7.mod"), t.file()) << "the other spelling is left as it was";
+}
+
 TEST(ModelInput, EscAndBlankNameChangeNothing) {
     Interpreted t;
     const std::string before = t.file();

@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadModel{"Empty", ""}, BadModel{"DataFile", "0 12.5\n10 13.1\n20 14\n30 15\n"},
         BadModel{"DataFileStartingWithACount", "2 12.5\n10 13.1\n20 14\n30 15\n"},
-        BadModel{"CutInTheBodies", "2\n   1 SPHERE 1 1 1\n"},
+        BadModel{"CutInTheBodies", "2\n        1.00 SPHERE        1.00      1.00      1.00\n"},
         BadModel{"CutInThePoints", "0\n3\n1 2\n3 4\n"}, BadModel{"CutInAPoint", "0\n1\n1\n"},
         BadModel{"NoSampleCount", "0\n1\n1 2\n"},
         BadModel{"CutInTheSamples", "0\n1\n1 2\n2\n1 2\n"},
@@ -260,8 +260,67 @@ INSTANTIATE_TEST_SUITE_P(
         BadModel{"MorePointsThanTheProfileHolds", "0\n1501\n1 2\n"},
         BadModel{"MoreSamplesThanTheCurveHolds", "0\n1\n1 2\n1501\n1 2\n"},
         BadModel{"HugeCount", "0\n99999999999999999999\n"},
-        BadModel{"NumberOutOfRange", "0\n1\n1 2e39\n0\n"}),
+        BadModel{"NumberOutOfRange", "0\n1\n1 2e39\n0\n"},
+        // After the samples only blank lines, comments and well-formed "#H" lines of sheets.
+        BadModel{"TextAfterTheSamples", "0\n1\n1 2\n0\nH 1 5\n"},
+        BadModel{"LowerDepthOfASphere", "1\n     1.00 SPHERE        1.00      1.00      1.00\n1\n1 2\n0\n#H 1 60\n"},
+        BadModel{"LowerDepthOfARowBeyondTheTable", "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 2 60\n"},
+        BadModel{"LowerDepthOfRowZero", "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 0 60\n"},
+        BadModel{"LowerDepthTwice", "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 1 60\n#H 1 70\n"},
+        BadModel{"LowerDepthNotANumber", "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 1 sixty\n"},
+        BadModel{"LowerDepthOutOfRange", "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 1 1e39\n"},
+        BadModel{"LowerDepthMissing", "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 1\n"},
+        BadModel{"LowerDepthWithMoreWords", "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 1 60 m\n"},
+        BadModel{"LowerDepthRowSigned", "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H +1 60\n"}),
     [](const ::testing::TestParamInfo<BadModel>& p) { return std::string(p.param.name); });
+
+// A sheet's H goes after the samples as "#H <row> <H>", in table order, for the sheets whose
+// H is known; Model input reads it back beside its row.
+TEST(ModelFile, SheetLowerDepthsRoundTrip) {
+    Records r;
+    r.table.rows[0] = body(30, "SHEET", 7, 3, 135);
+    r.table.lowerDepth[0] = 60.0f;
+    r.table.lowerDepthKnown[0] = true;
+    r.table.lowerDepth[2] = 0.125f;  // row 3 is a sheet too
+    r.table.lowerDepthKnown[2] = true;
+    r.table.lowerDepth[1] = 99.0f;  // a cylinder's value is never written
+    r.table.lowerDepthKnown[1] = true;
+    const std::string file = r.file();
+    EXPECT_TRUE(file.ends_with("\r\n#H 1 60.000000\r\n#H 3 1.250000E-01\r\n")) << file;
+    EXPECT_EQ(lowerDepthLine(12, -1234.5f), "#H 12 -1234.500000");
+
+    const ModelFileContents m = parseModelFile(file);
+    ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
+    ModelTable table;
+    table.lowerDepthKnown.fill(true);  // what an earlier model left
+    ProfileData profile;
+    ModelCurve curve;
+    applyModelFile(m, table, profile, curve);
+    EXPECT_TRUE(table.lowerDepthKnown[0]);
+    EXPECT_EQ(table.lowerDepth[0], 60.0f);
+    EXPECT_FALSE(table.lowerDepthKnown[1]);
+    EXPECT_EQ(table.lowerDepth[2], 0.125f);
+    EXPECT_EQ(formatModelFile(table, profile, curve), file);
+
+    // A sheet whose H is unknown writes no line, and a model without sheets none at all.
+    r.table.lowerDepthKnown[0] = false;
+    EXPECT_EQ(r.file().find("#H 1 "), std::string::npos);
+    Records noSheets;
+    noSheets.table.rows[2] = body(0, "SPHERE", 7, 3, 135);
+    noSheets.table.lowerDepthKnown.fill(true);
+    EXPECT_EQ(noSheets.file().find('#'), std::string::npos);
+}
+
+TEST(ModelReader, BlankLinesAndCommentsAfterTheSamples) {
+    const ModelFileContents m = parseModelFile(
+        "1\r\n     1.00 SHEET         1.00      1.00      1.00\r\n1\r\n1 2\r\n0\r\n\r\n# fitted by hand\r\n  #H 1 "
+        "5.5\r\n#Hmm, a comment\r\n#\r\n");
+    ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
+    EXPECT_TRUE(m.lowerDepthKnown[0]);
+    EXPECT_EQ(m.lowerDepth[0], 5.5f);
+    // Without "#H" lines a sheet's H is unknown.
+    EXPECT_FALSE(parseModelFile("1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n").lowerDepthKnown[0]);
+}
 
 TEST(ModelReader, ThirtyFiveBodiesAndFullArraysAreRead) {
     std::string text = "35.00\r\n";

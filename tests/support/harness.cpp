@@ -110,8 +110,17 @@ bool allColour(const Framebuffer& fb, int x1, int y1, int x2, int y2, int colour
     return countColour(fb, x1, y1, x2, y2, colour) == (x2 - x1 + 1) * (y2 - y1 + 1);
 }
 
+fs::path korvelanBinary() {
+    return KORVELAN_BINARY_PATH;
+}
+
 ProcessResult runBinary(const std::vector<std::string>& args,
                         const std::vector<std::string>& environment, int timeLimit) {
+    return runProgram(korvelanBinary(), args, environment, timeLimit);
+}
+
+ProcessResult runProgram(const fs::path& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& environment, int timeLimit) {
     // Output goes through files so that neither stream can fill up and block the child.
     const fs::path outPath =
         fs::temp_directory_path() / ("korvelan-out-" + std::to_string(getpid()));
@@ -132,7 +141,7 @@ ProcessResult runBinary(const std::vector<std::string>& args,
             }
         }
         std::vector<char*> argv;
-        std::string binary = KORVELAN_BINARY_PATH;
+        std::string binary = program.string();
         argv.push_back(binary.data());
         std::vector<std::string> copies = args;
         for (std::string& a : copies) argv.push_back(a.data());

@@ -115,5 +115,10 @@ struct ProcessResult {
 // so that a test of a program that would wait for ever fails instead of hanging.
 ProcessResult runBinary(const std::vector<std::string>& args,
                         const std::vector<std::string>& environment = {}, int timeLimit = 0);
+// The same for another program, or a copy of korvelan elsewhere.
+ProcessResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& environment = {}, int timeLimit = 0);
+// The korvelan binary of the build.
+std::filesystem::path korvelanBinary();
 
 }  // namespace korvelan::testing
