@@ -283,43 +283,57 @@ TEST(ModelSaving, AWritableFileInADirectoryThatTakesNoNewFilesIsWrittenInPlace) 
 }
 
 // The program's own files cannot be saved over, under any name that leads to them: the
-// name itself, another spelling, a hard link, a symbolic link. The next start would
-// refuse to run, and the text in a replaced font would vanish at once.
+// name itself, another spelling, a hard link, a symbolic link; in the working directory or
+// in the folder the files were taken from. The next start would refuse to run, and the
+// text in a replaced font would vanish at once.
 TEST(ModelSaving, ANameOfOneOfTheProgramsOwnFilesIsRefused) {
     namespace fs = std::filesystem;
-    TempWorkDir dir;
-    fs::copy_file(testing::runDir() / "SPHERE.DAT", dir.path() / "SPHERE.DAT");
-    fs::create_hard_link(dir.path() / "kvrom.fnt", dir.path() / "own.fnt");
-    fs::create_symlink("kvbole.fnt", dir.path() / "bole.lnk");
-    const char* const names[] = {"kvtimes.fnt", "./ekmod.dkd", "own.fnt", "bole.lnk"};
-    std::string keys =
-        "Enter\n"
-        "Enter \"SPHERE.DAT\" Enter \"P\" \"50\" Enter \"10\" Enter \"30\" Enter \"y\" Esc\n";
-    for (const char* name : names) {
-        keys += std::string("Down Down Enter \"") + name + "\" Enter shot:" + name + ".png Space\n";
-    }
-    keys += "Down Down Enter \"GOOD.MOD\" Enter Esc \"y\"\n";
-    std::map<std::string, std::string> before;
-    for (const char* own : {"ekmod.dkd", "kvtimes.fnt", "kvrom.fnt", "kvbole.fnt"}) {
-        before[own] = dir.read(own);
-    }
+    for (const std::string folder : {"", "d"}) {
+        SCOPED_TRACE("files in '" + folder + "'");
+        TempWorkDir dir;
+        const std::string prefix = folder.empty() ? "" : folder + "/";
+        if (!folder.empty()) {
+            fs::create_directory(dir.path() / folder);
+            for (const char* own : {"ekmod.dkd", "kvtimes.fnt", "kvrom.fnt", "kvbole.fnt"}) {
+                fs::rename(dir.path() / own, dir.path() / folder / own);
+            }
+        }
+        fs::copy_file(testing::runDir() / "SPHERE.DAT", dir.path() / "SPHERE.DAT");
+        fs::create_hard_link(dir.path() / (prefix + "kvrom.fnt"), dir.path() / "own.fnt");
+        fs::create_symlink(prefix + "kvbole.fnt", dir.path() / "bole.lnk");
+        const std::string names[] = {prefix + "kvtimes.fnt", "./" + prefix + "ekmod.dkd", "own.fnt",
+                                     "bole.lnk"};
+        std::string keys =
+            "Enter\n"
+            "Enter \"SPHERE.DAT\" Enter \"P\" \"50\" Enter \"10\" Enter \"30\" Enter \"y\" Esc\n";
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            keys += "Down Down Enter \"" + names[i] + "\" Enter shot:refused" + std::to_string(i) +
+                    ".png Space\n";
+        }
+        keys += "Down Down Enter \"GOOD.MOD\" Enter Esc \"y\"\n";
+        std::map<std::string, std::string> before;
+        for (const char* own : {"ekmod.dkd", "kvtimes.fnt", "kvrom.fnt", "kvbole.fnt"}) {
+            before[prefix + own] = dir.read(prefix + own);
+        }
 
-    testing::ScriptedRun run(keys);
-    EXPECT_EQ(run.run(), 0) << run.errors();
-    for (const auto& [own, content] : before) EXPECT_TRUE(dir.read(own) == content) << own;
-    EXPECT_TRUE(fs::is_symlink(dir.path() / "bole.lnk"));
-    EXPECT_EQ(fs::hard_link_count(dir.path() / "own.fnt"), 2u);
-    for (const char* name : names) {
-        const std::optional<Framebuffer> shot =
-            readPng((dir.path() / (std::string(name) + ".png")).string());
-        ASSERT_TRUE(shot) << name;
-        EXPECT_TRUE(showsNotice(
-            *shot, {"The model could not be saved:", "that name is one of the program's own files",
-                    "Nothing has been changed."}))
-            << name;
+        testing::ScriptedRun run(keys);
+        run.program().setResourceFolder(folder);
+        EXPECT_EQ(run.run(), 0) << run.errors();
+        for (const auto& [own, content] : before) EXPECT_TRUE(dir.read(own) == content) << own;
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "bole.lnk"));
+        EXPECT_EQ(fs::hard_link_count(dir.path() / "own.fnt"), 2u);
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            const std::optional<Framebuffer> shot =
+                readPng((dir.path() / ("refused" + std::to_string(i) + ".png")).string());
+            ASSERT_TRUE(shot) << names[i];
+            EXPECT_TRUE(showsNotice(*shot, {"The model could not be saved:",
+                                            "that name is one of the program's own files",
+                                            "Nothing has been changed."}))
+                << names[i];
+        }
+        EXPECT_EQ(dir.read("GOOD.MOD"),
+                  formatModelFile(run.session().table, run.session().profile, run.session().curve));
     }
-    EXPECT_EQ(dir.read("GOOD.MOD"),
-              formatModelFile(run.session().table, run.session().profile, run.session().curve));
 }
 
 // The temporary file has the target's permissions from its creation: a model kept from
