@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "bodies/single_precision.h"
 #include "fitting/misfit.h"
 
 namespace korvelan::reporting {
@@ -46,8 +47,8 @@ std::string stationsCsv(const ProfileData& profile, const ModelCurve& curve) {
     const std::size_t points = usable(profile.pointCount, MaxPoints);
     csv.reserve(csv.size() + points * 48);
     for (std::size_t i = 0; i < points; ++i) {
-        const double x = profile.x[i];
-        const double v = profile.v[i];
+        const double x = widen(profile.x[i]);
+        const double v = widen(profile.v[i]);
         csv += csvNumber(x);
         csv += ',';
         csv += csvNumber(v);
@@ -69,9 +70,9 @@ std::string curveCsv(const ModelCurve& curve) {
     const std::size_t samples = usable(curve.sampleCount, MaxSamples);
     csv.reserve(csv.size() + samples * 24);
     for (std::size_t i = 0; i < samples; ++i) {
-        csv += csvNumber(curve.sampleX[i]);
+        csv += csvNumber(widen(curve.sampleX[i]));
         csv += ',';
-        csv += csvNumber(curve.sampleV[i]);
+        csv += csvNumber(widen(curve.sampleV[i]));
         csv += '\n';
     }
     return csv;
@@ -84,9 +85,10 @@ std::string bodiesCsv(const ModelTable& table) {
         const BodyRow& row = table.rows[i];
         const bool lowerDepth = isSheetRow(row) && table.lowerDepthKnown[i];
         csv += std::to_string(i + 1) + ',' + csvText(row.bodyName.trimmed()) + ',' +
-               csvNumber(row.originX) + ',' + csvNumber(row.moment) + ',' + csvNumber(row.depth) +
-               ',' + (lowerDepth ? csvNumber(table.lowerDepth[i]) : "") + ',' +
-               csvNumber(row.polAngle) + '\n';
+               csvNumber(widen(row.originX)) + ',' + csvNumber(widen(row.moment)) + ',' +
+               csvNumber(widen(row.depth)) + ',' +
+               (lowerDepth ? csvNumber(widen(table.lowerDepth[i])) : "") + ',' +
+               csvNumber(widen(row.polAngle)) + '\n';
     }
     return csv;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "bodies/forward_models.h"
+#include "bodies/single_precision.h"
 #include "fitting/misfit.h"
 
 namespace korvelan::reporting {
@@ -121,6 +122,17 @@ Text verticalText(const TextMeasure& m, std::string text, double centreX, double
 // The text cut short with an ellipsis so that it is at most `width` wide.
 std::string fitted(const TextMeasure& m, std::string text, double size, bool bold, double width) {
     if (m.width(text, size, bold) <= width) return text;
+    // No line of the page holds more than a few hundred characters: a longer text is first
+    // cut to that, so that shortening it a character at a time stays quick.
+    constexpr std::size_t MostCodePoints = 400;
+    std::size_t points = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (++points > MostCodePoints) {
+            text.resize(i);
+            break;
+        }
+    }
     while (!text.empty()) {
         // Drop one code point (and any continuation bytes before it).
         do {
@@ -185,7 +197,7 @@ std::vector<Station> stationsOf(const ProfileData& profile, const ModelCurve& cu
     const std::size_t n = usable(profile.pointCount, MaxPoints);
     stations.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        Station s{profile.x[i], profile.v[i], std::nullopt};
+        Station s{widen(profile.x[i]), widen(profile.v[i]), std::nullopt};
         if (const std::optional<double> model = lookup.valueAt(s.x)) {
             const double r = s.v - *model;
             if (std::isfinite(r)) s.residual = r;
@@ -408,22 +420,22 @@ FigureLayout layoutFigure(const FigureInput& input, const TextMeasure& measure) 
         if (s.residual) rs.add(std::fabs(*s.residual));
     }
     for (std::size_t i = 0; i < samples; ++i) {
-        xs.add(curve.sampleX[i]);
-        vs.add(curve.sampleV[i]);
+        xs.add(widen(curve.sampleX[i]));
+        vs.add(widen(curve.sampleV[i]));
     }
     bool shapes[4] = {false, false, false, false};
     bool knownH = false, unknownH = false;
     for (int i = 0; i < bodies; ++i) {
         const auto k = static_cast<std::size_t>(i);
         const BodyRow& row = table.rows[k];
-        xs.add(row.originX);
-        depths.add(row.depth);
+        xs.add(widen(row.originX));
+        depths.add(widen(row.depth));
         const Shape s = shapeOf(row);
         shapes[static_cast<int>(s)] = true;
         if (s == Shape::Sheet) {
             if (table.lowerDepthKnown[k]) {
                 knownH = true;
-                depths.add(table.lowerDepth[k]);
+                depths.add(widen(table.lowerDepth[k]));
             } else {
                 unknownH = true;
             }
@@ -612,7 +624,7 @@ FigureLayout layoutFigure(const FigureInput& input, const TextMeasure& measure) 
         data.items.emplace_back(std::move(dots));
         std::vector<std::optional<Point>> model;
         for (std::size_t i = 0; i < samples; ++i) {
-            const double sx = curve.sampleX[i], sv = curve.sampleV[i];
+            const double sx = widen(curve.sampleX[i]), sv = widen(curve.sampleV[i]);
             if (std::isfinite(sx) && std::isfinite(sv)) {
                 model.emplace_back(Point{panel.pageX(sx), panel.pageY(sv)});
             } else {
@@ -669,7 +681,7 @@ FigureLayout layoutFigure(const FigureInput& input, const TextMeasure& measure) 
             const auto k = static_cast<std::size_t>(i);
             const BodyRow& row = table.rows[k];
             if (!std::isfinite(row.originX) || !std::isfinite(row.depth)) continue;
-            const Point at{panel.pageX(row.originX), panel.pageY(row.depth)};
+            const Point at{panel.pageX(widen(row.originX)), panel.pageY(widen(row.depth))};
             bodyMarks.push_back(at);
             switch (shapeOf(row)) {
                 case Shape::Sphere:
@@ -693,10 +705,9 @@ FigureLayout layoutFigure(const FigureInput& input, const TextMeasure& measure) 
                     // as the sheet's formula converts it.
                     const float h = table.lowerDepth[k];
                     const BodyFormula f = sheetFormula(row.moment, row.depth, h, row.polAngle);
-                    const double bottomX =
-                        static_cast<double>(row.originX) + static_cast<double>(f.edgeOffset);
+                    const double bottomX = widen(row.originX) + widen(f.edgeOffset);
                     if (!std::isfinite(bottomX) || !std::isfinite(h)) break;
-                    const Point end{panel.pageX(bottomX), panel.pageY(h)};
+                    const Point end{panel.pageX(bottomX), panel.pageY(widen(h))};
                     if (const auto part = clipped(at, end, wide)) {
                         data.items.emplace_back(
                             Polyline{{part->first, part->second}, {SheetOrange, 2.0}});

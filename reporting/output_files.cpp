@@ -93,7 +93,7 @@ std::optional<OutputFailure> writeOutputs(const std::vector<OutputFile>& files) 
         if (why.empty()) why = writeTemporary(staged[i], files[i].content);
         if (!why.empty()) {
             removeTemporaries(staged);
-            return OutputFailure{files[i].name, why};
+            return OutputFailure{files[i].name, why, false};
         }
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -101,7 +101,7 @@ std::optional<OutputFailure> writeOutputs(const std::vector<OutputFile>& files) 
         fs::rename(staged[i].temporary, staged[i].target, ec);
         if (ec) {
             removeTemporaries({staged.begin() + static_cast<std::ptrdiff_t>(i), staged.end()});
-            return OutputFailure{files[i].name, systemMessage(ec.value())};
+            return OutputFailure{files[i].name, systemMessage(ec.value()), i > 0};
         }
         staged[i].temporary.clear();
     }

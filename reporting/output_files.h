@@ -21,6 +21,9 @@ struct OutputFile {
 struct OutputFailure {
     std::string name;
     std::string why;  // what the system reported
+    // The files before it were put in place already (a rename that failed part way);
+    // otherwise no file was changed.
+    bool earlierWritten = false;
 };
 
 // Writes the files; nothing when all were written, otherwise the first that failed. Each

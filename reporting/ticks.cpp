@@ -58,9 +58,12 @@ Ticks chooseTicks(double lo, double hi, int maxTicks) {
     }
     t.exponent = exponent;
     t.step = mantissa * std::pow(10.0, exponent);
+    // Counted, not stepped through: where the multiples are too large to tell k from k + 1
+    // a loop over k would never end.
     const double first = std::ceil(lo / t.step - StepSlack);
-    const double last = std::floor(hi / t.step + StepSlack);
-    for (double k = first; k <= last; k += 1.0) t.values.push_back(k * t.step);
+    const double count = std::floor(hi / t.step + StepSlack) - first + 1.0;
+    if (!(count >= 1.0 && count <= maxTicks)) return Ticks{};
+    for (int k = 0; k < static_cast<int>(count); ++k) t.values.push_back((first + k) * t.step);
 
     const double largest = std::max(std::fabs(lo), std::fabs(hi));
     t.decimals = std::max(0, -exponent);

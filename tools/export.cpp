@@ -175,10 +175,7 @@ fs::path resolved(const std::string& name) {
     return p;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
+int run(const std::vector<std::string_view>& args) {
     Options options;
     if (const std::optional<std::string> bad = parse(args, options)) return usageError(*bad);
     if (options.help) {
@@ -253,11 +250,16 @@ int main(int argc, char** argv) {
         const FigureFormat format = kind == Kind::Svg   ? FigureFormat::Svg
                                     : kind == Kind::Pdf ? FigureFormat::Pdf
                                                         : FigureFormat::Png;
-        drawings[i] = std::async(std::launch::async, [&figure, format, &title] {
+        const auto draw = [&figure, format, &title] {
             Rendered r;
             r.bytes = renderFigure(*figure, format, drawableText(title), r.why);
             return r;
-        });
+        };
+        try {
+            drawings[i] = std::async(std::launch::async, draw);
+        } catch (const std::system_error&) {
+            drawings[i] = std::async(std::launch::deferred, draw);  // no thread to be had
+        }
     }
     std::vector<OutputFile> outputs;
     std::optional<std::string> failed;
@@ -294,8 +296,21 @@ int main(int argc, char** argv) {
     }
     if (const std::optional<OutputFailure> failure = writeOutputs(outputs)) {
         std::cerr << Program << ": cannot write " << failure->name << ": " << failure->why
-                  << "; no output was changed\n";
+                  << (failure->earlierWritten ? "; the outputs before it were written\n"
+                                              : "; no output was changed\n");
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(std::vector<std::string_view>(argv + 1, argv + argc));
+    } catch (const std::exception& e) {
+        // Memory ran out, or a thread could not be joined: nothing has been written.
+        std::cerr << Program << ": " << e.what() << "; no output was changed\n";
+        return 1;
+    }
 }
