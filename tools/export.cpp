@@ -27,69 +27,66 @@ using namespace korvelan::reporting;
 
 constexpr std::string_view Program = "korvelan-export";
 
-constexpr const char* Help = R"(NAME
-    korvelan-export - write a KORVELAN model as CSV tables and as a report figure
-
-SYNOPSIS
-    korvelan-export MODEL.MOD [--csv PREFIX] [--svg FILE] [--pdf FILE] [--png FILE]
-                    [--title TEXT]
-    korvelan-export --help | --version
-
-DESCRIPTION
-    Reads the model file MODEL.MOD as Model input reads it (the bodies, the profile,
-    the computed curve and the sheets' #H lines) and writes it for other software and
-    for reports. The model file is never changed. At least one output option must be
-    given; options may stand before or after MODEL.MOD, as --opt VALUE or --opt=VALUE,
-    and -- ends them.
-
-    The outputs of one run are written together: each goes to a temporary file beside
-    its name first, and they are put in place only when every one is complete. An output
-    that cannot be written leaves every file as it was.
-
-OPTIONS
-    --csv PREFIX
-        Three tables: PREFIX-stations.csv with x_m,v_mv,model_mv,residual_mv (the
-        profile's points in file order, the model curve's value interpolated at each
-        and the residual V - model; both empty for a point outside the curve, which
-        does not count in the misfit); PREFIX-curve.csv with x_m,v_mv (the curve's
-        samples); PREFIX-bodies.csv with
-        row,model,x0_m,m_mv,depth_m,lower_depth_m,angle_deg (lower_depth_m is a
-        sheet's H, empty for the other models and where it is unknown). A header line,
-        commas, a point as the decimal mark, values with 7 significant digits as the
-        model file holds them, lines ended by LF.
-    --svg FILE
-        The figure as SVG, 297 x 210 mm.
-    --pdf FILE
-        The figure as one PDF page, A4 landscape.
-    --png FILE
-        The figure as a PNG picture of the same page at 150 dots per inch (1754 x 1240
-        pixels).
-    --title TEXT
-        The figure's title; by default the model file's name.
-    --help
-        Shows this text.
-    --version
-        Shows the version.
-
-THE FIGURE
-    Three panels on one x axis: the profile's points joined by a thin line, with the
-    model curve over them; the residuals V - model about a zero line; and a
-    cross-section with the depth growing downwards: spheres and cylinders as circles
-    at (x0, h), a sheet from its top edge at (x0, h) to its lower edge at
-    (x0 + (H - h) / tan(alpha), H), alpha converted as the sheet's formula converts it,
-    and a sheet whose H is unknown as its top edge only, marked "H unknown". Ticks at
-    round numbers, a light grid, a legend beside the panels, the title above them and
-    a caption with the RMS misfit, N (the points within the model curve) and the
-    bodies.
-
-EXIT STATUS
-    0   every output was written
-    1   an output could not be written (the message names it)
-    2   a bad command line, or a model file that is missing, unreadable or damaged
-
-EXAMPLE
-    korvelan-export BODIES.MOD --csv bodies --pdf bodies.pdf --png bodies.png
-)";
+// The one description of the command line: --help prints it and the manual page
+// korvelan-export.1 is made from it (help2man), so its layout follows help2man's reading:
+// a usage line, option lines starting with "-", headings ending in ':' as sections,
+// tagged paragraphs aligned at column 25.
+constexpr const char* Help =
+    "Usage: korvelan-export [OPTION]... MODEL.MOD\n"
+    "Write a KORVELAN model file as CSV tables for other software and as a figure for a\n"
+    "report.\n"
+    "\n"
+    "MODEL.MOD is read as Model input reads it (the bodies, the profile, the computed curve\n"
+    "and the sheets' #H lines) and is never changed. At least one of --csv, --svg, --pdf\n"
+    "and --png must be given; options may stand before or after MODEL.MOD, as --opt VALUE\n"
+    "or --opt=VALUE. The outputs of one run are written together: each goes to a temporary\n"
+    "file beside its name first, and they are put in place only when every one is\n"
+    "complete, so an output that cannot be written leaves every file as it was.\n"
+    "\n"
+    "Options:\n"
+    "  --csv PREFIX           three tables: PREFIX-stations.csv, PREFIX-curve.csv and\n"
+    "                         PREFIX-bodies.csv (see Tables)\n"
+    "  --svg FILE             the figure as SVG, 297 x 210 mm\n"
+    "  --pdf FILE             the figure as one PDF page, A4 landscape\n"
+    "  --png FILE             the figure as a PNG picture of that page at 150 dots per\n"
+    "                         inch (1754 x 1240 pixels)\n"
+    "  --title TEXT           the figure's title (default: the model file's name)\n"
+    "  --                     end the options: a MODEL.MOD after it may begin with '-'\n"
+    "  -h, --help             print this help and exit\n"
+    "  --version              print the version and exit\n"
+    "\n"
+    "Tables:\n"
+    "  Each has a header line, commas between the fields, a point as the decimal mark and\n"
+    "  lines ended by LF; values have 7 significant digits, as the model file holds them.\n"
+    "\n"
+    "  PREFIX-stations.csv    x_m,v_mv,model_mv,residual_mv: the profile's points in file\n"
+    "                         order, the model curve's value interpolated at each and\n"
+    "                         the residual V - model; both are empty for a point outside\n"
+    "                         the curve, which does not count in the misfit\n"
+    "  PREFIX-curve.csv       x_m,v_mv: the curve's samples\n"
+    "  PREFIX-bodies.csv      row,model,x0_m,m_mv,depth_m,lower_depth_m,angle_deg, where\n"
+    "                         lower_depth_m is a sheet's H, empty for the other models\n"
+    "                         and where it is unknown\n"
+    "\n"
+    "Figure:\n"
+    "  Three panels on one x axis: the profile's points joined by a thin line with the\n"
+    "  model curve over them; the residuals V - model about a zero line; a cross-section\n"
+    "  with the depth growing downwards, spheres and cylinders as circles at (x0, h), a\n"
+    "  sheet from its top edge at (x0, h) to its lower edge at (x0 + (H - h) / tan(alpha),\n"
+    "  H), and a sheet whose H is unknown as its top edge only, marked \"H unknown\".\n"
+    "  Ticks at round numbers, a light grid, a legend beside the panels, the title above\n"
+    "  them, and a caption with the RMS misfit, N (the points within the model curve) and\n"
+    "  the bodies. Text is set in DejaVu Sans.\n"
+    "\n"
+    "Exit status:\n"
+    "  0                      every output was written\n"
+    "  1                      an output could not be written (the message names it)\n"
+    "  2                      bad command line, or a model file that is missing,\n"
+    "                         unreadable or damaged\n"
+    "\n"
+    "Examples:\n"
+    "  $ korvelan-export BODIES.MOD --csv bodies --png bodies.png\n"
+    "  $ korvelan-export line7.mod --pdf line7.pdf --title 'Line 7'\n";
 
 int usageError(const std::string& message) {
     std::cerr << Program << ": " << message << " (see " << Program << " --help)\n";

@@ -130,8 +130,10 @@ TEST(ExportTool, ReplacesAnExistingOutputKeepingItsPermissions) {
 TEST(ExportTool, HelpAndVersion) {
     const ProcessResult help = exportTool({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS"}) {
-        EXPECT_NE(("\n" + help.out).find(std::string("\n") + section + "\n"), std::string::npos)
+    // Laid out for help2man, which makes the manual page from it.
+    EXPECT_TRUE(help.out.starts_with("Usage: korvelan-export [OPTION]... MODEL.MOD\n"));
+    for (const char* section : {"Options:", "Tables:", "Figure:", "Exit status:", "Examples:"}) {
+        EXPECT_NE(help.out.find(std::string("\n\n") + section + "\n"), std::string::npos)
             << section;
     }
     const ProcessResult version = exportTool({"--version"});
