@@ -7,8 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 .ci/install-deps
-cmake -S . -B build >/dev/null
-cmake --build build -j"$(nproc)" --target korvelan korvelan-export korvelan_run_dir
+# The same build as ./run.sh makes.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELAN_TESTS=OFF >/dev/null
+cmake --build build -j"$(nproc)" --target korvelan korvelan-export korvelan_run_dir >/dev/null
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cp build/run/* "$scratch"/
