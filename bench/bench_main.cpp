@@ -28,6 +28,7 @@ constexpr Budget Budgets[] = {
     {"BM_AddBody", "", 1000, "us", "adding a body: dialog keys, sampling, redraw"},
     {"BM_WholeSession", "", 100, "ms", "whole scripted session, headless"},
     {"BM_HeadlessSessionPeakMemory", "peak_MiB", 16, "MiB", "peak memory of the session"},
+    {"BM_ExportAllFour", "", 200, "ms", "korvelan-export: CSV, SVG, PDF, PNG (1500 pts)"},
 };
 
 struct Figure {

@@ -23,8 +23,9 @@ grep -q "^ Package: korvelan$" <<<"$info" || fail "not the package korvelan"
 grep -q "^ Version: $version$" <<<"$info" || fail "not version $version"
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for f in ./usr/bin/korvelan ./usr/bin/korvelan-printview ./usr/share/korvelan/ekmod.dkd \
-    ./usr/share/korvelan/kvtimes.fnt ./usr/share/korvelan/samples/SPHERE.DAT \
+for f in ./usr/bin/korvelan ./usr/bin/korvelan-printview ./usr/bin/korvelan-export \
+    ./usr/share/korvelan/ekmod.dkd ./usr/share/korvelan/kvtimes.fnt \
+    ./usr/share/korvelan/samples/SPHERE.DAT ./usr/share/man/man1/korvelan-export.1 \
     ./usr/share/man/man1/korvelan.1 ./usr/share/applications/korvelan.desktop \
     ./usr/share/icons/hicolor/48x48/apps/korvelan.png; do
     grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
