@@ -1,10 +1,8 @@
 // korvelan: interactive interpretation of self-potential profiles.
 
 #include <csignal>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,8 @@
 #include "screen/keyscript.h"
 #include "screen/png.h"
 #include "screen/printers.h"
+#include "screen/resource_folder.h"
+#include "screen/whole_file.h"
 #include "screen/window_module.h"
 
 using namespace korvelan;
@@ -60,17 +60,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::cout << "korvelan 1.0.0\n";
+        std::cout << "korvelan " KORVELAN_VERSION "\n";
         return 0;
     }
 
     std::unique_ptr<KeySource> script;
     if (options.keysFile) {
-        std::ifstream file(*options.keysFile, std::ios::binary);
-        if (!file) return badCommandLine("cannot read the key script '" + *options.keysFile + "'");
-        std::ostringstream text;
-        text << file.rdbuf();
-        KeyScriptResult keys = parseKeyScript(text.str());
+        std::string text;
+        if (readWholeStream(*options.keysFile, text) != FileReadStatus::Read)
+            return badCommandLine("cannot read the key script '" + *options.keysFile + "'");
+        KeyScriptResult keys = parseKeyScript(text);
         if (keys.error)
             return badCommandLine("key script '" + *options.keysFile + "' " + *keys.error);
         script = std::make_unique<ScriptKeys>(std::move(keys.tokens));
@@ -88,6 +87,8 @@ int main(int argc, char** argv) {
 
     const Devices devices = makeDevices(options, std::move(script));
     Program program(*devices.display, *devices.keys, *printer, std::cout, std::cerr);
+    program.setResourceFolder(findResourceFolder());
+    if (options.file) program.setFileToOpen(*options.file);
     const int status = program.run();
     std::cout.flush();
     if (options.screenshot && program.graphicsOpened()) {

@@ -4,11 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.h"
+#include "bodies/forward_models.h"
+#include "bodies/superposition.h"
 #include "fielddata/plot.h"
 #include "interpretation/arrow.h"
-#include "interpretation/forward_models.h"
 #include "interpretation/run.h"
-#include "interpretation/superposition.h"
 
 namespace korvelan::bench {
 namespace {

@@ -48,6 +48,8 @@ constexpr Goal Goals[] = {
     {"BM_WholeSession", "", Bound::AtMost, 10, "ms", "whole scripted session, in this process"},
     {"BM_HeadlessSessionPeakMemory", "peak_MiB", Bound::AtMost, 16, "MiB",
      "peak memory of the headless session"},
+    {"BM_ExportAllFour", "", Bound::AtMost, 200, "ms",
+     "korvelan-export: CSV, SVG, PDF, PNG (1500 pts)"},
 };
 
 constexpr Goal PeerGoal{"",  "",  Bound::AtLeast,

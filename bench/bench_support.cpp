@@ -5,8 +5,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "fielddata/data_file.h"
 #include "fielddata/plot.h"
+#include "formats/data_file.h"
 
 namespace korvelan::bench {
 

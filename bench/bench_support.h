@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/session.h"
 #include "screen/backends.h"
 #include "screen/keys.h"
 #include "tests/support/harness.h"
+#include "widgets/session.h"
 
 namespace korvelan::bench {
 

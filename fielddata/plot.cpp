@@ -5,7 +5,7 @@
 #include <climits>
 #include <cmath>
 
-#include "fielddata/number_format.h"
+#include "formats/number_format.h"
 #include "screen/drawing.h"
 #include "screen/pixel.h"
 
@@ -168,6 +168,28 @@ void putArrow(Graphics& g, const ArrowCursor& arrow) {
     const auto top = static_cast<int>(
         std::clamp<std::int64_t>(std::int64_t{arrow.baseRow} + 12, INT_MIN, INT_MAX));
     g.putImage(toPixel(static_cast<double>(arrow.pixelX)), top, arrow.image, Xor);
+}
+
+void putArrowBeyondPlotArea(Graphics& g, const ArrowCursor& arrow) {
+    // The screen around the area in four bands that do not overlap, each a viewport that
+    // clips the arrow to it; coordinates are relative to the band's corner.
+    static constexpr Viewport Bands[] = {
+        {0, 0, ScreenWidth - 1, 28},
+        {0, 451, ScreenWidth - 1, ScreenHeight - 1},
+        {0, 29, 172, 450},
+        {636, 29, ScreenWidth - 1, 450},
+    };
+    const Viewport previous = g.viewport();
+    const std::int64_t left = toPixel(static_cast<double>(arrow.pixelX));
+    const std::int64_t top = std::int64_t{arrow.baseRow} + 12;
+    const auto inInt = [](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
+    };
+    for (const Viewport& band : Bands) {
+        g.setViewport(band);
+        g.putImage(inInt(left - band.x1), inInt(top - band.y1), arrow.image, Xor);
+    }
+    g.setViewport(previous);
 }
 
 void drawPlotFrame(Session& s) {

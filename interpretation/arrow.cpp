@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "fielddata/number_format.h"
+#include "bodies/single_precision.h"
 #include "fielddata/plot.h"
-#include "interpretation/single_precision.h"
+#include "formats/number_format.h"
 
 namespace korvelan {
 

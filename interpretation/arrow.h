@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "fielddata/profile.h"
-#include "interpretation/records.h"
+#include "records/interpretation.h"
+#include "records/profile.h"
 #include "screen/graphics.h"
 
 namespace korvelan {

@@ -2,16 +2,16 @@
 
 #include <string>
 
-#include "fielddata/dialogs.h"
-#include "fielddata/number_format.h"
+#include "bodies/forward_models.h"
+#include "bodies/superposition.h"
 #include "fielddata/plot.h"
+#include "formats/number_format.h"
 #include "interpretation/arrow.h"
-#include "interpretation/forward_models.h"
 #include "interpretation/parameter_entry.h"
-#include "interpretation/superposition.h"
 #include "screen/drawing.h"
 #include "screen/keys.h"
 #include "screen/text.h"
+#include "widgets/dialogs.h"
 
 namespace korvelan {
 
@@ -40,8 +40,12 @@ void eraseModelMarker(Graphics& g) {
 // The plot itself would put the arrow right after clearing its area, under the frame and
 // the curve that it draws next; erasing the arrow later (Xor) would then leave the arrow's
 // colours in the frame and the curve wherever they crossed it. So the arrow is kept out of
-// the plot's drawing and put last, where its next Xor removes exactly what it added.
+// the plot's drawing and put last, where its next Xor removes exactly what it added. It is
+// erased first: the plot clears only its own area (to row 434, column 635), and any part of
+// the arrow beyond that (a zero line below vMin, above vMax, the end of the travel) would
+// otherwise be put a second time, that is erased, and come back at the arrow's next move.
 void redrawPlotAndCurve(Session& s) {
+    putArrow(s.gfx, s.arrow);
     const auto image = s.arrow.image;
     s.arrow.image.fill(0);  // an all-zero picture draws nothing
     plotProfile(s);
@@ -83,7 +87,8 @@ void addBody(Session& s, const ModelKey& m, float x) {
         return;
     }
 
-    recordBody(s.table, x, bodyName(m.model), moment, depth, polAngle);
+    recordBody(s.table, x, bodyName(m.model), moment, depth, polAngle,
+               isSheet ? std::optional<float>(lowerDepth) : std::nullopt);
     const BodyFormula formula = formulaFor(m.model, moment, depth, lowerDepth, polAngle);
     const SamplingOutcome outcome = accumulateBody(s.curve, s.profile, formula, x);
     redrawPlotAndCurve(s);
@@ -187,7 +192,10 @@ void runInterpretation(Session& s) {
     }
 
     s.state.interpretationState = 2;
-    parkArrow(s.arrow);  // the arrow stays on the screen until the plot is next drawn
+    // The arrow stays on the screen until the plot is next drawn, but for what that drawing
+    // would not clear.
+    putArrowBeyondPlotArea(g, s.arrow);
+    parkArrow(s.arrow);
     clearMenuArea(g);
     g.setColour(7);
     g.drawRect(Filled, 6, 142, 162, 176);

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "app/session.h"
+#include "widgets/session.h"
 
 namespace korvelan {
 

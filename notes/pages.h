@@ -1,7 +1,7 @@
 #pragma once
 // The Notes menu: the About page and the help pages of the three body models.
 
-#include "app/session.h"
+#include "widgets/session.h"
 
 namespace korvelan {
 

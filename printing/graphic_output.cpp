@@ -1,5 +1,4 @@
 // Graphic output: the titled plot copied to a 9-pin printer, the result table below it.
-#include "fielddata/dialogs.h"
 #include "fielddata/plot.h"
 #include "printing/printer_status.h"
 #include "printing/printing.h"
@@ -7,6 +6,7 @@
 #include "printing/title_prompt.h"
 #include "screen/drawing.h"
 #include "screen/text.h"
+#include "widgets/dialogs.h"
 
 namespace korvelan {
 

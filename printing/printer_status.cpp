@@ -1,6 +1,6 @@
 #include "printing/printer_status.h"
 
-#include "fielddata/dialogs.h"
+#include "widgets/dialogs.h"
 
 namespace korvelan {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/session.h"
-#include "fielddata/dialogs.h"
+#include "widgets/dialogs.h"
+#include "widgets/session.h"
 
 namespace korvelan {
 

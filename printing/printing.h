@@ -2,7 +2,7 @@
 // The Print menu: the plot copied to a dot-matrix printer, the printed report and the
 // table of bodies on the screen.
 
-#include "app/session.h"
+#include "widgets/session.h"
 
 namespace korvelan {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "fielddata/number_format.h"
+#include "formats/number_format.h"
 
 namespace korvelan {
 

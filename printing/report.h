@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fielddata/profile.h"
-#include "interpretation/records.h"
+#include "records/interpretation.h"
+#include "records/profile.h"
 #include "screen/fixed_text.h"
 
 namespace korvelan {

@@ -1,11 +1,11 @@
 // Result notes: the table of bodies on the screen until a key is pressed.
 #include "printing/result_notes.h"
 
-#include "fielddata/dialogs.h"
-#include "fielddata/number_format.h"
+#include "formats/number_format.h"
 #include "printing/printing.h"
 #include "screen/drawing.h"
 #include "screen/text.h"
+#include "widgets/dialogs.h"
 
 namespace korvelan {
 

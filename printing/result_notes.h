@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "interpretation/records.h"
+#include "records/interpretation.h"
 
 namespace korvelan {
 

@@ -1,11 +1,11 @@
 // Result output: the printed report, and the table alone below the picture of Graphic
 // output.
-#include "fielddata/dialogs.h"
 #include "printing/printer_status.h"
 #include "printing/printing.h"
 #include "printing/report.h"
 #include "printing/title_prompt.h"
 #include "screen/drawing.h"
+#include "widgets/dialogs.h"
 
 namespace korvelan {
 

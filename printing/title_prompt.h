@@ -2,9 +2,9 @@
 // The dialog of the print actions that asks the user to make the printer ready and to
 // type the printout's title.
 
-#include "app/session.h"
 #include "screen/fixed_text.h"
 #include "screen/text.h"
+#include "widgets/session.h"
 
 namespace korvelan {
 

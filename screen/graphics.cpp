@@ -1,16 +1,15 @@
 #include "screen/graphics.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 
-#include "screen/file_bytes.h"
 #include "screen/resources.h"
+#include "screen/whole_file.h"
 
 namespace korvelan {
 
@@ -27,7 +26,13 @@ std::int64_t bounded(std::int64_t v) {
 }  // namespace
 
 Graphics::Graphics(Display& display, KeySource& keys, PrinterPort& printer)
-    : display_(display), keys_(keys), printer_(printer) {}
+    : display_(display), keys_(keys), printer_(printer) {
+    printer_.setWaitHandler([&display] { display.pollEvents(); });
+}
+
+Graphics::~Graphics() {
+    printer_.setWaitHandler({});
+}
 
 int Graphics::openGraphics() {
     if (!display_.open()) return 0;
@@ -335,36 +340,33 @@ int Graphics::loadFontFile(std::string_view name) {
     for (std::size_t i = 0; i < fonts_.size(); ++i) {
         if (fonts_[i].fileName == name) return static_cast<int>(i);
     }
-    const std::string path(name);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat info {};
-    std::optional<FileIdentity> identity;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        identity = FileIdentity{
-            static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-            static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
-            static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
-    }
-    if (identity) {
+    const std::string path = (fontFolder_ / std::string(name)).string();
+    // A font file unloaded before is taken again, already parsed, while the same file is
+    // there unchanged.
+    const std::optional<FontFileStamp> stamp = fontFileStamp(path);
+    if (stamp) {
         const auto kept = std::find_if(
             unloaded_.begin(), unloaded_.end(),
-            [&](const LoadedFont& f) { return f.fileName == path && f.identity == identity; });
+            [&](const LoadedFont& f) { return f.fileName == name && f.stamp == stamp; });
         if (kept != unloaded_.end()) {
-            ::close(fd);
             fonts_.push_back(std::move(*kept));
             unloaded_.erase(kept);
             return static_cast<int>(fonts_.size() - 1);
         }
     }
-    std::vector<std::uint8_t> bytes;
-    const bool read =
-        readAllBytes(fd, identity ? static_cast<std::size_t>(identity->size) : 0, bytes);
-    ::close(fd);
-    if (!read) return -1;
-    auto face = parseFontFile(bytes);
+    std::string bytes;
+    FileIdentity file;
+    if (readWholeFile(path, bytes, std::numeric_limits<std::size_t>::max(), &file) !=
+        FileReadStatus::Read) {
+        return -1;
+    }
+    auto face =
+        parseFontFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     if (!face) return -2;
-    fonts_.push_back({path, std::move(*face), identity});
+    addProgramFile(file);
+    // The stamp taken before the reading: should the file change in between, the next load
+    // sees a different one and reads the file again.
+    fonts_.push_back({std::string(name), std::move(*face), stamp});
     return static_cast<int>(fonts_.size() - 1);
 }
 
@@ -431,15 +433,32 @@ void Graphics::drawFontText(std::string_view text) {
     posX_ = bounded(pen);
 }
 
+std::optional<Graphics::FontFileStamp> Graphics::fontFileStamp(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return FontFileStamp{
+        static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+        static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+        static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
 void Graphics::unloadFonts() {
     constexpr std::size_t KeptFiles = 8;
     for (LoadedFont& font : fonts_) {
-        if (!font.identity) continue;
+        if (!font.stamp) continue;
         std::erase_if(unloaded_, [&](const LoadedFont& f) { return f.fileName == font.fileName; });
         if (unloaded_.size() == KeptFiles) unloaded_.erase(unloaded_.begin());
         unloaded_.push_back(std::move(font));
     }
     fonts_.clear();
+}
+
+void Graphics::addProgramFile(FileIdentity file) {
+    if (!isProgramFile(file)) programFiles_.push_back(file);
+}
+
+bool Graphics::isProgramFile(FileIdentity file) const {
+    return std::find(programFiles_.begin(), programFiles_.end(), file) != programFiles_.end();
 }
 
 int Graphics::readKey() {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@
 #include "screen/fontfile.h"
 #include "screen/framebuffer.h"
 #include "screen/image.h"
+#include "screen/whole_file.h"
 
 namespace korvelan {
 
@@ -41,7 +43,12 @@ inline constexpr std::uint16_t DashedLine = 0x000F;
 
 class Graphics {
   public:
+    // The printer's waits let the display handle its events (see setWaitHandler) while
+    // these screen services exist.
     Graphics(Display& display, KeySource& keys, PrinterPort& printer);
+    ~Graphics();
+    Graphics(const Graphics&) = delete;
+    Graphics& operator=(const Graphics&) = delete;
 
     // --- mode
     // Opens the 640 x 480 picture with a black screen; 0 when it is not available.
@@ -81,9 +88,12 @@ class Graphics {
     const Viewport& viewport() const { return viewport_; }
 
     // --- font files
-    // Loads a font file from the working directory; negative when it is missing or
-    // unusable. Loading a file again is harmless.
+    // Loads a font file from the font folder; negative when it is missing or unusable.
+    // Loading a file again is harmless.
     int loadFontFile(std::string_view name);
+    // The folder font files are loaded from; empty (the default) for the working directory.
+    void setFontFolder(std::filesystem::path folder) { fontFolder_ = std::move(folder); }
+    const std::filesystem::path& fontFolder() const { return fontFolder_; }
     // Chooses the typeface and size of later drawFontText calls. The choice is looked up
     // when text is drawn: with no loaded file of that typeface, text draws nothing.
     void selectFont(std::string_view options);
@@ -93,6 +103,13 @@ class Graphics {
     // The width drawFontText would give the text in the selected font (0 with none).
     int fontTextWidth(std::string_view text) const;
     void unloadFonts();
+
+    // --- the program's own files
+    // Every file the program reads as its own: each font file loaded here, and the
+    // resource file, which start-up adds. Saving over one of them is refused; they are
+    // compared as files, whatever name leads to them.
+    void addProgramFile(FileIdentity file);
+    bool isProgramFile(FileIdentity file) const;
 
     // --- glyph text source (the character images of the resource file)
     void setGlyphFont(std::span<const GlyphEntry> glyphs) { glyphs_ = glyphs; }
@@ -125,15 +142,17 @@ class Graphics {
   private:
     // What tells a font file read before from one changed since: the same file (device and
     // inode), size and modification time.
-    struct FileIdentity {
+    struct FontFileStamp {
         std::uint64_t device = 0, inode = 0;
         std::int64_t size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
-        friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+        friend bool operator==(const FontFileStamp&, const FontFileStamp&) = default;
     };
+    // The stamp of the regular file `path`; nothing for anything else.
+    static std::optional<FontFileStamp> fontFileStamp(const std::string& path);
     struct LoadedFont {
         std::string fileName;
         FontFace face;
-        std::optional<FileIdentity> identity;  // none for a file that is not a regular one
+        std::optional<FontFileStamp> stamp;  // none for a file that is not a regular one
     };
     struct ClipRect {
         std::int64_t x1, y1, x2, y2;
@@ -160,6 +179,7 @@ class Graphics {
     Viewport viewport_ = FullScreen;
     ClipRect clip_ = clipOf(FullScreen);
 
+    std::filesystem::path fontFolder_;
     std::vector<LoadedFont> fonts_;
     // Font files unloaded, kept parsed: loading one again that is unchanged takes its face
     // from here instead of reading and parsing the file anew. The program unloads its fonts
@@ -167,6 +187,7 @@ class Graphics {
     std::vector<LoadedFont> unloaded_;
     std::optional<FontRequest> font_;
     std::span<const GlyphEntry> glyphs_;
+    std::vector<FileIdentity> programFiles_;
 
     bool printerFailed_ = false;
 };

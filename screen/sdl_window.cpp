@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -55,6 +56,28 @@ constexpr std::array<KeyMapping, 10> KeypadKeys{{
 
 constexpr std::size_t MaxPendingKeys = 64;
 
+// The video drivers that show nothing on any screen. SDL falls back to them when it finds
+// no display; a window there could never be seen or given a key.
+bool showsNothing(std::string_view driver) {
+    return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+// Why none of the drivers that show a window could start: each one's own error.
+std::string visibleDriverErrors() {
+    std::string why;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (!name || showsNothing(name)) continue;
+        if (SDL_VideoInit(name) == 0) {
+            SDL_VideoQuit();
+            continue;
+        }
+        if (!why.empty()) why += "; ";
+        why += SDL_GetError();
+    }
+    return why.empty() ? "no video driver that shows a window" : why;
+}
+
 // The first character of a UTF-8 text as a code: ASCII as it is, other characters 128 and up.
 int textCode(const char* text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text);
@@ -92,6 +115,15 @@ bool SdlWindow::open() {
         return false;
     }
     impl_->videoStarted = true;
+    // Only a user who names a driver in SDL_VIDEODRIVER gets one that shows nothing.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (driver && showsNothing(driver) && (!asked || !*asked)) {
+        close();
+        error_ = visibleDriverErrors();
+        SDL_Quit();
+        return false;
+    }
     int scale = scale_;
     if (scale <= 0) {
         SDL_Rect bounds{};

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "interpretation/forward_models.h"
+#include "bodies/forward_models.h"
 
 namespace {
 

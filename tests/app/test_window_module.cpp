@@ -37,7 +37,7 @@ LoggedRun runLogged(const TempWorkDir& dir, const std::vector<std::string>& args
     fs::create_directory(log);
     environment.push_back("LD_DEBUG=libs");
     environment.push_back("LD_DEBUG_OUTPUT=" + (log / "log").string());
-    LoggedRun run{runBinary(args, environment, binary), {}};
+    LoggedRun run{runProgram(binary, args, environment), {}};
     for (const auto& entry : fs::directory_iterator(log)) {
         std::ifstream in(entry.path());
         run.libraries.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -78,7 +78,7 @@ TEST(WindowModule, MissingModuleIsNamedWithThePlacesLookedIn) {
     const fs::path binary = dir.path() / "bin" / "korvelan";
     fs::create_directories(binary.parent_path());
     fs::copy_file(KORVELAN_BINARY_PATH, binary);
-    const ProcessResult r = runBinary({"--keys", "enter.txt", "--screenshot", "s.png"}, {}, binary);
+    const ProcessResult r = runProgram(binary, {"--keys", "enter.txt", "--screenshot", "s.png"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "Screen chart must be VGA!!!\n");
     EXPECT_NE(r.err.find(std::string("window module ") + WindowModuleName), std::string::npos)
@@ -90,7 +90,7 @@ TEST(WindowModule, MissingModuleIsNamedWithThePlacesLookedIn) {
         << r.err;
     EXPECT_FALSE(dir.exists("s.png"));
     // A headless run needs no module.
-    EXPECT_EQ(runBinary({"--headless", "--keys", "enter.txt"}, {}, binary).status, 3);
+    EXPECT_EQ(runProgram(binary, {"--headless", "--keys", "enter.txt"}).status, 3);
 }
 
 TEST(WindowModule, IsFoundInLibKorvelanBesideTheProgramsFolder) {

@@ -1,22 +1,28 @@
-// The model file: its writer byte for byte, its reader on hand-made files, and Model
-// saving and Model input driven by keys.
+// Model saving and Model input driven by keys.
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
-#include "fielddata/dialogs.h"
 #include "fielddata/model_file.h"
-#include "fielddata/model_format.h"
 #include "fielddata/plot.h"
-#include "fielddata/text_file.h"
+#include "formats/model_format.h"
+#include "formats/text_file.h"
+#include "screen/png.h"
+#include "tests/formats/model_records.h"
 #include "tests/support/recording.h"
+#include "widgets/dialogs.h"
 
 namespace korvelan {
 namespace {
@@ -24,308 +30,8 @@ namespace {
 using testing::allColour;
 using testing::countColour;
 using testing::RecordingRig;
+using testing::Records;
 using testing::TempWorkDir;
-
-BodyRow body(float x, const char* name, float m, float h, float angle) {
-    BodyRow r;
-    r.originX = x;
-    r.bodyName = FixedText<8>(name);
-    r.moment = m;
-    r.depth = h;
-    r.polAngle = angle;
-    return r;
-}
-
-TEST(ModelWriter, FreeFormatReals) {
-    const std::pair<float, const char*> cases[] = {
-        {0.0f, "   0.000000E+00"},        {-0.0f, "   0.000000E+00"},
-        {12.5f, "      12.500000"},       {-250.0f, "    -250.000000"},
-        {1.0f, "       1.000000"},        {0.5f, "   5.000000E-01"},
-        {-0.25f, "  -2.500000E-01"},      {9999999.0f, " 9999999.000000"},
-        {-1234567.8f, "-1234568.000000"}, {10000000.0f, "   1.000000E+07"},
-        {12345678.0f, "   1.234568E+07"}, {0.1f, "   1.000000E-01"},
-        {3.14159265f, "       3.141593"}, {1e-45f, "   1.401298E-45"},
-        {-3.4e38f, "  -3.400000E+38"},    {0.99999997f, "   9.999999E-01"},
-    };
-    for (const auto& [value, text] : cases) EXPECT_EQ(formatFreeReal(value), text) << value;
-    EXPECT_EQ(formatFreeReal(std::numeric_limits<float>::infinity()), std::string(15, '*'));
-    EXPECT_EQ(formatFreeReal(std::nanf("")), std::string(15, '*'));
-}
-
-TEST(ModelWriter, LinesOfTheirWidths) {
-    EXPECT_EQ(bodyLine(body(120, "SPHERE", 50, 10, 30)),
-              "   120.00 SPHERE       50.00     10.00     30.00");
-    EXPECT_EQ(bodyLine(body(-0.25f, "CYLINDER", 0.5f, 1e6f, 0)),
-              "     -.25 CYLINDER       .50 *********       .00");
-    EXPECT_EQ(bodyLine(body(-100000, "SHEET", 123456.78f, -99999.99f, 0.004f)),
-              "********* SHEET    123456.78 -99999.99       .00");
-    EXPECT_EQ(bodyCountLine(3.0f), "     2.00");
-    EXPECT_EQ(bodyCountLine(1.0f), "      .00");
-    EXPECT_EQ(countLine(1500), "        1500");
-    EXPECT_EQ(pairLine(0, 12.5f), "    0.000000E+00       12.500000");
-}
-
-TEST(ModelWriter, WholeFileByteForByte) {
-    ModelTable table;
-    table.rows[0] = body(120, "SPHERE", 50, 10, 30);
-    table.rows[1] = body(40.5f, "SHEET", -20, 5, 0);
-    table.nextRow = 3.0f;
-    ProfileData profile;
-    profile.pointCount = 2;
-    profile.x = {0, 12.5f};
-    profile.v = {-250, 0.5f};
-    ModelCurve curve;
-    curve.sampleCount = 1;
-    curve.sampleX = {0};
-    curve.sampleV = {-1.75f};
-    EXPECT_EQ(formatModelFile(table, profile, curve),
-              "     2.00\r\n"
-              "   120.00 SPHERE       50.00     10.00     30.00\r\n"
-              "    40.50 SHEET       -20.00      5.00       .00\r\n"
-              "           2\r\n"
-              "    0.000000E+00     -250.000000\r\n"
-              "       12.500000    5.000000E-01\r\n"
-              "           1\r\n"
-              "    0.000000E+00       -1.750000\r\n");
-    // An empty table still writes its count.
-    EXPECT_EQ(formatModelFile(ModelTable{}, ProfileData{}, ModelCurve{}).substr(0, 11),
-              "      .00\r\n");
-}
-
-// Records of a small interpretation: three bodies, a profile, a computed curve.
-struct Records {
-    ModelTable table;
-    ProfileData profile;
-    ModelCurve curve;
-    Records() {
-        table.rows[0] = body(120, "SPHERE", 50, 10, 30);
-        table.rows[1] = body(-35.75f, "CYLINDER", -1234.5f, 0.25f, 90);
-        table.rows[2] = body(0, "SHEET", 7, 3, 135);
-        table.nextRow = 4.0f;
-        profile.pointCount = 40;
-        for (std::size_t i = 0; i < 40; ++i) {
-            profile.x[i] = -20.5f + 2.5f * static_cast<float>(i);
-            profile.v[i] = 0.37f * static_cast<float>(i * i) - 113.3f;
-        }
-        curve.sampleCount = 98;
-        for (std::size_t i = 0; i < 98; ++i) {
-            curve.sampleX[i] = -20.0f + static_cast<float>(i);
-            curve.sampleV[i] =
-                -0.0123f * static_cast<float>(i) * static_cast<float>(i) + 1.0f / 3.0f;
-        }
-    }
-    std::string file() const { return formatModelFile(table, profile, curve); }
-};
-
-TEST(ModelReader, RoundTripRestoresTheRecordsAndWritesTheSameBytes) {
-    const Records saved;
-    const ModelFileContents m = parseModelFile(saved.file());
-    ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
-    Records restored;
-    restored.table = ModelTable{};
-    restored.profile = ProfileData{};
-    restored.curve = ModelCurve{};
-    applyModelFile(m, restored.table, restored.profile, restored.curve);
-    EXPECT_EQ(restored.file(), saved.file());
-    EXPECT_EQ(restored.table.nextRow, 4.0f);
-    EXPECT_EQ(restored.table.rows[1].bodyName, FixedText<8>("CYLINDER"));
-    EXPECT_EQ(restored.table.rows[1].moment, -1234.5f);
-    EXPECT_EQ(restored.profile.pointCount, 40);
-    EXPECT_EQ(restored.curve.sampleCount, 98);
-    for (std::size_t i = 0; i < 98; ++i) {
-        // To the seven significant digits written.
-        EXPECT_NEAR(restored.curve.sampleV[i], saved.curve.sampleV[i],
-                    5e-7f * std::fabs(saved.curve.sampleV[i]) + 1e-12f);
-    }
-}
-
-TEST(ModelReader, ApplyKeepsWhatLiesBeyondTheCountsAndClearsTheSamples) {
-    Records r;
-    r.profile.x[100] = 9.0f;
-    r.curve.sampleX[200] = 8.0f;
-    r.curve.sampleV[200] = 7.0f;
-    const ModelFileContents m =
-        parseModelFile("1\n" + bodyLine(body(1, "SPHERE", 1, 1, 1)) + "\n1\n5 6\n1\n7 8\n");
-    ASSERT_TRUE(m.complete) << m.problem;
-    applyModelFile(m, r.table, r.profile, r.curve);
-    EXPECT_EQ(r.table.nextRow, 2.0f);
-    EXPECT_EQ(r.table.rows[1].bodyName, FixedText<8>("CYLINDER")) << "later rows stay";
-    EXPECT_EQ(r.profile.pointCount, 1);
-    EXPECT_EQ(r.profile.x[0], 5.0f);
-    EXPECT_EQ(r.profile.x[1], -18.0f) << "points beyond the count keep what they held";
-    EXPECT_EQ(r.profile.x[100], 9.0f);
-    EXPECT_EQ(r.curve.sampleCount, 1);
-    EXPECT_EQ(r.curve.sampleV[0], 8.0f);
-    EXPECT_EQ(r.curve.sampleV[1], 0.0f) << "all other samples are cleared";
-    EXPECT_EQ(r.curve.sampleV[200], 0.0f);
-    EXPECT_EQ(r.curve.sampleX[200], 8.0f) << "sampleX beyond the count stays";
-}
-
-TEST(ModelReader, HandWrittenFileWithOddSpacingCommasAndFieldsWithoutPoints) {
-    // The body lines field by field: columns 1-9, 11-18, 20-28, 30-38 and 40-48.
-    const std::string text =
-        std::string("2\r\n") +
-        // Numbers without a point, a field with a blank inside, a short line.
-        "    12000" + " " + "SPHERE  " + " " + "     5000" + " " + "    1 0  " + "\r\n" +
-        // A sign, a blank field, an exponent.
-        "  -5     " + " " + "SHEET   " + " " + "+25.5    " + " " + "         " + " " + "     .5E1" +
-        "\r\n"
-        "\r\n"
-        " 3 , trailing words\r\n"
-        "0,12.5\r\n"
-        "  10   ,   13.1   more\r\n"
-        "20\r\n"
-        "  14\r\n"
-        "   1\r\n"
-        "  7.5E-1 -1.2e+2\r\n"
-        "\r\n  \r\n\x1a garbage after the end mark";
-    const ModelFileContents m = parseModelFile(text);
-    ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
-    EXPECT_EQ(m.bodyCount, 2.0f);
-    EXPECT_EQ(m.rows[0].originX, 120.0f);
-    EXPECT_EQ(m.rows[0].bodyName, FixedText<8>("SPHERE"));
-    EXPECT_EQ(m.rows[0].moment, 50.0f);
-    EXPECT_EQ(m.rows[0].depth, 0.1f) << "'1 0' is 10 without a point: .10";
-    EXPECT_EQ(m.rows[0].polAngle, 0.0f) << "a blank field";
-    EXPECT_EQ(m.rows[1].originX, -0.05f);
-    EXPECT_EQ(m.rows[1].bodyName, FixedText<8>("SHEET"));
-    EXPECT_EQ(m.rows[1].moment, 25.5f);
-    EXPECT_EQ(m.rows[1].depth, 0.0f);
-    EXPECT_EQ(m.rows[1].polAngle, 5.0f);
-    ASSERT_EQ(m.pointCount, 3);
-    EXPECT_EQ(m.x[1], 10.0f);
-    EXPECT_EQ(m.v[1], 13.1f);
-    EXPECT_EQ(m.x[2], 20.0f);
-    EXPECT_EQ(m.v[2], 14.0f);
-    ASSERT_EQ(m.sampleCount, 1);
-    EXPECT_EQ(m.sampleX[0], 0.75f);
-    EXPECT_EQ(m.sampleV[0], -120.0f);
-}
-
-TEST(ModelReader, FixedFields) {
-    const std::pair<const char*, float> good[] = {
-        {"   120.00", 120.0f}, {"      120", 1.2f}, {"       -5", -0.05f},
-        {"         ", 0.0f},   {"", 0.0f},          {"  1 2 . 5", 12.5f},
-        {"     -.25", -0.25f}, {"      5E2", 5.0f}, {"   +12345", 123.45f},
-        {"   1.5e+1", 15.0f}};
-    for (const auto& [field, value] : good) {
-        EXPECT_EQ(parseFixedField(field), std::optional<float>(value)) << field;
-    }
-    for (const char* field :
-         {"*********", "    12-3 ", "  abc    ", "    -    ", "   1.2.3 ", "  E5"}) {
-        EXPECT_EQ(parseFixedField(field), std::nullopt) << field;
-    }
-    // Nine asterisks, the mark of a number too wide to be written, and nothing else.
-    for (const char* field : {"*********", " ********* ", "*********  "}) {
-        EXPECT_TRUE(isAsteriskField(field)) << field;
-    }
-    for (const char* field :
-         {"", "         ", "******** ", "**********", "**** ****", "*1*******"}) {
-        EXPECT_FALSE(isAsteriskField(field)) << field;
-    }
-}
-
-// Values from 1 000 000 up and from -100 000 down need more than the 9 columns of a body
-// field (two decimals); the writer puts asterisks there and says which row had the first.
-TEST(ModelWriter, RowsWithValuesTooWideForTheirColumns) {
-    ModelTable t;
-    t.rows[0] = body(999999.875f, "SPHERE", -99999.99f, 1, 1);  // the widest that fit
-    t.rows[1] = body(1, "SPHERE", 1, 1, 1);
-    t.nextRow = 3.0f;
-    EXPECT_EQ(firstRowWithTooWideField(t), 0);
-    EXPECT_EQ(bodyLine(t.rows[0]).find('*'), std::string::npos);
-    for (const float tooWide : {1000000.0f, 4.5e6f, -100000.0f, -3e20f}) {
-        for (float BodyRow::*field :
-             {&BodyRow::originX, &BodyRow::moment, &BodyRow::depth, &BodyRow::polAngle}) {
-            ModelTable wide = t;
-            wide.rows[1].*field = tooWide;
-            EXPECT_EQ(firstRowWithTooWideField(wide), 2) << tooWide;
-            EXPECT_NE(bodyLine(wide.rows[1]).find("*********"), std::string::npos) << tooWide;
-        }
-    }
-    // Rows beyond the count are not written and not looked at.
-    t.rows[2] = body(1e7f, "SHEET", 1, 1, 1);
-    EXPECT_EQ(firstRowWithTooWideField(t), 0);
-}
-
-// A body field of nine asterisks reads as 0; the rest of the line and of the file is read
-// as it stands, and the first row with such a field is noted.
-TEST(ModelReader, AsteriskFieldsReadAsZeroAndTheFirstRowIsNoted) {
-    const std::string second = bodyLine(body(4.5e6f, "CYLINDER", 1e6f, 2.5f, -2e5f));
-    const std::string third = bodyLine(body(-1, "SHEET", -1e9f, 3, 45));
-    ASSERT_EQ(second, "********* CYLINDER *********      2.50 *********");
-    const std::string text = "3\r\n   120.00 SPHERE       50.00     10.00     30.00\r\n" + second +
-                             "\r\n" + third + "\r\n1\r\n4500000 12.5\r\n0\r\n";
-    const ModelFileContents m = parseModelFile(text);
-    ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
-    EXPECT_EQ(m.asteriskRow, 2);
-    EXPECT_EQ(m.rows[0].originX, 120.0f);
-    EXPECT_EQ(m.rows[1].originX, 0.0f);
-    EXPECT_EQ(m.rows[1].bodyName, FixedText<8>("CYLINDER"));
-    EXPECT_EQ(m.rows[1].moment, 0.0f);
-    EXPECT_EQ(m.rows[1].depth, 2.5f);
-    EXPECT_EQ(m.rows[1].polAngle, 0.0f);
-    EXPECT_EQ(m.rows[2].originX, -1.0f);
-    EXPECT_EQ(m.rows[2].moment, 0.0f);
-    EXPECT_EQ(m.rows[2].polAngle, 45.0f);
-    EXPECT_EQ(m.x[0], 4500000.0f);
-    // A file without them notes none.
-    EXPECT_EQ(parseModelFile(Records().file()).asteriskRow, 0);
-}
-
-struct BadModel {
-    const char* name;
-    const char* text;
-};
-
-class BadModels : public ::testing::TestWithParam<BadModel> {};
-
-TEST_P(BadModels, AreNotComplete) {
-    const ModelFileContents m = parseModelFile(GetParam().text);
-    EXPECT_FALSE(m.complete);
-    EXPECT_GT(m.problemLine, 0);
-    EXPECT_FALSE(m.problem.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    ModelReader, BadModels,
-    ::testing::Values(
-        BadModel{"Empty", ""}, BadModel{"DataFile", "0 12.5\n10 13.1\n20 14\n30 15\n"},
-        BadModel{"DataFileStartingWithACount", "2 12.5\n10 13.1\n20 14\n30 15\n"},
-        BadModel{"CutInTheBodies", "2\n   1 SPHERE 1 1 1\n"},
-        BadModel{"CutInThePoints", "0\n3\n1 2\n3 4\n"}, BadModel{"CutInAPoint", "0\n1\n1\n"},
-        BadModel{"NoSampleCount", "0\n1\n1 2\n"},
-        BadModel{"CutInTheSamples", "0\n1\n1 2\n2\n1 2\n"},
-        BadModel{"MoreAfterTheSamples", "0\n1\n1 2\n1\n1 2\n3 4\n"},
-        BadModel{"TextAsABodyField", "1\n   abc   SPHERE 1 1 1\n1\n1 2\n0\n"},
-        BadModel{"EightAsterisksAsABodyField", "1\n********  SPHERE 1 1 1\n1\n1 2\n0\n"},
-        BadModel{"BlankBodyLine", "1\n\n1\n1 2\n0\n"},
-        BadModel{"RealPointCount", "0\n1.0\n1 2\n0\n"}, BadModel{"ThirtySixBodies", "36\n"},
-        BadModel{"NegativeBodyCount", "-1\n1\n1 2\n0\n"}, BadModel{"NoPoints", "0\n0\n0\n"},
-        BadModel{"NegativePointCount", "0\n-1\n0\n"},
-        BadModel{"MorePointsThanTheProfileHolds", "0\n1501\n1 2\n"},
-        BadModel{"MoreSamplesThanTheCurveHolds", "0\n1\n1 2\n1501\n1 2\n"},
-        BadModel{"HugeCount", "0\n99999999999999999999\n"},
-        BadModel{"NumberOutOfRange", "0\n1\n1 2e39\n0\n"}),
-    [](const ::testing::TestParamInfo<BadModel>& p) { return std::string(p.param.name); });
-
-TEST(ModelReader, ThirtyFiveBodiesAndFullArraysAreRead) {
-    std::string text = "35.00\r\n";
-    for (int i = 0; i < 35; ++i)
-        text += bodyLine(body(static_cast<float>(i), "SPHERE", 1, 1, 1)) + "\r\n";
-    text += countLine(1500) + "\r\n";
-    for (int i = 0; i < 1500; ++i) text += pairLine(static_cast<float>(i), 1) + "\r\n";
-    text += countLine(1500) + "\r\n";
-    for (int i = 0; i < 1500; ++i) text += pairLine(static_cast<float>(i), 2) + "\r\n";
-    const ModelFileContents m = parseModelFile(text);
-    ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
-    EXPECT_EQ(m.rowCount, 35);
-    EXPECT_EQ(m.rows[34].originX, 34.0f);
-    EXPECT_EQ(m.x[1499], 1499.0f);
-    EXPECT_EQ(m.sampleV[1499], 2.0f);
-}
-
-// --- the menu actions
 
 constexpr int Yellow = 14, White = 15, Grey = 7;
 
@@ -499,21 +205,18 @@ TEST(ModelSaving, ValuesTooWideForTheirColumnsAreSavedAsAsterisksAndReadBackAsZe
     }
 }
 
-// Runs `writes` where the directory `dir` (mode 0555) refuses new files to it: in this
-// process when it is refused here, or, where this process may write anyway (root), in a
-// child process that gives root up for the unprivileged user 65534. Its result, or nothing
-// when neither can be arranged.
-std::optional<int> inReadOnlyDirectory(const std::filesystem::path& dir, int (*writes)()) {
-    if (access(dir.c_str(), W_OK) != 0) return writes();
+// Runs `work` in a child process that gives root up for the unprivileged user 65534, once
+// `ready` (run as that user) agrees; its result, or nothing when that cannot be arranged.
+std::optional<int> asUnprivilegedUser(const std::function<bool()>& ready,
+                                      const std::function<int()>& work) {
     if (geteuid() != 0) return std::nullopt;
     const pid_t child = fork();
     if (child == 0) {
         constexpr uid_t Nobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0 ||
-            access(dir.c_str(), X_OK) != 0 || access(dir.c_str(), W_OK) == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0 || !ready()) {
             _exit(125);
         }
-        _exit(writes());
+        _exit(work());
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
@@ -521,6 +224,16 @@ std::optional<int> inReadOnlyDirectory(const std::filesystem::path& dir, int (*w
         return std::nullopt;
     }
     return WEXITSTATUS(status);
+}
+
+// Runs `writes` where the directory `dir` (mode 0555) refuses new files to it: in this
+// process when it is refused here, or, where this process may write anyway (root), as the
+// unprivileged user. Its result, or nothing when neither can be arranged.
+std::optional<int> inReadOnlyDirectory(const std::filesystem::path& dir, int (*writes)()) {
+    if (access(dir.c_str(), W_OK) != 0) return writes();
+    return asUnprivilegedUser(
+        [&dir] { return access(dir.c_str(), X_OK) == 0 && access(dir.c_str(), W_OK) != 0; },
+        writes);
 }
 
 // A directory that takes no new files (the temporary file cannot be made beside the
@@ -569,6 +282,131 @@ TEST(ModelSaving, AWritableFileInADirectoryThatTakesNoNewFilesIsWrittenInPlace) 
     EXPECT_EQ(files, 3u) << "no new file and no temporary file";
 }
 
+// The program's own files cannot be saved over, under any name that leads to them: the
+// name itself, another spelling, a hard link, a symbolic link; in the working directory or
+// in the folder the files were taken from. The next start would refuse to run, and the
+// text in a replaced font would vanish at once.
+TEST(ModelSaving, ANameOfOneOfTheProgramsOwnFilesIsRefused) {
+    namespace fs = std::filesystem;
+    for (const std::string folder : {"", "d"}) {
+        SCOPED_TRACE("files in '" + folder + "'");
+        TempWorkDir dir;
+        const std::string prefix = folder.empty() ? "" : folder + "/";
+        if (!folder.empty()) {
+            fs::create_directory(dir.path() / folder);
+            for (const char* own : {"ekmod.dkd", "kvtimes.fnt", "kvrom.fnt", "kvbole.fnt"}) {
+                fs::rename(dir.path() / own, dir.path() / folder / own);
+            }
+        }
+        fs::copy_file(testing::runDir() / "SPHERE.DAT", dir.path() / "SPHERE.DAT");
+        fs::create_hard_link(dir.path() / (prefix + "kvrom.fnt"), dir.path() / "own.fnt");
+        fs::create_symlink(prefix + "kvbole.fnt", dir.path() / "bole.lnk");
+        const std::string names[] = {prefix + "kvtimes.fnt", "./" + prefix + "ekmod.dkd", "own.fnt",
+                                     "bole.lnk"};
+        std::string keys =
+            "Enter\n"
+            "Enter \"SPHERE.DAT\" Enter \"P\" \"50\" Enter \"10\" Enter \"30\" Enter \"y\" Esc\n";
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            keys += "Down Down Enter \"" + names[i] + "\" Enter shot:refused" + std::to_string(i) +
+                    ".png Space\n";
+        }
+        keys += "Down Down Enter \"GOOD.MOD\" Enter Esc \"y\"\n";
+        std::map<std::string, std::string> before;
+        for (const char* own : {"ekmod.dkd", "kvtimes.fnt", "kvrom.fnt", "kvbole.fnt"}) {
+            before[prefix + own] = dir.read(prefix + own);
+        }
+
+        testing::ScriptedRun run(keys);
+        run.program().setResourceFolder(folder);
+        EXPECT_EQ(run.run(), 0) << run.errors();
+        for (const auto& [own, content] : before) EXPECT_TRUE(dir.read(own) == content) << own;
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "bole.lnk"));
+        EXPECT_EQ(fs::hard_link_count(dir.path() / "own.fnt"), 2u);
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            const std::optional<Framebuffer> shot =
+                readPng((dir.path() / ("refused" + std::to_string(i) + ".png")).string());
+            ASSERT_TRUE(shot) << names[i];
+            EXPECT_TRUE(showsNotice(*shot, {"The model could not be saved:",
+                                            "that name is one of the program's own files",
+                                            "Nothing has been changed."}))
+                << names[i];
+        }
+        EXPECT_EQ(dir.read("GOOD.MOD"),
+                  formatModelFile(run.session().table, run.session().profile, run.session().curve));
+    }
+}
+
+// The temporary file has the target's permissions from its creation: a model kept from
+// other users is never readable by them, even while it is written. A save that dies part
+// way (here at a limit on the file size) leaves its temporary file to be looked at.
+TEST(ModelSaving, TheTemporaryFileHasTheTargetsModeFromTheStart) {
+    namespace fs = std::filesystem;
+    TempWorkDir work(false);
+    work.write("PRIVATE.MOD", "old");
+    fs::permissions(work.path() / "PRIVATE.MOD", fs::perms(0600));
+    const pid_t child = fork();
+    if (child == 0) {
+        umask(0);
+        const rlimit limit{4096, 4096};
+        const rlimit noCore{0, 0};
+        std::signal(SIGXFSZ, SIG_DFL);
+        if (setrlimit(RLIMIT_CORE, &noCore) != 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            _exit(125);
+        }
+        std::string why;
+        writeTextFileReplacing("PRIVATE.MOD", std::string(65536, 'x'), why);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+    ASSERT_TRUE(work.exists("PRIVATE.MOD.kvtmp0"));
+    EXPECT_EQ(fs::status(work.path() / "PRIVATE.MOD.kvtmp0").permissions(), fs::perms(0600));
+    EXPECT_EQ(work.read("PRIVATE.MOD"), "old");
+}
+
+// In a directory with the sticky bit (as /tmp), a file of another user that we may write
+// cannot be replaced by a rename; it is written in place, as in a directory that takes no
+// new files, and stays that user's file.
+TEST(ModelSaving, AnotherUsersWritableFileInAStickyDirectoryIsWrittenInPlace) {
+    namespace fs = std::filesystem;
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "making another user's file in a sticky directory needs root";
+    }
+    TempWorkDir work(false);
+    const fs::path dir = work.path() / "STICKY";
+    fs::create_directory(dir);
+    fs::permissions(dir, fs::perms(01777));
+    fs::permissions(work.path(), fs::perms(0755));  // for the child of another user
+    work.write("STICKY/THEIRS.MOD", "their old model\r\n");
+    constexpr uid_t Daemon = 1;
+    ASSERT_EQ(chown((dir / "THEIRS.MOD").c_str(), Daemon, Daemon), 0);
+    fs::permissions(dir / "THEIRS.MOD", fs::perms(0666));
+    struct stat before {};
+    ASSERT_EQ(stat((dir / "THEIRS.MOD").c_str(), &before), 0);
+
+    const std::optional<int> result = asUnprivilegedUser(
+        [&dir] { return access(dir.c_str(), W_OK) == 0; },
+        [] {
+            std::string why;
+            bool incomplete = true;
+            return writeTextFileReplacing("STICKY/THEIRS.MOD", "new model\r\n", why, &incomplete) &&
+                           why.empty() && !incomplete
+                       ? 0
+                       : 1;
+        });
+    if (!result) GTEST_SKIP() << "no unprivileged user to save as";
+    EXPECT_EQ(*result, 0);
+    EXPECT_EQ(work.read("STICKY/THEIRS.MOD"), "new model\r\n");
+    struct stat after {};
+    ASSERT_EQ(stat((dir / "THEIRS.MOD").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
+    EXPECT_EQ(after.st_uid, Daemon);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 1u) << "no temporary file is left";
+}
+
 TEST(ModelInput, RestoresTheModelAndDrawsItEvenBeforeAnyRun) {
     Interpreted t;
     t.dir.write("IN.MOD", t.file());
@@ -600,6 +438,22 @@ TEST(ModelInput, AFileThatIsNoModelChangesNothingButTheName) {
         EXPECT_TRUE(allColour(t.bench.keys.lastShot(), 214, 104, 216, 165, Grey)) << name;
         EXPECT_TRUE(allColour(t.bench.screen(), 178, 35, 629, 444, 0)) << "cleared after " << name;
     }
+}
+
+TEST(ModelFileNames, InputOpensANameInAnotherCaseAndSavingWritesTheNameAsTyped) {
+    Interpreted t;
+    t.dir.write("line7.mod", t.file());
+    RecordingRig fresh;
+    fresh.type("\"LINE7.MOD\" Enter");
+    EXPECT_TRUE(modelInput(fresh.s()));
+    EXPECT_EQ(fresh.s().state.dataFileName.trimmed(), "LINE7.MOD");
+    EXPECT_EQ(formatModelFile(fresh.s().table, fresh.s().profile, fresh.s().curve), t.file());
+
+    t.s().table.nextRow = 2.0f;
+    t.bench.type("\"LINE7.MOD\" Enter");
+    modelSaving(t.s());
+    EXPECT_EQ(t.dir.read("LINE7.MOD"), t.file());
+    EXPECT_NE(t.dir.read("line7.mod"), t.file()) << "the other spelling is left as it was";
 }
 
 TEST(ModelInput, EscAndBlankNameChangeNothing) {

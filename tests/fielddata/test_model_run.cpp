@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "fielddata/model_format.h"
+#include "formats/model_format.h"
 #include "tests/support/harness.h"
 
 namespace korvelan {

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "fielddata/data_file.h"
+#include "formats/data_file.h"
 #include "tests/support/harness.h"
 
 namespace korvelan {

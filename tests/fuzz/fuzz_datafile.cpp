@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "fielddata/data_file.h"
+#include "formats/data_file.h"
 
 using namespace korvelan;
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "fielddata/model_format.h"
+#include "formats/model_format.h"
 
 using namespace korvelan;
 

@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "app/program.h"
-#include "fielddata/data_file.h"
-#include "fielddata/model_format.h"
-#include "interpretation/forward_models.h"
-#include "interpretation/superposition.h"
+#include "bodies/forward_models.h"
+#include "bodies/superposition.h"
+#include "formats/data_file.h"
+#include "formats/model_format.h"
 #include "tests/soak/soak_keys.h"
 #include "tests/support/harness.h"
 

@@ -12,12 +12,12 @@
 
 #include "app/menu.h"
 #include "app/program.h"
-#include "app/session.h"
 #include "screen/framebuffer.h"
 #include "screen/graphics.h"
 #include "screen/keyscript.h"
 #include "screen/printers.h"
 #include "screen/resources.h"
+#include "widgets/session.h"
 
 namespace korvelan::testing {
 
@@ -108,10 +108,17 @@ struct ProcessResult {
     int status = -1;
     std::string out;
     std::string err;
+    bool timedOut = false;  // it was still running after the time limit, and was killed
 };
-// `environment` entries "NAME=value" are set for the child, "NAME" alone is removed.
+// `environment` entries "NAME=value" are set for the child, "NAME" alone is removed. With a
+// time limit (seconds) a program that is still running then is killed (status 128 + 9),
+// so that a test of a program that would wait for ever fails instead of hanging.
 ProcessResult runBinary(const std::vector<std::string>& args,
-                        const std::vector<std::string>& environment = {},
-                        const std::filesystem::path& binary = KORVELAN_BINARY_PATH);
+                        const std::vector<std::string>& environment = {}, int timeLimit = 0);
+// The same for another program, or a copy of korvelan elsewhere.
+ProcessResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& environment = {}, int timeLimit = 0);
+// The korvelan binary of the build.
+std::filesystem::path korvelanBinary();
 
 }  // namespace korvelan::testing

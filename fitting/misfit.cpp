@@ -1,0 +1,87 @@
+#include "fitting/misfit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+namespace korvelan {
+
+namespace {
+
+std::size_t usableCount(std::int32_t count, std::size_t capacity) {
+    return static_cast<std::size_t>(
+        std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(capacity)));
+}
+
+double interpolate(std::span<const float> xs, std::span<const float> vs, std::size_t j, double x) {
+    const double x1 = static_cast<double>(xs[j]), x2 = static_cast<double>(xs[j + 1]);
+    const double v1 = static_cast<double>(vs[j]), v2 = static_cast<double>(vs[j + 1]);
+    if (x == x1) return v1;
+    if (x == x2 || x2 == x1) return v2;
+    return v1 + (v2 - v1) * ((x - x1) / (x2 - x1));
+}
+
+}  // namespace
+
+CurveLookup::CurveLookup(const ModelCurve& curve)
+    : curve_(curve), count_(usableCount(curve.sampleCount, MaxSamples)) {
+    const auto xs = curve.sampleX.begin();
+    increasing_ = count_ >= 2 && xs[0] < xs[static_cast<std::ptrdiff_t>(count_ - 1)] &&
+                  std::is_sorted(xs, xs + static_cast<std::ptrdiff_t>(count_));
+}
+
+std::optional<double> CurveLookup::valueAt(double x) const {
+    const std::size_t n = count_;
+    if (n == 0 || !std::isfinite(x)) return std::nullopt;
+    const std::span<const float> xs(curve_.sampleX.data(), n);
+    const std::span<const float> vs(curve_.sampleV.data(), n);
+    if (n == 1) {
+        if (x == static_cast<double>(xs[0])) return vs[0];
+        return std::nullopt;
+    }
+    const double first = static_cast<double>(xs.front()), last = static_cast<double>(xs.back());
+    if (increasing_) {
+        if (x < first || x > last) return std::nullopt;
+        // The last sample at or left of x, kept below the last sample so that j + 1 exists.
+        const auto above = std::upper_bound(xs.begin(), xs.end(), x, [](double value, float s) {
+            return value < static_cast<double>(s);
+        });
+        const auto j = std::min<std::size_t>(
+            static_cast<std::size_t>(std::max<std::ptrdiff_t>(above - xs.begin() - 1, 0)), n - 2);
+        return interpolate(xs, vs, j, x);
+    }
+    // Samples that do not increase: x must still lie between the first and the last sample,
+    // and the first pair of neighbouring samples around it gives the value.
+    if (x < std::min(first, last) || x > std::max(first, last)) return std::nullopt;
+    for (std::size_t j = 0; j + 1 < n; ++j) {
+        const double a = static_cast<double>(xs[j]), b = static_cast<double>(xs[j + 1]);
+        if (x >= std::min(a, b) && x <= std::max(a, b)) return interpolate(xs, vs, j, x);
+    }
+    return std::nullopt;
+}
+
+Misfit computeMisfit(const ProfileData& profile, const ModelCurve& curve) {
+    Misfit m;
+    const std::size_t points = usableCount(profile.pointCount, MaxPoints);
+    if (points == 0) return m;
+    const CurveLookup lookup(curve);
+    double sum = 0.0;
+    float vMax = profile.v[0], vMin = profile.v[0];
+    for (std::size_t i = 0; i < points; ++i) {
+        vMax = std::max(vMax, profile.v[i]);
+        vMin = std::min(vMin, profile.v[i]);
+        const std::optional<double> model = lookup.valueAt(static_cast<double>(profile.x[i]));
+        if (!model) continue;
+        const double r = static_cast<double>(profile.v[i]) - *model;
+        sum += r * r;
+        m.maxAbs = std::max(m.maxAbs, std::fabs(r));
+        ++m.count;
+    }
+    if (m.count == 0) return m;
+    m.rms = std::sqrt(sum / m.count);
+    const double range = static_cast<double>(vMax) - static_cast<double>(vMin);
+    if (range > 0.0) m.nrmsPercent = 100.0 * m.rms / range;
+    return m;
+}
+
+}  // namespace korvelan

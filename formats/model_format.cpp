@@ -1,0 +1,390 @@
+#include "formats/model_format.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "formats/free_format.h"
+#include "formats/number_format.h"
+#include "screen/pixel.h"
+
+namespace korvelan {
+
+namespace {
+
+constexpr std::string_view LineEnd = "\r\n";
+
+std::string rightAligned(std::string text, std::size_t width) {
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
+// A body field's width, and what it holds when its number does not fit.
+constexpr int FixedWidth = 9;
+constexpr std::string_view Asterisks = "*********";
+
+std::string fixedField(float value) {
+    return formatFixed(static_cast<double>(value), FixedWidth, 2);
+}
+
+bool fitsFixedField(float value) {
+    return fixedField(value) != Asterisks;
+}
+
+}  // namespace
+
+std::string formatFreeReal(float value) {
+    constexpr std::size_t Width = 15;
+    if (!std::isfinite(value)) return std::string(Width, '*');
+    if (value == 0.0f) return rightAligned("0.000000E+00", Width);
+    // Seven significant digits, rounded from the exact value of the real: d.dddddde±xx.
+    // The text is put together in a buffer: a model file holds thousands of these.
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                      std::chars_format::scientific, 6);
+    std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    const bool negative = scientific.front() == '-';
+    if (negative) scientific.remove_prefix(1);
+    const std::size_t e = scientific.find('e');
+    int magnitude = 0;  // the exponent's digits, after its sign
+    std::from_chars(scientific.data() + e + 2, scientific.data() + scientific.size(), magnitude);
+    const int exponent = scientific[e + 1] == '-' ? -magnitude : magnitude;
+    char text[32];
+    std::size_t n = 0;
+    if (negative) text[n++] = '-';
+    if (exponent >= 0 && exponent <= 6) {
+        // Fixed-point: the seven digits with the point after the first exponent + 1 of
+        // them, then zeros up to six decimals.
+        const char digits[7] = {scientific[0], scientific[2], scientific[3], scientific[4],
+                                scientific[5], scientific[6], scientific[7]};
+        const auto whole = static_cast<std::size_t>(exponent) + 1;
+        for (std::size_t i = 0; i < whole; ++i) text[n++] = digits[i];
+        text[n++] = '.';
+        for (std::size_t i = whole; i < 7; ++i) text[n++] = digits[i];
+        for (int i = 0; i < exponent; ++i) text[n++] = '0';
+    } else {
+        // The exponent's digits: two for every 32-bit real (E-45 to E+38).
+        for (std::size_t i = 0; i < e; ++i) text[n++] = scientific[i];
+        text[n++] = 'E';
+        text[n++] = exponent < 0 ? '-' : '+';
+        if (magnitude < 10) text[n++] = '0';
+        n = static_cast<std::size_t>(std::to_chars(text + n, text + sizeof text, magnitude).ptr -
+                                     text);
+    }
+    std::string field(n < Width ? Width - n : 0, ' ');
+    field.append(text, n);
+    return field;
+}
+
+std::string formatFreeInteger(std::int32_t value) {
+    return rightAligned(std::to_string(value), 11);
+}
+
+std::string bodyCountLine(float nextRow) {
+    return fixedField(nextRow - 1.0f);
+}
+
+std::string bodyLine(const BodyRow& row) {
+    return fixedField(row.originX) + " " + std::string(row.bodyName.view()) + " " +
+           fixedField(row.moment) + " " + fixedField(row.depth) + " " + fixedField(row.polAngle);
+}
+
+int firstRowWithTooWideField(const ModelTable& table) {
+    const int rows = table.bodyCount();
+    for (int i = 1; i <= rows; ++i) {
+        const BodyRow& row = table.rows[static_cast<std::size_t>(i - 1)];
+        if (!fitsFixedField(row.originX) || !fitsFixedField(row.moment) ||
+            !fitsFixedField(row.depth) || !fitsFixedField(row.polAngle)) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+std::string countLine(std::int32_t count) {
+    return " " + formatFreeInteger(count);
+}
+
+std::string pairLine(float first, float second) {
+    return " " + formatFreeReal(first) + " " + formatFreeReal(second);
+}
+
+std::string lowerDepthLine(int row, float lowerDepth) {
+    const std::string value = formatFreeReal(lowerDepth);
+    return "#H " + std::to_string(row) + " " + value.substr(value.find_first_not_of(' '));
+}
+
+std::string formatModelFile(const ModelTable& table, const ProfileData& profile,
+                            const ModelCurve& curve) {
+    std::string file;
+    const auto line = [&file](const std::string& text) {
+        file += text;
+        file += LineEnd;
+    };
+    line(bodyCountLine(table.nextRow));
+    const auto rows = static_cast<std::size_t>(table.bodyCount());
+    for (std::size_t i = 0; i < rows; ++i) line(bodyLine(table.rows[i]));
+    const std::int32_t points = std::clamp(profile.pointCount, 0, MaxPoints);
+    line(countLine(points));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(points); ++i) {
+        line(pairLine(profile.x[i], profile.v[i]));
+    }
+    const std::int32_t samples = std::clamp(curve.sampleCount, 0, MaxSamples);
+    line(countLine(samples));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(samples); ++i) {
+        line(pairLine(curve.sampleX[i], curve.sampleV[i]));
+    }
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (isSheetRow(table.rows[i]) && table.lowerDepthKnown[i] &&
+            std::isfinite(table.lowerDepth[i])) {
+            line(lowerDepthLine(static_cast<int>(i) + 1, table.lowerDepth[i]));
+        }
+    }
+    return file;
+}
+
+std::optional<float> parseFixedField(std::string_view field) {
+    std::string text;
+    for (const char c : field) {
+        if (c != ' ') text += c;
+    }
+    if (text.empty()) return 0.0f;
+    if (text.find('.') == std::string::npos) {
+        // No decimal point: the last two digits of the number (before any exponent) are
+        // its hundredths.
+        std::size_t end = std::min(text.find_first_of("Ee"), text.size());
+        const std::size_t start = text.front() == '+' || text.front() == '-' ? 1 : 0;
+        if (end <= start) return std::nullopt;
+        if (end - start < 2) {  // 5 reads as .05
+            text.insert(start, 2 - (end - start), '0');
+            end = start + 2;
+        }
+        text.insert(end - 2, ".");
+    }
+    return parseNumber(text, NumberForm::Real);
+}
+
+bool isAsteriskField(std::string_view field) {
+    const std::size_t first = field.find_first_not_of(' ');
+    if (first == std::string_view::npos) return false;
+    const std::size_t last = field.find_last_not_of(' ');
+    return field.substr(first, last - first + 1) == Asterisks;
+}
+
+namespace {
+
+// Reads one free-format record into `values`, or says what was wrong and where.
+bool readRecord(std::string_view text, TextPosition& pos, std::span<float> values, NumberForm form,
+                ModelFileContents& m) {
+    const RecordResult r = readFreeFormat(text, pos, values, form);
+    if (r.status == RecordStatus::Complete) {
+        pos = r.next;
+        return true;
+    }
+    m.problemLine = r.next.line;
+    switch (r.status) {
+        case RecordStatus::EndOfText:
+            m.problem = "the file ends early";
+            break;
+        case RecordStatus::NotNumbers:
+            m.problem = "not the numbers expected";
+            break;
+        case RecordStatus::OutOfRange:
+            m.problem = "a number out of range";
+            break;
+        case RecordStatus::Complete:
+            break;
+    }
+    return false;
+}
+
+// A count line: an integer from `lowest` to `highest`.
+bool readCount(std::string_view text, TextPosition& pos, std::int32_t lowest, std::int32_t highest,
+               std::int32_t& count, ModelFileContents& m) {
+    const int line = pos.line;
+    float value = 0.0f;
+    if (!readRecord(text, pos, {&value, 1}, NumberForm::Integer, m)) return false;
+    if (value < static_cast<float>(lowest) || value > static_cast<float>(highest)) {
+        m.problemLine = line;
+        m.problem = "a count beyond the capacity";
+        return false;
+    }
+    count = truncToInt32(static_cast<double>(value));
+    return true;
+}
+
+// Body line `number` (1-based) at its fixed columns; columns beyond the end of the line are
+// blank.
+bool readBodyLine(std::string_view text, TextPosition& pos, int number, BodyRow& row,
+                  ModelFileContents& m) {
+    const TextLine line = lineAt(text, pos);
+    m.problemLine = pos.line;
+    if (line.atEnd) {
+        m.problem = "the file ends early";
+        return false;
+    }
+    if (line.text.find_first_not_of(" \t") == std::string_view::npos) {
+        m.problem = "a blank line in place of a body";
+        return false;
+    }
+    const auto columns = [&line](std::size_t first, std::size_t count) {
+        return first - 1 < line.text.size() ? line.text.substr(first - 1, count)
+                                            : std::string_view{};
+    };
+    // Nine asterisks stand for a value that was too wide for its columns when the file was
+    // written: it is lost, and reads as 0 so that the rest of the model is not.
+    bool asterisks = false;
+    const auto field = [&](std::size_t first) -> std::optional<float> {
+        const std::string_view columnText = columns(first, Asterisks.size());
+        if (isAsteriskField(columnText)) {
+            asterisks = true;
+            return 0.0f;
+        }
+        return parseFixedField(columnText);
+    };
+    const std::optional<float> originX = field(1);
+    const std::optional<float> moment = field(20);
+    const std::optional<float> depth = field(30);
+    const std::optional<float> polAngle = field(40);
+    if (!originX || !moment || !depth || !polAngle) {
+        m.problem = "a body field that is not a number";
+        return false;
+    }
+    if (asterisks && m.asteriskRow == 0) m.asteriskRow = number;
+    row.originX = *originX;
+    row.bodyName.assign(columns(11, 8));
+    row.moment = *moment;
+    row.depth = *depth;
+    row.polAngle = *polAngle;
+    pos = line.next;
+    return true;
+}
+
+// The words of a line, split at blanks and tabs.
+std::size_t splitWords(std::string_view line, std::span<std::string_view> words) {
+    std::size_t count = 0, i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i == line.size()) break;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (count == words.size()) return count + 1;  // more words than expected
+        words[count++] = line.substr(start, i - start);
+    }
+    return count;
+}
+
+// One "#H <row> <H>" line: the row a sheet of the table without an H yet, H a finite real.
+bool readLowerDepthLine(std::string_view line, ModelFileContents& m) {
+    std::array<std::string_view, 3> words{};
+    if (splitWords(line, words) != 3 || words[0] != "#H") return false;
+    const std::string_view digits = words[1];
+    if (digits.empty() || digits.size() > 2 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return false;
+    }
+    int row = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), row);
+    if (row < 1 || row > m.rowCount) return false;
+    const auto index = static_cast<std::size_t>(row - 1);
+    if (!isSheetRow(m.rows[index]) || m.lowerDepthKnown[index]) return false;
+    const std::optional<float> value = parseNumber(words[2], NumberForm::Real);
+    if (!value || !std::isfinite(*value)) return false;
+    m.lowerDepth[index] = *value;
+    m.lowerDepthKnown[index] = true;
+    return true;
+}
+
+// What may follow the last sample: blank lines, lines beginning with "#", and "#H" lines
+// (a "#H" followed by a blank or the line's end), which must be well-formed.
+bool readLinesAfterSamples(std::string_view text, TextPosition pos, ModelFileContents& m) {
+    for (;;) {
+        const TextLine line = lineAt(text, pos);
+        if (line.atEnd) return true;
+        const std::size_t first = line.text.find_first_not_of(" \t");
+        if (first != std::string_view::npos) {
+            const std::string_view content = line.text.substr(first);
+            m.problemLine = pos.line;
+            if (content.front() != '#') {
+                m.problem = "more text after the last sample";
+                return false;
+            }
+            const bool lowerDepth =
+                content.starts_with("#H") &&
+                (content.size() == 2 || content[2] == ' ' || content[2] == '\t');
+            if (lowerDepth && !readLowerDepthLine(content, m)) {
+                m.problem = "a #H line that gives no sheet's H";
+                return false;
+            }
+        }
+        pos = line.next;
+    }
+}
+
+}  // namespace
+
+ModelFileContents parseModelFile(std::string_view text) {
+    text = beforeEndOfFileMark(text);
+    ModelFileContents m;
+    TextPosition pos;
+
+    const int countLineNumber = pos.line;
+    if (!readRecord(text, pos, {&m.bodyCount, 1}, NumberForm::Real, m)) return m;
+    // The count is a real; its whole part counts the rows, and a negative count would
+    // make nextRow point before the table.
+    if (m.bodyCount < 0.0f || m.bodyCount >= static_cast<float>(MaxBodies + 1)) {
+        m.problemLine = countLineNumber;
+        m.problem = "a count beyond the capacity";
+        return m;
+    }
+    m.rowCount = truncToInt32(static_cast<double>(m.bodyCount));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m.rowCount); ++i) {
+        if (!readBodyLine(text, pos, static_cast<int>(i) + 1, m.rows[i], m)) return m;
+    }
+
+    if (!readCount(text, pos, 1, MaxPoints, m.pointCount, m)) return m;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m.pointCount); ++i) {
+        std::array<float, 2> point{};
+        if (!readRecord(text, pos, point, NumberForm::Real, m)) return m;
+        m.x[i] = point[0];
+        m.v[i] = point[1];
+    }
+
+    if (!readCount(text, pos, 0, MaxSamples, m.sampleCount, m)) return m;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m.sampleCount); ++i) {
+        std::array<float, 2> sample{};
+        if (!readRecord(text, pos, sample, NumberForm::Real, m)) return m;
+        m.sampleX[i] = sample[0];
+        m.sampleV[i] = sample[1];
+    }
+
+    if (!readLinesAfterSamples(text, pos, m)) return m;
+    m.complete = true;
+    m.problemLine = 0;
+    m.problem = {};
+    return m;
+}
+
+void applyModelFile(const ModelFileContents& model, ModelTable& table, ProfileData& profile,
+                    ModelCurve& curve) {
+    if (!model.complete) return;
+    const auto rows = static_cast<std::size_t>(std::clamp(model.rowCount, 0, MaxBodies));
+    std::copy_n(model.rows.begin(), rows, table.rows.begin());
+    std::copy_n(model.lowerDepth.begin(), rows, table.lowerDepth.begin());
+    std::copy_n(model.lowerDepthKnown.begin(), rows, table.lowerDepthKnown.begin());
+    table.nextRow = model.bodyCount + 1.0f;
+
+    const auto points = static_cast<std::size_t>(std::clamp(model.pointCount, 0, MaxPoints));
+    std::copy_n(model.x.begin(), points, profile.x.begin());
+    std::copy_n(model.v.begin(), points, profile.v.begin());
+    profile.pointCount = static_cast<std::int32_t>(points);
+
+    const auto samples = static_cast<std::size_t>(std::clamp(model.sampleCount, 0, MaxSamples));
+    curve.sampleV.fill(0.0f);
+    std::copy_n(model.sampleV.begin(), samples, curve.sampleV.begin());
+    std::copy_n(model.sampleX.begin(), samples, curve.sampleX.begin());
+    curve.sampleCount = static_cast<std::int32_t>(samples);
+}
+
+}  // namespace korvelan

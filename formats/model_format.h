@@ -1,0 +1,104 @@
+#pragma once
+// The model file: the bodies, the field profile and the computed curve as text, written by
+// Model saving and read back by Model input.
+//
+//   body count    fixed-point, 9 characters, 2 decimals ("     2.00")
+//   body lines    originX(1-9) name(11-18) moment(20-28) depth(30-38) polAngle(40-48);
+//                 a value too wide for its 9 columns (1 000 000 or more, -100 000 or less)
+//                 is written as nine asterisks and read back as 0
+//   point count   free-format integer (" " and 11 characters)
+//   points        free-format reals x and V (" ", 15 characters, " ", 15 characters)
+//   sample count  free-format integer
+//   samples       free-format reals sampleX and sampleV
+//   "#H" lines    after the samples, one for each sheet row whose H is known, in table
+//                 order: "#H <row> <H>" (the row without padding, H a free-format real
+//                 without its leading blanks); a model without sheets has none
+// Every line ends with CR LF. After the samples the reader accepts blank lines and lines
+// beginning with "#" (comments, which other tools skip too).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "records/interpretation.h"
+#include "records/profile.h"
+
+namespace korvelan {
+
+// --- writing: pure functions of the records, each line without its CR LF
+
+// A real of a free-format line, right-aligned in 15 characters with at most 7 significant
+// digits: fixed-point with 6 decimals for 1 <= |value| < 10 000 000 after rounding
+// ("12.500000"), otherwise d.ddddddE+xx ("5.000000E-01", "0.000000E+00"). A value that is
+// not finite is 15 asterisks.
+std::string formatFreeReal(float value);
+// An integer of a free-format line, right-aligned in 11 characters.
+std::string formatFreeInteger(std::int32_t value);
+
+std::string bodyCountLine(float nextRow);  // nextRow - 1 in 9 characters, 2 decimals
+std::string bodyLine(const BodyRow& row);  // 48 characters
+// The first body row (1-based, of rows 1..bodyCount()) with a number too wide for its 9
+// columns, which bodyLine writes as nine asterisks; 0 when every number fits.
+int firstRowWithTooWideField(const ModelTable& table);
+std::string countLine(std::int32_t count);        // 12 characters
+std::string pairLine(float first, float second);  // 32 characters
+// "#H 3 60.000000": sheet row `row`'s lower-edge depth.
+std::string lowerDepthLine(int row, float lowerDepth);
+
+// The whole file: the rows 1..bodyCount(), points 1..pointCount, samples 1..sampleCount
+// (counts limited to the capacities), then a "#H" line for each sheet row whose H is known
+// and finite, every line ended by CR LF.
+std::string formatModelFile(const ModelTable& table, const ProfileData& profile,
+                            const ModelCurve& curve);
+
+// --- reading
+
+// A 9-column number field of a body line: blanks are ignored, an all-blank field is 0, and
+// a number written without a decimal point has its last two digits as decimals (120 reads
+// as 1.20). Nothing when the field holds anything else.
+std::optional<float> parseFixedField(std::string_view field);
+// True for a field of nine asterisks, blanks around them allowed: a number that was too
+// wide for its columns when the file was written.
+bool isAsteriskField(std::string_view field);
+
+struct ModelFileContents {
+    bool complete = false;     // the whole text was read as a model file
+    int problemLine = 0;       // otherwise: the line where reading failed
+    std::string_view problem;  // and what was wrong there (a fixed text)
+    // The first body row (1-based) with a field of nine asterisks, which was read as 0;
+    // 0 when there is none.
+    int asteriskRow = 0;
+
+    float bodyCount = 0.0f;     // as read; nextRow becomes bodyCount + 1.0
+    std::int32_t rowCount = 0;  // bodyCount truncated, 0..MaxBodies
+    std::array<BodyRow, MaxBodies> rows{};
+    std::int32_t pointCount = 0;  // 1..MaxPoints
+    std::array<float, MaxPoints> x{};
+    std::array<float, MaxPoints> v{};
+    std::int32_t sampleCount = 0;  // 0..MaxSamples
+    std::array<float, MaxSamples> sampleX{};
+    std::array<float, MaxSamples> sampleV{};
+    // The sheets' H from the "#H" lines; unknown for a sheet without one.
+    std::array<float, MaxBodies> lowerDepth{};
+    std::array<bool, MaxBodies> lowerDepthKnown{};
+};
+
+// Reads a model file's text section by section. A body field of nine asterisks (a value
+// that was too wide to be written) reads as 0 and is noted in asteriskRow; the rest of the
+// file is read as usual. It is complete only when every section was read, the counts are within the
+// capacities (35 bodies, 1 to 1500 points, 0 to 1500 samples), and nothing but blank lines, lines
+// beginning with "#" and well-formed "#H" lines of sheet rows (at most one for each) follows the
+// last sample (text after a Ctrl-Z end-of-file mark is not read). Free-format numbers follow the
+// rules of the data file.
+ModelFileContents parseModelFile(std::string_view text);
+
+// Puts a complete model into the records as Model input does: rows 1..rowCount with their
+// sheets' H (known or not), nextRow,
+// the points (entries beyond pointCount keep what they held), sampleV all 0 and then the
+// samples, sampleCount and sampleX 1..sampleCount (entries beyond keep what they held).
+void applyModelFile(const ModelFileContents& model, ModelTable& table, ProfileData& profile,
+                    ModelCurve& curve);
+
+}  // namespace korvelan

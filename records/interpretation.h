@@ -1,0 +1,60 @@
+#pragma once
+// The records of an interpretation: the table of bodies, the total synthetic anomaly and
+// the arrow with which the user marks a body's origin.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "screen/fixed_text.h"
+#include "screen/pixel.h"
+
+namespace korvelan {
+
+inline constexpr int MaxBodies = 35;
+inline constexpr int MaxSamples = 1500;
+inline constexpr std::size_t ArrowImageCapacity = 240;
+
+struct BodyRow {
+    float originX = 0.0f;   // metres: the arrow position when the model key was pressed
+    FixedText<8> bodyName;  // "SPHERE", "CYLINDER" or "SHEET"
+    float moment = 0.0f;    // M as typed, mV
+    float depth = 0.0f;     // h as typed, metres
+    float polAngle = 0.0f;  // polarisation angle as typed, degrees
+};
+
+struct ModelTable {
+    std::array<BodyRow, MaxBodies> rows{};  // row k (1-based) at index k - 1
+    float nextRow = 1.0f;                   // 1-based number of the next free row
+
+    // A sheet's lower-edge depth H (metres), kept beside its row since the row has no field
+    // for it: known for a sheet typed in the run or read with its "#H" line, unknown for a
+    // sheet read from a model file without one. Only sheet rows use them.
+    std::array<float, MaxBodies> lowerDepth{};
+    std::array<bool, MaxBodies> lowerDepthKnown{};
+
+    // The number of bodies, nextRow - 1 truncated, limited to the rows the table has.
+    int bodyCount() const {
+        return std::clamp(truncToInt32(static_cast<double>(nextRow - 1.0f)), 0, MaxBodies);
+    }
+};
+
+// True for a row of the sheet model: the row's name is "SHEET" (blank-padded).
+inline bool isSheetRow(const BodyRow& row) {
+    return row.bodyName.trimmed() == "SHEET";
+}
+
+struct ModelCurve {
+    std::int32_t sampleCount = 0;
+    // Sample i (1-based) at index i - 1.
+    std::array<float, MaxSamples> sampleV{};
+    std::array<float, MaxSamples> sampleX{};
+};
+
+struct ArrowCursor {
+    float pixelX = 0.0f;                                   // screen column of the left edge
+    std::array<std::uint8_t, ArrowImageCapacity> image{};  // the arrow picture, zero-filled
+    std::int32_t baseRow = 0;  // zero line's row in plot viewport coordinates
+};
+
+}  // namespace korvelan

@@ -1,0 +1,159 @@
+// Recording bodies, sampling them on the 1-metre grid and adding them into the curve.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "bodies/forward_models.h"
+#include "bodies/superposition.h"
+
+namespace korvelan {
+namespace {
+
+// A profile whose span runs from startX to endX (only the span matters to the sampling).
+ProfileData span(float startX, float endX) {
+    ProfileData p;
+    p.startX = startX;
+    p.endX = endX;
+    return p;
+}
+
+float sample(const ModelCurve& c, int i) {
+    return c.sampleV[static_cast<std::size_t>(i - 1)];
+}
+float sampleX(const ModelCurve& c, int i) {
+    return c.sampleX[static_cast<std::size_t>(i - 1)];
+}
+
+struct IndexCase {
+    const char* name;
+    float startX, endX, originX;
+    int count;           // samples taken
+    int firstDistance;   // d of sample 1
+    float firstSampleX;  // where sample 1 is shown
+};
+
+class SampleIndices : public ::testing::TestWithParam<IndexCase> {};
+
+TEST_P(SampleIndices, DistancesRunFromTheTruncatedOffsetOfTheFirstPoint) {
+    const IndexCase& t = GetParam();
+    const BodyFormula body = cylinderFormula(100, 5, 0);
+    ModelCurve curve;
+    EXPECT_EQ(accumulateBody(curve, span(t.startX, t.endX), body, t.originX),
+              SamplingOutcome::Complete);
+    ASSERT_EQ(curve.sampleCount, t.count);
+    for (int i = 1; i <= t.count; ++i) {
+        const int d = t.firstDistance + i - 1;
+        EXPECT_EQ(sample(curve, i), static_cast<float>(body.value(d))) << "sample " << i;
+        EXPECT_EQ(sampleX(curve, i), t.firstSampleX + static_cast<float>(i - 1)) << "sample " << i;
+    }
+    EXPECT_EQ(sample(curve, t.count + 1), 0.0f);  // nothing written beyond the count
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SampleIndices,
+    ::testing::Values(
+        // Distance 0 is sample 51, shown at x = 50.
+        IndexCase{"OriginInTheMiddle", 0, 100, 50, 101, -50, 0},
+        // trunc(-3.7) = -3: distance 0 is sample 4, shown at x = 3; trunc(96.3) = 96.
+        IndexCase{"FractionalOrigin", 0, 100, 3.7f, 100, -3, 0},
+        // trunc(-20.5) = -20 is where sample 1 is shown; trunc(-10.5) = -10 its distance.
+        IndexCase{"NegativeStart", -20.5f, 30, -10, 51, -10, -20},
+        // A profile whose last point lies left of its first makes no step at all.
+        IndexCase{"ReversedProfile", 100, 0, 50, 0, 0, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Superposition, BodiesAreSummedSampleBySampleAndRecordedInOrder) {
+    const ProfileData p = span(0, 100);
+    const BodyFormula first = sphereFormula(50, 10, 30);
+    const BodyFormula second = sheetFormula(10, 2, 10, 45);
+    ModelTable table;
+    ModelCurve curve;
+    ASSERT_TRUE(recordBody(table, 50, bodyName(first.model), 50, 10, 30));
+    accumulateBody(curve, p, first, 50);
+    ASSERT_TRUE(recordBody(table, 20.5f, bodyName(second.model), 10, 2, 45));
+    accumulateBody(curve, p, second, 20.5f);
+
+    EXPECT_EQ(table.nextRow, 3.0f);
+    EXPECT_EQ(table.bodyCount(), 2);
+    EXPECT_EQ(table.rows[0].bodyName.view(), "SPHERE  ");
+    EXPECT_EQ(table.rows[0].originX, 50.0f);
+    EXPECT_EQ(table.rows[1].bodyName.view(), "SHEET   ");
+    EXPECT_EQ(table.rows[1].originX, 20.5f);
+    EXPECT_EQ(table.rows[1].moment, 10.0f);
+    EXPECT_EQ(table.rows[1].depth, 2.0f);
+    EXPECT_EQ(table.rows[1].polAngle, 45.0f);
+
+    // The second body needs trunc(79.5) - trunc(-20.5) + 1 = 100 samples, one fewer than
+    // the first: the count is the last body's, and sample 101 keeps the first body alone.
+    ASSERT_EQ(curve.sampleCount, 100);
+    for (int i = 1; i <= 100; ++i) {
+        const float once = static_cast<float>(first.value(i - 51));
+        const float twice = static_cast<float>(static_cast<double>(once) + second.value(i - 21));
+        EXPECT_EQ(sample(curve, i), twice) << "sample " << i;
+    }
+    EXPECT_EQ(sample(curve, 101), static_cast<float>(first.value(50)));
+}
+
+TEST(Superposition, SingularAndOverflowingContributionsAddNothing) {
+    const ProfileData p = span(0, 10);
+    ModelCurve curve;
+    // h = 0 at the origin is 0 / 0 for the sphere; the neighbours are finite.
+    accumulateBody(curve, p, sphereFormula(1, 0, 0), 5);
+    EXPECT_EQ(sample(curve, 6), 0.0f);
+    EXPECT_NE(sample(curve, 7), 0.0f);
+    // A sheet at an angle of 0 has an infinite offset: it adds nothing anywhere.
+    const ModelCurve before = curve;
+    accumulateBody(curve, p, sheetFormula(10, 2, 10, 0), 5);
+    EXPECT_EQ(curve.sampleV, before.sampleV);
+    EXPECT_EQ(curve.sampleCount, 11);
+    // 3e38 at d = 1, twice: the second sum would not fit a single real and is left out.
+    const BodyFormula huge = cylinderFormula(3e38f, 0, 0);
+    accumulateBody(curve, p, huge, 5);
+    const float once = sample(curve, 7);
+    EXPECT_GT(once, 2.9e38f);
+    accumulateBody(curve, p, huge, 5);
+    EXPECT_EQ(sample(curve, 7), once);
+    for (const float v : curve.sampleV) EXPECT_TRUE(std::isfinite(v));
+    // An angle of 180 in the sheet puts the lower edge about 5000 m to the left; it still
+    // samples.
+    ModelCurve flat;
+    accumulateBody(flat, p, sheetFormula(10, 2, 10, 180), 5);
+    EXPECT_EQ(flat.sampleCount, 11);
+    EXPECT_LT(sample(flat, 6), 0.0f);
+}
+
+TEST(Superposition, ABodyNeedingMoreThanTheCurveHoldsIsSampledUpToItsEnd) {
+    const ProfileData p = span(0, 2000);
+    EXPECT_EQ(samplesNeeded(p, 0), 2001);
+    ModelCurve curve;
+    EXPECT_EQ(accumulateBody(curve, p, cylinderFormula(100, 5, 0), 0),
+              SamplingOutcome::CutAtCapacity);
+    EXPECT_EQ(curve.sampleCount, MaxSamples);
+    EXPECT_EQ(sampleX(curve, MaxSamples), 1499.0f);
+    EXPECT_EQ(sample(curve, MaxSamples),
+              static_cast<float>(cylinderFormula(100, 5, 0).value(1499)));
+}
+
+TEST(Superposition, TheTableTakesThirtyFiveBodies) {
+    ModelTable table;
+    for (int k = 1; k <= MaxBodies; ++k) {
+        ASSERT_EQ(freeRow(table), k);
+        ASSERT_TRUE(recordBody(table, static_cast<float>(k), "SPHERE", 1, 2, 3));
+    }
+    EXPECT_EQ(table.nextRow, 36.0f);
+    EXPECT_EQ(freeRow(table), 0);
+    const ModelTable full = table;
+    EXPECT_FALSE(recordBody(table, 99, "SHEET", 1, 2, 3));
+    EXPECT_EQ(table.nextRow, 36.0f);
+    EXPECT_EQ(table.rows[MaxBodies - 1].originX, 35.0f);
+    EXPECT_EQ(table.rows[MaxBodies - 1].bodyName, full.rows[MaxBodies - 1].bodyName);
+    // A row number that no table has (from a damaged model file) is refused as well.
+    table.nextRow = 0.5f;
+    EXPECT_EQ(freeRow(table), 0);
+    EXPECT_FALSE(recordBody(table, 99, "SHEET", 1, 2, 3));
+}
+
+}  // namespace
+}  // namespace korvelan

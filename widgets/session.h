@@ -1,0 +1,29 @@
+#pragma once
+// Everything one run of the program works on: the records of the interpretation with the
+// screen services and the resources, owned here for the whole run and handed to every
+// handler by reference.
+
+#include <functional>
+
+#include "records/workspace.h"
+#include "screen/graphics.h"
+#include "screen/resources.h"
+
+namespace korvelan {
+
+struct Session : Workspace {
+    Session(Graphics& graphics, const ResourcePack& pack) : gfx(graphics), resources(pack) {
+        gfx.setGlyphFont(resources.glyphFont);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    Graphics& gfx;
+    const ResourcePack resources;
+
+    // Called each time the menu loop is about to wait for a key (tests check the state the
+    // program is in between actions); empty in a normal run.
+    std::function<void(const Session&)> menuWaitProbe;
+};
+
+}  // namespace korvelan
