@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ProcessResult;
 using testing::runBinary;
+using testing::runProgram;
 using testing::TempWorkDir;
 
 // A run of the binary with the loader's log written to files named log.PID in the working
