@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include "formats/real_chars.h"
+
 namespace korvelan {
 
 namespace {
@@ -77,14 +79,14 @@ Conversion convert(std::string_view token, float& value) {
     const char* first = token.data();
     const char* last = token.data() + token.size();
     float f = 0.0f;
-    if (std::from_chars(first, last, f).ec == std::errc()) {
+    if (readReal(first, last, f).ec == std::errc()) {
         value = f;
         return Conversion::Ok;
     }
     // Out of the range of a 32-bit real: either too large or too small. A 64-bit real
     // tells which for every number of ordinary length.
     double d = 0.0;
-    if (std::from_chars(first, last, d).ec == std::errc()) {
+    if (readReal(first, last, d).ec == std::errc()) {
         if (std::fabs(d) < 1.0) {
             value = 0.0f;
             return Conversion::Ok;

@@ -7,6 +7,7 @@
 
 #include "formats/free_format.h"
 #include "formats/number_format.h"
+#include "formats/real_chars.h"
 #include "screen/pixel.h"
 
 namespace korvelan {
@@ -41,8 +42,8 @@ std::string formatFreeReal(float value) {
     // Seven significant digits, rounded from the exact value of the real: d.dddddde±xx.
     // The text is put together in a buffer: a model file holds thousands of these.
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
-                                      std::chars_format::scientific, 6);
+    const auto result =
+        writeScientific(buffer, buffer + sizeof buffer, static_cast<double>(value), 6);
     std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
     const bool negative = scientific.front() == '-';
     if (negative) scientific.remove_prefix(1);

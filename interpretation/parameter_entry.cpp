@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "formats/real_chars.h"
 #include "screen/drawing.h"
 #include "screen/keys.h"
 #include "screen/pixel.h"
@@ -59,7 +60,7 @@ float numberFieldValue(const NumberText& text) {
     // is always finite; a text without a digit (the "." of an empty entry) gives 0.
     float value = 0.0f;
     const std::string_view digits = text.view();
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    const auto [end, error] = readReal(digits.data(), digits.data() + digits.size(), value);
     if (error != std::errc{} || end != digits.data() + digits.size()) return 0.0f;
     return value;
 }
