@@ -12,6 +12,10 @@ echo "== Build with warnings as errors"
 cmake -S . -B build-test -DKORVELAN_WERROR=ON -DKORVELAN_TESTS=ON >/dev/null
 cmake --build build-test -j"$jobs"
 ctest --test-dir build-test --output-on-failure -j"$jobs"
+if [[ -f build-test/web-test/out/goals.txt ]]; then
+    echo "== The page in Chromium"
+    cat build-test/web-test/out/goals.txt
+fi
 
 echo "== Build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVELAN_WERROR=ON -DKORVELAN_TESTS=ON \

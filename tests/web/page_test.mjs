@@ -1,0 +1,413 @@
+// The page in a real browser: the system's Chromium, headless, on the page served from
+// 127.0.0.1. Each session plays keys on the page's keyboard and the same keys as a key
+// script to the native program (--headless --keys), and compares the canvas, read back as
+// palette indices, with the native screenshots pixel for pixel, and the files the page
+// offers for download with the native program's byte for byte. The goals of the page are
+// measured on the way and printed beside each goal; they fail nothing, being timings.
+//
+// node page_test.mjs --page DIR --korvelan BIN --printview BIN --run-dir DIR --work DIR
+//                    --node-modules DIR (where npm ci put playwright-core)
+
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync,
+         writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { parseArgs } from "node:util";
+
+import { servePage } from "../../web/serve.mjs";
+import { pageInk, screenIndices, writeScreenPng } from "./png.mjs";
+
+const { values: options } = parseArgs({
+    options: {
+        page: { type: "string" },
+        korvelan: { type: "string" },
+        printview: { type: "string" },
+        "run-dir": { type: "string" },
+        work: { type: "string" },
+        "node-modules": { type: "string" },
+        chromium: { type: "string", default: "/usr/bin/chromium" },
+    },
+});
+for (const name of ["page", "korvelan", "printview", "run-dir", "work", "node-modules"]) {
+    if (!options[name]) throw new Error(`--${name} is missing`);
+}
+const { chromium } = createRequire(join(options["node-modules"], "index.js"))("playwright-core");
+
+const Palette = [
+    [0, 0, 0], [0, 0, 170], [0, 170, 0], [0, 170, 170],
+    [170, 0, 0], [170, 0, 170], [170, 85, 0], [170, 170, 170],
+    [85, 85, 85], [85, 85, 255], [85, 255, 85], [85, 255, 255],
+    [255, 85, 85], [255, 85, 255], [255, 255, 85], [255, 255, 255],
+];
+// How long the page may take for anything before the test gives up on it: far beyond any
+// goal, only so that a page that never answers fails instead of hanging.
+const PatienceMs = 30000;
+
+// --- key scripts, as the native program reads them, for the page's keyboard
+
+const NamedKeys = {
+    Enter: "Enter", Esc: "Escape", Backspace: "Backspace", Tab: "Tab", Space: " ",
+    Up: "ArrowUp", Down: "ArrowDown", Left: "ArrowLeft", Right: "ArrowRight",
+    PgUp: "PageUp", PgDn: "PageDown", Home: "Home", End: "End", Ins: "Insert", Del: "Delete",
+    F1: "F1", F2: "F2", F3: "F3", F4: "F4", F5: "F5", F6: "F6", F7: "F7", F8: "F8", F9: "F9",
+    F10: "F10",
+};
+
+// The steps of a key script: {key} for a key press (the page's key name), {shot} for a
+// screenshot. Only what the sessions here use: named keys, "text" without escapes, repeat
+// counts, shot: and comments.
+function keySteps(script) {
+    const steps = [];
+    const tokens = script.replace(/#[^\n]*/g, "").match(/"[^"]*"(\*\d+)?|\S+/g) ?? [];
+    for (const token of tokens) {
+        const [, body, count] = token.match(/^(.*?)(?:\*(\d+))?$/);
+        const repeat = count ? Number(count) : 1;
+        for (let i = 0; i < repeat; ++i) {
+            if (body.startsWith('"')) {
+                for (const c of body.slice(1, -1)) steps.push({ key: c, name: c });
+            } else if (body.startsWith("shot:")) {
+                steps.push({ shot: body.slice(5) });
+            } else if (body in NamedKeys) {
+                steps.push({ key: NamedKeys[body], name: body });
+            } else {
+                throw new Error(`no such key in the test's key scripts: ${token}`);
+            }
+        }
+    }
+    return steps;
+}
+
+// --- the native program
+
+const ProgramFiles = ["ekmod.dkd", "kvbole.fnt", "kvrom.fnt", "kvtimes.fnt"];
+
+// A working directory like the page's: the resource file, the fonts, the sample data files,
+// and `extra` files (name -> bytes).
+function workingDirectory(name, extra = {}) {
+    const dir = join(options.work, name);
+    rmSync(dir, { recursive: true, force: true });
+    mkdirSync(dir, { recursive: true });
+    for (const file of readdirSync(options["run-dir"])) {
+        if (ProgramFiles.includes(file) || file.endsWith(".DAT"))
+            copyFileSync(join(options["run-dir"], file), join(dir, file));
+    }
+    for (const [file, bytes] of Object.entries(extra)) writeFileSync(join(dir, file), bytes);
+    return dir;
+}
+
+function runNative(name, script, extra = {}) {
+    const dir = workingDirectory(name, extra);
+    writeFileSync(join(dir, "keys.txt"), script);
+    const run = spawnSync(options.korvelan, ["--headless", "--keys", "keys.txt"], {
+        cwd: dir,
+        encoding: "utf8",
+    });
+    assert.equal(run.status, 0, `the native program on ${name}: ${run.stderr}`);
+    return dir;
+}
+
+// --- the browser
+
+let server, pageUrl, browser;
+const usableTimes = [];
+
+before(async () => {
+    ({ server, url: pageUrl } = await servePage(options.page));
+    const args = [
+        "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+        "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    ];
+    if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+    mkdirSync(options.work, { recursive: true });
+    const profile = mkdtempSync(join(options.work, "chromium-profile-"));
+    browser = await chromium.launchPersistentContext(profile, {
+        executablePath: options.chromium,
+        args,
+        headless: true,
+        acceptDownloads: true,
+        viewport: { width: 1280, height: 900 },
+    });
+});
+
+after(async () => {
+    await browser?.close();
+    server?.close();
+    printGoals();
+});
+
+function patiently(promise, what) {
+    let timer;
+    const timeout = new Promise((_, fail) => {
+        timer = setTimeout(() => fail(new Error(`the page did not ${what} in ${PatienceMs} ms`)),
+                           PatienceMs);
+    });
+    return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
+// A fresh page with the program waiting on its title screen.
+async function openPage() {
+    const page = await browser.newPage();
+    const problems = [];
+    page.on("pageerror", (error) => problems.push(String(error)));
+    page.on("console", (m) => {
+        if (m.type() === "error") problems.push(m.text());
+    });
+    page.problems = problems;
+    await page.goto(pageUrl);
+    await patiently(page.evaluate(() => korvelanPage.idle()), "start the program");
+    usableTimes.push(await page.evaluate(() => korvelanPage.usableMs));
+    return page;
+}
+
+const idle = (page) => patiently(page.evaluate(() => korvelanPage.idle()), "wait for a key");
+
+// Plays the steps on the page, each key once the program waits for it. Returns the
+// screens of the shots (name -> indices) and, for each key, the time from its press to the
+// canvas drawn for the next wait.
+async function playOnPage(page, script) {
+    const shots = new Map();
+    const latencies = [];
+    for (const step of keySteps(script)) {
+        if (step.shot) {
+            await idle(page);
+            const encoded = await page.evaluate(() => korvelanPage.screenIndices());
+            shots.set(step.shot, Buffer.from(encoded, "base64"));
+            continue;
+        }
+        await page.keyboard.press(step.key);
+        await idle(page);
+        latencies.push({ key: step.name, ms: await page.evaluate(() => korvelanPage.keyToScreenMs) });
+    }
+    return { shots, latencies };
+}
+
+function expectSameScreens(name, nativeDir, shots) {
+    assert.ok(shots.size > 0);
+    const failures = [];
+    for (const [shot, actual] of shots) {
+        const expected = screenIndices(readFileSync(join(nativeDir, shot)));
+        let differing = 0, first = null;
+        for (let i = 0; i < expected.length; ++i) {
+            if (expected[i] === actual[i]) continue;
+            if (first === null) first = i;
+            ++differing;
+        }
+        if (differing === 0) continue;
+        const browserShot = join(options.work, `${name}-${shot.replace(/\.png$/, "")}-BROWSER.png`);
+        writeFileSync(browserShot, writeScreenPng(actual, Palette));
+        failures.push(`${shot}: ${differing} pixels differ, the first at (${first % 640}, ` +
+                      `${Math.floor(first / 640)}): ${expected[first]} natively, ` +
+                      `${actual[first]} in the browser (${browserShot})`);
+    }
+    assert.deepEqual(failures, []);
+}
+
+async function downloadFile(page, name) {
+    const [download] = await Promise.all([
+        page.waitForEvent("download"),
+        page.click(`button[data-file="${name}"]`),
+    ]);
+    assert.equal(download.suggestedFilename(), name);
+    const path = join(options.work, "downloads", name);
+    await download.saveAs(path);
+    return readFileSync(path);
+}
+
+// Whether closing the page asks first (the page is left open when it asks).
+async function closingAsks(page) {
+    let asked = false;
+    const answer = async (dialog) => {
+        asked = dialog.type() === "beforeunload";
+        await dialog.dismiss();
+    };
+    page.on("dialog", answer);
+    const closed = new Promise((done) => page.once("close", () => done(true)));
+    await page.close({ runBeforeUnload: true });
+    const wasClosed = await Promise.race([closed, new Promise((done) => setTimeout(() => done(false), 2000))]);
+    page.off("dialog", answer);
+    assert.equal(asked, !wasClosed, "a page that asks stays open, one that does not closes");
+    return asked;
+}
+
+// --- the goals
+
+const goals = { wasmBytes: null, arrow: [], body: [] };
+
+function median(values) {
+    const sorted = [...values].sort((a, b) => a - b);
+    return sorted.length ? sorted[Math.floor(sorted.length / 2)] : NaN;
+}
+
+function printGoals() {
+    const ms = (v) => `${v.toFixed(1)} ms`;
+    const rows = [
+        ["page usable after loading from 127.0.0.1 (the slowest of the loads)",
+         usableTimes.length ? ms(Math.max(...usableTimes)) : "not measured", "1000 ms or less"],
+        ["korvelan.wasm", goals.wasmBytes === null ? "not measured"
+             : `${(goals.wasmBytes / 1048576).toFixed(2)} MB`, "3 MB or less"],
+        ["key press to the redrawn canvas: the arrow on LONG.DAT (median, max)",
+         goals.arrow.length ? `${ms(median(goals.arrow))}, ${ms(Math.max(...goals.arrow))}` : "not measured",
+         "16 ms or less"],
+        ["key press to the redrawn canvas: adding a body on LONG.DAT (median, max)",
+         goals.body.length ? `${ms(median(goals.body))}, ${ms(Math.max(...goals.body))}` : "not measured",
+         "16 ms or less"],
+    ];
+    const lines = rows.map(([what, measured, goal]) =>
+        `  ${what.padEnd(74)} ${measured.padEnd(18)} goal: ${goal}`);
+    const text = "Goals of the page (timings reported, not tested):\n" + lines.join("\n") + "\n";
+    console.log("\n" + text);
+    // ./test.sh prints them after the tests.
+    writeFileSync(join(options.work, "goals.txt"), text);
+}
+
+// --- the sessions
+
+test("the program is 3 MB of WebAssembly or less", () => {
+    goals.wasmBytes = statSync(join(options.page, "korvelan.wasm")).size;
+    assert.ok(goals.wasmBytes <= 3 * 1048576, `korvelan.wasm holds ${goals.wasmBytes} bytes`);
+});
+
+// A sphere on SPHERE.DAT, saved, shown in Result notes, printed, and a help page. The
+// title is left with Space and a typing slip is taken back with Backspace: neither may
+// scroll the page or leave it.
+const SphereSession = `
+shot:title.png
+Space
+shot:main.png
+Enter "SPHEX" Backspace "RE.DAT" Enter        # File input
+shot:profile.png
+"0" Right*10
+shot:arrow.png
+"P" "4000" Enter "25" Enter "30" Enter "y"    # a sphere
+shot:sphere.png
+Esc
+Down*2 Enter "SPHERE.MOD" Enter               # Model saving
+shot:saved.png
+Right Down*2 Enter                            # Result notes
+shot:notes.png
+Esc
+Enter "plot" Enter                            # Graphic output
+shot:printed.png
+Right Down*3 Enter                            # the sphere's help page and its legend
+shot:help.png
+PgDn
+shot:legend.png
+PgUp Esc
+shot:afterhelp.png
+Esc "y"
+`;
+
+test("a session on SPHERE.DAT: the screens, the saved model and the printer stream are the desktop's", async () => {
+    const nativeDir = runNative("sphere", SphereSession);
+    const page = await openPage();
+    const { shots } = await playOnPage(page, SphereSession);
+    assert.equal(await page.evaluate(() => korvelanPage.ended), 0);
+    expectSameScreens("sphere", nativeDir, shots);
+    assert.equal(await page.evaluate(() => window.scrollY), 0, "a key scrolled the page");
+
+    // The print preview shows the native preview's pages.
+    const pagesDir = join(options.work, "sphere-pages");
+    mkdirSync(pagesDir, { recursive: true });
+    const preview = spawnSync(options.printview, [join(nativeDir, "korvelan.prn"), join(pagesDir, "page.png")]);
+    assert.equal(preview.status, 0);
+    const nativePages = readdirSync(pagesDir).sort();
+    const paper = await page.evaluate(() => korvelanPage.paperBits());
+    assert.equal(paper.pages, nativePages.length);
+    const native = pageInk(readFileSync(join(pagesDir, nativePages[paper.page])));
+    assert.deepEqual([paper.width, paper.height], [native.width, native.height]);
+    assert.ok(Buffer.from(paper.bits, "base64").equals(native.ink), "the printout's page differs");
+
+    // Files not downloaded are not dropped without asking; downloaded, they are the native ones.
+    assert.equal(await closingAsks(page), true);
+    assert.ok(readFileSync(join(nativeDir, "SPHERE.MOD")).equals(await downloadFile(page, "SPHERE.MOD")));
+    assert.equal(await closingAsks(page), true, "the printer stream is not downloaded yet");
+    assert.ok(readFileSync(join(nativeDir, "korvelan.prn")).equals(await downloadFile(page, "korvelan.prn")));
+    assert.deepEqual(page.problems, []);
+    assert.equal(await closingAsks(page), false);
+});
+
+// The longest profile: the arrow a pixel at a time, then bodies added one after another.
+function longSession(bodies) {
+    let script = `Enter Enter "LONG.DAT" Enter "1" Right*30\nshot:arrow.png\n`;
+    for (let i = 0; i < bodies; ++i)
+        script += `"3" Right*20 "C" "2000" Enter "35" Enter "45" Enter "y"\n`;
+    return script + "shot:bodies.png\nEsc Esc \"y\"\n";
+}
+
+test("LONG.DAT: the arrow and bodies added, the screens as the desktop's (and the time to each redraw)", async () => {
+    const script = longSession(8);
+    const nativeDir = runNative("long", script);
+    const page = await openPage();
+    const { shots, latencies } = await playOnPage(page, script);
+    expectSameScreens("long", nativeDir, shots);
+    const steps = keySteps(script).filter((s) => !s.shot);
+    latencies.forEach((l, i) => {
+        if (l.ms === null) return;
+        // The arrow's presses after the file is loaded, and each "y" that accepts a body.
+        if (steps[i].name === "Right" && i > 14) goals.arrow.push(l.ms);
+        if (steps[i].name === "y" && i < steps.length - 1) goals.body.push(l.ms);
+    });
+    assert.ok(goals.arrow.length >= 30 && goals.body.length === 8);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+});
+
+// The user's own files: a profile, a piece of a binary file and a letter named as data and
+// model files, and names the page refuses (one of the program's own files, and one longer
+// than File input takes).
+const OwnFilesSession = `
+Enter
+Enter "MYLINE.DAT" Enter "0" Right*5 "S" "30" Enter "10" Enter "60" Enter "50" Enter "y"
+shot:myline.png
+Esc Enter "BINARY.DAT" Enter
+shot:binary.png
+Enter Down*3 Enter "LETTER.MOD" Enter
+shot:letter.png
+Enter Down*3 Enter "NOSUCH.MOD" Enter
+shot:nosuch.png
+Enter Esc "y"
+`;
+
+test("the user's own files: read as the desktop reads them, its own messages for those that are no data", async () => {
+    const files = {
+        "MYLINE.DAT": readFileSync(join(options["run-dir"], "SHEET.DAT")),
+        "BINARY.DAT": readFileSync(join(options["run-dir"], "kvtimes.fnt")).subarray(0, 3000),
+        "LETTER.MOD": Buffer.from("Dear colleague,\r\nthe profile is attached.\r\n"),
+    };
+    const nativeDir = runNative("own-files", OwnFilesSession, files);
+    const page = await openPage();
+    const upload = (name, buffer) => ({ name, mimeType: "application/octet-stream", buffer });
+    await page.setInputFiles("#add", [
+        ...Object.entries(files).map(([name, bytes]) => upload(name, bytes)),
+        upload("kvtimes.fnt", Buffer.from("not a font")),
+        upload("SIXTEEN_CHARS.DA", Buffer.from("0 1\n")),
+    ]);
+    await page.waitForFunction(() => document.getElementById("added").textContent !== "");
+    const added = await page.textContent("#added");
+    assert.match(added, /Added MYLINE\.DAT\. Added BINARY\.DAT\. Added LETTER\.MOD\./);
+    assert.match(added, /kvtimes\.fnt is the name of one of the program's own files/);
+    assert.match(added, /SIXTEEN_CHARS\.DA is longer than the 15 characters/);
+    // The fonts are untouched: every screen below is drawn with them.
+    const { shots } = await playOnPage(page, OwnFilesSession);
+    expectSameScreens("own-files", nativeDir, shots);
+    // Nothing was written, so closing asks nothing.
+    assert.deepEqual(page.problems, []);
+    assert.equal(await closingAsks(page), false);
+});
+
+test("a browser without WebAssembly: the page says so in plain text", async () => {
+    const page = await browser.newPage();
+    await page.addInitScript(() => {
+        delete window.WebAssembly;
+    });
+    const requested = [];
+    page.on("request", (r) => requested.push(new URL(r.url()).pathname));
+    await page.goto(pageUrl);
+    assert.match(await page.textContent("#message"), /WebAssembly, which this browser does not support/);
+    assert.equal(await page.isVisible("#screen"), false);
+    assert.ok(!requested.includes("/korvelan.js") && !requested.includes("/korvelan.wasm"));
+    await page.close();
+});
