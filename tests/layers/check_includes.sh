@@ -2,7 +2,8 @@
 # Checks the include graph of the code folders against the Code map of README.md: every
 # code folder (a top-level folder with a CMakeLists.txt, tests, benchmarks and tools aside)
 # has a row, every row a folder, each #include "folder/..." names the folder itself or one
-# of its row, and only screen/ includes SDL.
+# of its row (app/ only where the row names it), only screen/ includes SDL, and only
+# screen/ and web/ include emscripten's headers (the browser's code).
 set -euo pipefail
 top=${1:?usage: check_includes.sh SOURCE_DIR}
 cd "$top"
@@ -39,7 +40,11 @@ for folder in "${!allowed[@]}"; do
     [[ -d $folder ]] || continue
     while IFS=: read -r file _ included; do
         [[ $included == "$folder" ]] && continue
-        [[ $included == app ]] && fail "$file includes app/: no folder may"
+        if [[ $included == app ]]; then
+            [[ " ${allowed[$folder]} " == *" app "* ]] ||
+                fail "$file includes app/: no folder may whose row does not name it"
+            continue
+        fi
         [[ ${allowed[$folder]} == "*" ]] && continue
         [[ " ${allowed[$folder]} " == *" $included "* ]] ||
             fail "$file includes $included/, which the Code map does not allow $folder/"
@@ -47,6 +52,10 @@ for folder in "${!allowed[@]}"; do
         sed -E 's/^([^:]+):([0-9]+):#include "([a-z_]+)\/.*/\1:\2:\3/')
     if [[ $folder != screen ]] && grep -rln --include='*.h' --include='*.cpp' -E '^#include <SDL' "$folder"; then
         fail "$folder/ includes SDL: only screen/ may"
+    fi
+    if [[ $folder != screen && $folder != web ]] &&
+        grep -rln --include='*.h' --include='*.cpp' -E '^#include <emscripten' "$folder"; then
+        fail "$folder/ includes emscripten: only screen/ and web/ may"
     fi
 done
 
