@@ -216,19 +216,20 @@ async function downloadFile(page, name) {
     return readFileSync(path);
 }
 
-// Whether closing the page asks first (the page is left open when it asks).
+// Whether closing the page asks first: either the browser asks (and the page, told to stay,
+// stays open) or the page closes.
 async function closingAsks(page) {
-    let asked = false;
-    const answer = async (dialog) => {
-        asked = dialog.type() === "beforeunload";
-        await dialog.dismiss();
-    };
-    page.on("dialog", answer);
-    const closed = new Promise((done) => page.once("close", () => done(true)));
+    const outcome = patiently(new Promise((done) => {
+        page.once("dialog", async (dialog) => {
+            assert.equal(dialog.type(), "beforeunload");
+            await dialog.dismiss();
+            done(true);
+        });
+        page.once("close", () => done(false));
+    }), "ask or close");
     await page.close({ runBeforeUnload: true });
-    const wasClosed = await Promise.race([closed, new Promise((done) => setTimeout(() => done(false), 2000))]);
-    page.off("dialog", answer);
-    assert.equal(asked, !wasClosed, "a page that asks stays open, one that does not closes");
+    const asked = await outcome;
+    assert.equal(page.isClosed(), !asked);
     return asked;
 }
 
