@@ -65,6 +65,7 @@ bool fileInput(Session& s) {
     }
 
     applyDataFile(data, s.profile, s.table, s.curve);
+    s.history.startAfresh(s.table, s.curve);
     plotProfile(s);
     if (data.truncated()) {
         showPlotNotice(
