@@ -477,23 +477,40 @@ std::optional<std::array<std::optional<float>, MaxBodies>> estimateLowerDepths(
         }
     }
 
-    // A start for each H from a scan over 0.1 m to 100 km, the others at their best so far;
+    // A start for each H from a scan over 0.1 m to 100 km, the others at their best so far
+    // (the residuals of all the others kept, so that each trial adds one sheet's values);
     // then all of them together by least squares.
     const std::size_t m = problem.sheets.size();
     std::vector<double> u(m, std::log(100.0));
+    std::vector<double> residual(samples), without(samples);
+    problem.residuals(u, residual);
+    const auto contribution = [&](std::size_t k, double lower, std::size_t i) {
+        return i < problem.sheets[k].count
+                   ? problem.sheetValue(problem.sheets[k], lower, i, nullptr)
+                   : 0.0;
+    };
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t k = 0; k < m; ++k) {
-            double bestU = u[k], best = problem.squaredSum(u);
+            for (std::size_t i = 0; i < samples; ++i) {
+                without[i] = residual[i] - contribution(k, std::exp(u[k]), i);
+            }
+            double bestU = u[k], best = std::numeric_limits<double>::infinity();
             for (int step = -12; step <= 60; ++step) {
-                std::vector<double> trial = u;
-                trial[k] = std::log(10.0) * step / 12.0;
-                const double sum = problem.squaredSum(trial);
+                const double trial = std::log(10.0) * step / 12.0;
+                double sum = 0.0;
+                for (std::size_t i = 0; i < samples; ++i) {
+                    const double r = without[i] + contribution(k, std::exp(trial), i);
+                    sum += std::isfinite(r) ? r * r : RefusedResidual;
+                }
                 if (sum < best) {
                     best = sum;
-                    bestU = trial[k];
+                    bestU = trial;
                 }
             }
             u[k] = bestU;
+            for (std::size_t i = 0; i < samples; ++i) {
+                residual[i] = without[i] + contribution(k, std::exp(u[k]), i);
+            }
         }
     }
     if (samples > m) {
