@@ -28,6 +28,10 @@ constexpr Budget Budgets[] = {
     {"BM_AddBody", "", 1000, "us", "adding a body: dialog keys, sampling, redraw"},
     {"BM_WholeSession", "", 100, "ms", "whole scripted session, headless"},
     {"BM_HeadlessSessionPeakMemory", "peak_MiB", 16, "MiB", "peak memory of the session"},
+    {"BM_Misfit", "", 50, "us", "misfit of 1500 points"},
+    {"BM_UndoWithRedraw", "", 1000, "us", "taking a change back, with the redraw"},
+    {"BM_RefineBodies", "", 20, "ms", "refining BODIES.DAT's 3 bodies from 20 % off"},
+    {"BM_RefineFullTable", "", 200, "ms", "refining 35 bodies on LONG.DAT"},
 };
 
 struct Figure {
