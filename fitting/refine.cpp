@@ -625,7 +625,7 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
     const auto points =
         static_cast<std::size_t>(std::clamp<std::int32_t>(profile.pointCount, 0, MaxPoints));
     for (std::size_t i = 0; i < points; ++i) {
-        if (!lookup.valueAt(profile.x[i])) continue;
+        if (!lookup.valueAt(widen(profile.x[i]))) continue;
         xs.push_back(widen(profile.x[i]));
         vs.push_back(widen(profile.v[i]));
     }

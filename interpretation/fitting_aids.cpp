@@ -99,7 +99,7 @@ void drawResidualCurve(Session& s) {
     const auto count =
         static_cast<std::size_t>(std::clamp<std::int32_t>(p.pointCount, 0, MaxPoints));
     for (std::size_t i = 0; i < count; ++i) {
-        const std::optional<double> model = lookup.valueAt(p.x[i]);
+        const std::optional<double> model = lookup.valueAt(widen(p.x[i]));
         if (!model) continue;
         const float residual = saturateToSingle(widen(p.v[i]) - *model);
         const int column = fieldColumn(p, p.x[i]), row = plotRow(p, residual);

@@ -98,14 +98,15 @@ TEST_P(RefineRecovers, TheSampleFilesBodiesFromAStartTwentyPerCentOff) {
     const std::vector<TrueBody> truth = testing::sampleBodies(c.file);
     for (const ParameterResult& p : r.parameters) {
         const TrueBody& t = truth[static_cast<std::size_t>(p.row - 1)];
-        const double expected = p.parameter == FitParameter::OriginX  ? t.originX
-                                : p.parameter == FitParameter::Moment ? t.moment
-                                : p.parameter == FitParameter::Depth  ? t.depth
-                                : p.parameter == FitParameter::Angle  ? t.polAngle
-                                                                      : t.lowerDepth;
+        const float expected = p.parameter == FitParameter::OriginX  ? t.originX
+                               : p.parameter == FitParameter::Moment ? t.moment
+                               : p.parameter == FitParameter::Depth  ? t.depth
+                               : p.parameter == FitParameter::Angle  ? t.polAngle
+                                                                     : t.lowerDepth;
         ASSERT_TRUE(p.standardError.has_value()) << p.row << " " << fitParameterName(p.parameter);
         const double slack = p.parameter == FitParameter::OriginX ? 0.5 : 0.0;
-        EXPECT_NEAR(p.refined, expected, 4.0 * *p.standardError + slack)
+        EXPECT_NEAR(static_cast<double>(p.refined), static_cast<double>(expected),
+                    4.0 * *p.standardError + slack)
             << c.file << " row " << p.row << " " << fitParameterName(p.parameter);
         // The result's table holds the refined values.
         const BodyRow& row = r.table.rows[static_cast<std::size_t>(p.row - 1)];
@@ -185,7 +186,9 @@ TEST(Refine, HeldParametersStayAndTheStandardErrorFollowsSigmaSquared) {
     const BodyFormula fitted = sphereFormula(after.moment, after.depth, after.polAngle);
     const CurveLookup lookup(w.curve);
     for (int i = 0; i < w.profile.pointCount; ++i) {
-        if (!lookup.valueAt(w.profile.x[static_cast<std::size_t>(i)])) continue;
+        if (!lookup.valueAt(static_cast<double>(w.profile.x[static_cast<std::size_t>(i)]))) {
+            continue;
+        }
         ++n;
         const double d = static_cast<double>(w.profile.x[static_cast<std::size_t>(i)]) -
                          static_cast<double>(after.originX);
