@@ -664,9 +664,7 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
         const bool moved =
             steps.empty() ? u != Eigen::Map<const VectorXd>(u0.data(), static_cast<Eigen::Index>(p))
                           : u != steps.back();
-        if (moved) {
-            steps.push_back(u);
-        }
+        if (moved) steps.push_back(u);
     }
     if (status == Eigen::LevenbergMarquardtSpace::TooManyFunctionEvaluation) limitReached = true;
 
@@ -703,8 +701,9 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
         final[i][FitParameter::OriginX] = widen(row.originX);
         final[i][FitParameter::Moment] = widen(row.moment);
         final[i][FitParameter::Depth] = widen(row.depth);
-        if (final[i].model == BodyModel::Sheet)
+        if (final[i].model == BodyModel::Sheet) {
             final[i][FitParameter::LowerDepth] = widen(at->lowerDepth[i]);
+        }
         final[i][FitParameter::Angle] = widen(row.polAngle);
     }
     for (ParameterResult& pr : r.parameters) {
