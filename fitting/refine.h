@@ -16,6 +16,12 @@
 //     // parameter of every row with its start, refined value and standard error;
 //     // r.strongCorrelations() the pairs whose correlation exceeds 0.95 in magnitude.
 //
+// changed() (Refined, StepLimitReached) and NotLower (the start was already best) are the
+// outcomes of a refinement that ran; every other outcome says why it could not run, and
+// leaves r.table and r.curve as given. N is the number of points that count for the curve
+// given; r.after.count, those of the result's curve, can differ from it by a point at the
+// end (the grid's last sample follows the last body's origin).
+//
 // Nothing is read from or written to anything but the arguments. The profile's span
 // (startX, endX) is taken from its first and last point, as the plot fills it.
 //
