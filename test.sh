@@ -7,10 +7,11 @@ cd "$(dirname "$0")"
 .ci/install-deps test
 jobs=$(nproc)
 
+# build-test and build-sanitize are the tests' own: ./run.sh builds the program in build/.
 echo "== Build with warnings as errors"
-cmake -S . -B build -DKORVELAN_WERROR=ON -DKORVELAN_TESTS=ON >/dev/null
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+cmake -S . -B build-test -DKORVELAN_WERROR=ON -DKORVELAN_TESTS=ON >/dev/null
+cmake --build build-test -j"$jobs"
+ctest --test-dir build-test --output-on-failure -j"$jobs"
 
 echo "== Build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVELAN_WERROR=ON -DKORVELAN_TESTS=ON \

@@ -1,10 +1,8 @@
 // korvelan: interactive interpretation of self-potential profiles.
 
 #include <csignal>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,7 +11,9 @@
 #include "screen/keyscript.h"
 #include "screen/png.h"
 #include "screen/printers.h"
-#include "screen/sdl_window.h"
+#include "screen/resource_folder.h"
+#include "screen/whole_file.h"
+#include "screen/window_module.h"
 
 using namespace korvelan;
 
@@ -22,6 +22,30 @@ namespace {
 int badCommandLine(const std::string& message) {
     std::cerr << "korvelan: " << message << "\n";
     return 2;
+}
+
+// Where the screen is shown and where the keys come from, by backend: a headless run shows
+// the screen nowhere and takes every key from its script; the window shows it and, without a
+// script, is the keyboard too. The window's module is loaded only when the program opens
+// the window, so nothing else maps a window library.
+struct Devices {
+    std::unique_ptr<Display> display;
+    std::unique_ptr<KeySource> script;
+    KeySource* keys = nullptr;
+};
+
+Devices makeDevices(const Options& options, std::unique_ptr<KeySource> script) {
+    Devices d;
+    d.script = std::move(script);
+    if (options.headless) {
+        d.display = std::make_unique<Display>();
+        d.keys = d.script.get();
+        return d;
+    }
+    auto window = std::make_unique<ModuleWindow>(WindowOptions{options.scale, options.fullscreen});
+    d.keys = d.script ? d.script.get() : window.get();
+    d.display = std::move(window);
+    return d;
 }
 
 }  // namespace
@@ -36,17 +60,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::cout << "korvelan 1.0.0\n";
+        std::cout << "korvelan " KORVELAN_VERSION "\n";
         return 0;
     }
 
-    std::unique_ptr<ScriptKeys> script;
+    std::unique_ptr<KeySource> script;
     if (options.keysFile) {
-        std::ifstream file(*options.keysFile, std::ios::binary);
-        if (!file) return badCommandLine("cannot read the key script '" + *options.keysFile + "'");
-        std::ostringstream text;
-        text << file.rdbuf();
-        KeyScriptResult keys = parseKeyScript(text.str());
+        std::string text;
+        if (readWholeStream(*options.keysFile, text) != FileReadStatus::Read)
+            return badCommandLine("cannot read the key script '" + *options.keysFile + "'");
+        KeyScriptResult keys = parseKeyScript(text);
         if (keys.error)
             return badCommandLine("key script '" + *options.keysFile + "' " + *keys.error);
         script = std::make_unique<ScriptKeys>(std::move(keys.tokens));
@@ -62,14 +85,10 @@ int main(int argc, char** argv) {
         printer = std::make_unique<FilePrinter>(options.printer);
     }
 
-    Display headless;
-    std::unique_ptr<SdlWindow> window;
-    if (!options.headless)
-        window = std::make_unique<SdlWindow>(WindowOptions{options.scale, options.fullscreen});
-    Display& display = window ? static_cast<Display&>(*window) : headless;
-    KeySource& keys = script ? static_cast<KeySource&>(*script) : static_cast<KeySource&>(*window);
-
-    Program program(display, keys, *printer, std::cout, std::cerr);
+    const Devices devices = makeDevices(options, std::move(script));
+    Program program(*devices.display, *devices.keys, *printer, std::cout, std::cerr);
+    program.setResourceFolder(findResourceFolder());
+    if (options.file) program.setFileToOpen(*options.file);
     const int status = program.run();
     std::cout.flush();
     if (options.screenshot && program.graphicsOpened()) {

@@ -118,13 +118,17 @@ void runMenuLoop(Session& s, const HandlerTable& handlers) {
             const Handler handler = handlers[static_cast<std::size_t>(st.menu - 1)]
                                             [static_cast<std::size_t>(st.item - 1)];
             if (handler) handler(s);
-            // A print job is all that one menu action printed.
-            s.gfx.endPrintJob();
-            drawMenu(s, st.menu);
-            st.item = 1;
-            drawMenu(s, 0);
+            finishMenuAction(s);
         }
     }
+}
+
+void finishMenuAction(Session& s) {
+    // A print job is all that one menu action printed.
+    s.gfx.endPrintJob();
+    drawMenu(s, s.state.menu);
+    s.state.item = 1;
+    drawMenu(s, 0);
 }
 
 }  // namespace korvelan

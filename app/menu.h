@@ -3,6 +3,7 @@
 // runs the handler of each chosen line.
 
 #include <array>
+#include <string_view>
 
 #include "widgets/session.h"
 
@@ -15,6 +16,11 @@ using HandlerTable = std::array<std::array<Handler, 4>, 3>;
 // The handlers of the program's menus.
 const HandlerTable& menuHandlers();
 
+// Reads a file named on the command line as File input reads a data file, or as Model
+// input reads a model file when the name ends in .mod in any case (dataFileName becomes
+// the file's own name, cut to 15 characters), then runs the interpretation on it.
+void openNamedFile(Session& s, std::string_view path);
+
 void drawMainScreen(Session& s);
 void drawMenuTitle(Session& s, int m, int colour);
 void drawMenuItem(Session& s, int k, int colour);
@@ -22,5 +28,8 @@ void drawMenu(Session& s, int n);
 
 // Runs until the exit question is answered with y.
 void runMenuLoop(Session& s, const HandlerTable& handlers);
+// What the menu loop does after each action it ran: the print job ended, the pull-down
+// column and the menu bar drawn again.
+void finishMenuAction(Session& s);
 
 }  // namespace korvelan

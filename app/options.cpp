@@ -4,18 +4,72 @@
 
 namespace korvelan {
 
+// The one description of the command line: `korvelan --help` prints it and the manual page
+// korvelan.1 is made from it (help2man), so its layout follows help2man's reading: a usage
+// line, option lines starting with "-", "Options:", "Files:" and "Examples:" as sections,
+// other headings ending in ':' as subsections, tagged paragraphs aligned at column 25.
 const char* const UsageText =
-    "usage: korvelan [--keys FILE [--headless]] [--screenshot FILE.png]\n"
-    "                [--printer PATH | --printer '|COMMAND'] [--scale N] [--fullscreen]\n"
+    "Usage: korvelan [OPTION]... [--] [FILE]\n"
+    "Interpret a self-potential (SP) profile by hand: place spheres, horizontal cylinders\n"
+    "and inclined sheets under it and watch their summed anomaly over the field curve.\n"
     "\n"
+    "With no option the program opens a window, reads the keyboard and prints to the file\n"
+    "korvelan.prn in the working directory. FILE is read after the title screen as File\n"
+    "input reads a data file, or as Model input reads a model file when its name ends in\n"
+    ".mod in any case; the interpretation run then starts on it.\n"
+    "\n"
+    "Options:\n"
     "  --keys FILE            take the keys from a key script instead of the keyboard\n"
     "  --headless             no window: the screen exists only in memory (needs --keys)\n"
     "  --screenshot FILE.png  write the screen to FILE.png when the program ends\n"
     "  --printer PATH         append the printer stream to PATH (default korvelan.prn)\n"
     "  --printer '|COMMAND'   pipe each print job into COMMAND, run by the shell\n"
-    "  --scale N              window size: N times 640 x 480\n"
+    "  --scale N              window size: N times 640 x 480 (1 to 16)\n"
     "  --fullscreen           start in full screen (Alt+Enter switches)\n"
-    "  --help, --version      this text, the version\n";
+    "  --                     end the options: a FILE after it may begin with '-'\n"
+    "  -h, --help             print this help and exit\n"
+    "  --version              print the version and exit\n"
+    "\n"
+    "Keys:\n"
+    "  Title screen           any key goes on; Esc ends the program\n"
+    "  Menus                  Left and Right choose File, Print or Notes, Up and Down a\n"
+    "                         line, Enter runs it; Esc asks whether to leave (y or n)\n"
+    "  Text fields            (file names, titles) printable characters, Backspace takes\n"
+    "                         one back, Enter accepts, Esc cancels\n"
+    "  Interpretation run     Left and Right move the arrow along the zero line; 1 to 9\n"
+    "                         set its speed in pixels, 0 sets 10; P, C or S adds a sphere,\n"
+    "                         a horizontal cylinder or an inclined sheet at the arrow; Esc\n"
+    "                         ends the run (File > Interpretation reopens it)\n"
+    // The fitting aids of the interpretation run are listed here, after the run's own keys:
+    // Del or Backspace, Ins, F, M, R and G.
+    "  Body parameters        digits and one point, Backspace takes one back, Enter ends a\n"
+    "                         value (Enter alone gives 0); then y keeps the body and n\n"
+    "                         asks again; Esc in a value cancels the body\n"
+    "  Messages               any key goes on, as on the table of Result notes\n"
+    "  Help pages             Esc leaves; on the sphere page PgDn shows the legend of\n"
+    "                         the variables and PgUp goes back\n"
+    "\n"
+    "Exit status:\n"
+    "  0                      the program ended normally, also after a start-up message\n"
+    "                         about a missing resource or font file\n"
+    "  1                      the resource file is damaged\n"
+    "  2                      bad command line or key script\n"
+    "  3                      the key script ran out while the program waited for a key\n"
+    "\n"
+    "Files:\n"
+    "  ekmod.dkd, kvbole.fnt, kvrom.fnt, kvtimes.fnt\n"
+    "                         the resource file and the fonts, taken from the working\n"
+    "                         directory when it holds any of them, else from\n"
+    "                         ../share/korvelan beside the program's folder\n"
+    "  *.DAT                  field data: one point per line, x in metres and V in\n"
+    "                         millivolts; header lines and # comments are passed over\n"
+    "  *.MOD                  models written by Model saving and read by Model input\n"
+    "  korvelan.prn           the default printer destination, appended to\n"
+    "\n"
+    "Examples:\n"
+    "  $ korvelan ~/surveys/line7/SPHERE.DAT\n"
+    "  $ korvelan --printer '|lp -o raw' line7.mod\n"
+    "  $ korvelan --headless --keys session.txt --screenshot end.png\n";
 
 OptionsResult parseOptions(std::span<const std::string_view> args) {
     OptionsResult result;
@@ -24,8 +78,22 @@ OptionsResult parseOptions(std::span<const std::string_view> args) {
         result.error = std::move(message);
         return result;
     };
+    bool optionsEnded = false;  // after "--" every argument is a PATH
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || !arg.starts_with('-') || arg == "-") {
+            if (arg.empty()) return fail("the file name is empty");
+            if (o.file) {
+                return fail("more than one file named ('" + *o.file + "' and '" + std::string(arg) +
+                            "')");
+            }
+            o.file = std::string(arg);
+            continue;
+        }
         std::optional<std::string_view> inlineValue;
         if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
             inlineValue = arg.substr(eq + 1);

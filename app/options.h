@@ -1,6 +1,7 @@
 #pragma once
-// The command line: which devices the program uses. With no option at all it opens a
-// window, reads the keyboard and prints to korvelan.prn in the working directory.
+// The command line: which devices the program uses, and a file to open. With no argument at
+// all it opens a window, reads the keyboard and prints to korvelan.prn in the working
+// directory.
 
 #include <optional>
 #include <span>
@@ -18,6 +19,9 @@ struct Options {
     bool fullscreen = false;                // --fullscreen
     bool help = false;                      // --help
     bool version = false;                   // --version
+    // PATH: a data file, or a model file when its name ends in .mod in any case, read
+    // after the title screen as File input or Model input reads it.
+    std::optional<std::string> file;
 };
 
 struct OptionsResult {

@@ -1,24 +1,30 @@
 #include "app/program.h"
 
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <limits>
+#include <span>
+#include <string>
 
 #include "app/title.h"
 
 namespace korvelan {
 
-std::optional<ResourcePack> loadResources(std::ostream& console, int& exitStatus) {
-    std::ifstream file(ResourceFileName, std::ios::binary);
-    if (!file) {
+std::optional<ResourcePack> loadResources(const std::filesystem::path& folder,
+                                          std::ostream& console, int& exitStatus,
+                                          FileIdentity* file) {
+    std::string bytes;
+    const FileReadStatus read = readWholeFile((folder / ResourceFileName).string(), bytes,
+                                              std::numeric_limits<std::size_t>::max(), file);
+    if (read == FileReadStatus::CannotOpen) {
         console << "Ekmod.dkd is not found\n";
         exitStatus = 0;
         return std::nullopt;
     }
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
-                                          std::istreambuf_iterator<char>()};
     std::string error;
-    auto pack = file.bad() ? std::nullopt : parseResources(bytes, &error);
+    auto pack = read != FileReadStatus::Read
+                    ? std::nullopt
+                    : parseResources(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                               bytes.size()),
+                                     &error);
     if (!pack) {
         if (error.empty()) error = "the file";
         console << "Ekmod.dkd is damaged: cannot read " << error << "\n";
@@ -53,20 +59,31 @@ Program::Program(Display& display, KeySource& keys, PrinterPort& printer, std::o
     : display_(display), graphics_(display, keys, printer), console_(console), errors_(errors) {}
 
 int Program::run(const HandlerTable& handlers) {
+    int status = 0;
     try {
-        return startAndLoop(handlers);
+        status = startAndLoop(handlers);
     } catch (const KeysExhausted&) {
         errors_ << "key script ended while waiting for a key\n";
-        return 3;
+        status = 3;
     } catch (const ProgramExit& exit) {
-        return exit.status;
+        status = exit.status;
     }
+    // A job that the end cut short is ended here, where a window closed during its wait
+    // still ends it at once.
+    try {
+        graphics_.endPrintJob();
+    } catch (const ProgramExit&) {
+    }
+    return status;
 }
 
 int Program::startAndLoop(const HandlerTable& handlers) {
     int status = 0;
-    const auto pack = loadResources(console_, status);
+    FileIdentity resourceFile;
+    const auto pack = loadResources(resourceFolder_, console_, status, &resourceFile);
+    graphics_.setFontFolder(resourceFolder_);
     if (!pack) return status;
+    graphics_.addProgramFile(resourceFile);
     if (!checkFontFiles(graphics_, console_)) return 0;
     session_ = std::make_unique<Session>(graphics_, *pack);
     session_->menuWaitProbe = probe_;
@@ -84,6 +101,10 @@ int Program::startAndLoop(const HandlerTable& handlers) {
     drawMainScreen(*session_);
     drawMenu(*session_, 1);
     drawMenu(*session_, 0);
+    if (fileToOpen_) {
+        openNamedFile(*session_, *fileToOpen_);
+        finishMenuAction(*session_);
+    }
     runMenuLoop(*session_, handlers);
     wipeScreen(graphics_);
     graphics_.closeGraphics();

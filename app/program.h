@@ -2,23 +2,29 @@
 // One run of the program, from the resource file to the closing wipe, on whatever devices
 // it is given: the real window and keyboard, or a headless screen and a key script.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "app/menu.h"
 #include "screen/graphics.h"
 #include "screen/resources.h"
+#include "screen/whole_file.h"
 #include "widgets/session.h"
 
 namespace korvelan {
 
 inline constexpr const char* ResourceFileName = "ekmod.dkd";
 
-// Reads the resource file from the working directory. On failure writes the console line
-// and returns nothing; `exitStatus` is then the status to end with.
-std::optional<ResourcePack> loadResources(std::ostream& console, int& exitStatus);
+// Reads the resource file from `folder` (empty for the working directory). On failure
+// writes the console line and returns nothing; `exitStatus` is then the status to end with.
+// `file`, when given, is set to the file that was read.
+std::optional<ResourcePack> loadResources(const std::filesystem::path& folder,
+                                          std::ostream& console, int& exitStatus,
+                                          FileIdentity* file = nullptr);
 
 // Tries the three font files in order, writing a line for each one that cannot be loaded;
 // false when any failed (the closing blank line written). The fonts loaded stay loaded.
@@ -38,6 +44,11 @@ class Program {
     bool graphicsOpened() const { return graphicsOpened_; }
     // The session of the run; null until start-up has read the resources and fonts.
     Session* session() { return session_.get(); }
+    // The folder of the resource and font files (see findResourceFolder); empty, as
+    // before it is set, for the working directory.
+    void setResourceFolder(std::filesystem::path folder) { resourceFolder_ = std::move(folder); }
+    // A file to open after the title screen, as openNamedFile opens it.
+    void setFileToOpen(std::string path) { fileToOpen_ = std::move(path); }
     // Handed to the session when start-up creates it (see Session::menuWaitProbe).
     void setMenuWaitProbe(std::function<void(const Session&)> probe) { probe_ = std::move(probe); }
 
@@ -50,6 +61,8 @@ class Program {
     std::ostream& errors_;
     std::unique_ptr<Session> session_;
     std::function<void(const Session&)> probe_;
+    std::optional<std::string> fileToOpen_;
+    std::filesystem::path resourceFolder_;
     bool graphicsOpened_ = false;
 };
 

@@ -81,13 +81,16 @@ bool confirmExit(Graphics& g, std::string_view prompt, int x) {
     }
 }
 
+// Black bands grow in from the four edges. Each step fills the bands up to 0..i from every
+// edge; what the step before filled is black already and nothing draws in between, so only
+// the strip from the previous edge on is filled again.
 void wipeScreen(Graphics& g) {
     g.setColour(0);
-    for (int i = 1; i <= 250; i += 10) {
-        g.drawRect(Filled, 0, 0, i, 479);
-        g.drawRect(Filled, 639 - i, 0, 639, 479);
-        g.drawRect(Filled, 0, 0, 639, i);
-        g.drawRect(Filled, 0, 479, 639, 479 - i);
+    for (int i = 1, from = 0; i <= 250; from = i, i += 10) {
+        g.drawRect(Filled, from, 0, i, 479);
+        g.drawRect(Filled, 639 - i, 0, 639 - from, 479);
+        g.drawRect(Filled, 0, from, 639, i);
+        g.drawRect(Filled, 0, 479 - from, 639, 479 - i);
         g.pause(WipeStepPause);
     }
 }

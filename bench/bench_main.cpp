@@ -1,50 +1,77 @@
-// The benchmarks' main: Google Benchmark's own report, then each figure beside its budget.
-// Exit status 1 when a figure is over its budget or a benchmark could not run.
+// The benchmarks' main: Google Benchmark's own report, then each figure beside its goal.
+// With --paired it also times whole processes against each other in paired runs: the
+// headless session against its peer written with numpy and matplotlib, and a headless start
+// that ends on the title screen against /bin/true. Exit status 1 when a figure misses its
+// goal or could not be measured.
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_support.h"
+#include "bench/paired.h"
+
 namespace {
 
-struct Budget {
-    std::string_view benchmark;  // the start of the benchmark's name
+using korvelan::bench::Command;
+using korvelan::bench::PairedTimes;
+using korvelan::bench::timePaired;
+
+// A goal is a bound that the measured figure must not pass: at most the limit (times,
+// memory), or at least it (how many times faster than the peer).
+enum class Bound { AtMost, AtLeast };
+
+struct Goal {
+    std::string_view benchmark;  // the start of the benchmark's name; empty for a paired run
     std::string_view counter;    // a counter's value is measured; empty for the real time
+    Bound bound;
     double limit;
-    std::string_view unit;  // "us", "ms" (times) or the counter's unit
+    std::string_view unit;  // "us", "ms" (times), "x" (ratios) or the counter's unit
     std::string_view label;
 };
 
-constexpr Budget Budgets[] = {
-    {"BM_SampleBody/sphere", "", 50, "us", "sampling a sphere (1500 samples)"},
-    {"BM_SampleBody/cylinder", "", 50, "us", "sampling a cylinder (1500 samples)"},
-    {"BM_SampleBody/sheet", "", 50, "us", "sampling a sheet (1500 samples)"},
-    {"BM_RedrawAfterBody", "", 1000, "us", "redraw after a body (1500 points and samples)"},
-    {"BM_AddBody", "", 1000, "us", "adding a body: dialog keys, sampling, redraw"},
-    {"BM_WholeSession", "", 100, "ms", "whole scripted session, headless"},
-    {"BM_HeadlessSessionPeakMemory", "peak_MiB", 16, "MiB", "peak memory of the session"},
-    {"BM_Misfit", "", 50, "us", "misfit of 1500 points"},
-    {"BM_UndoWithRedraw", "", 1000, "us", "taking a change back, with the redraw"},
-    {"BM_RefineBodies", "", 20, "ms", "refining BODIES.DAT's 3 bodies from 20 % off"},
-    {"BM_RefineFullTable", "", 200, "ms", "refining 35 bodies on LONG.DAT"},
+constexpr Goal Goals[] = {
+    {"BM_SampleBody/sphere", "", Bound::AtMost, 50, "us", "sampling a sphere (1500 samples)"},
+    {"BM_SampleBody/cylinder", "", Bound::AtMost, 50, "us", "sampling a cylinder (1500 samples)"},
+    {"BM_SampleBody/sheet", "", Bound::AtMost, 50, "us", "sampling a sheet (1500 samples)"},
+    {"BM_RedrawAfterBody", "", Bound::AtMost, 1000, "us",
+     "redraw after a body (1500 points and samples)"},
+    {"BM_AddBody", "", Bound::AtMost, 300, "us", "adding a body: dialog keys, sampling, redraw"},
+    {"BM_WholeSession", "", Bound::AtMost, 10, "ms", "whole scripted session, in this process"},
+    {"BM_HeadlessSessionPeakMemory", "peak_MiB", Bound::AtMost, 16, "MiB",
+     "peak memory of the headless session"},
+    {"BM_ExportAllFour", "", Bound::AtMost, 200, "ms",
+     "korvelan-export: CSV, SVG, PDF, PNG (1500 pts)"},
+    {"BM_Misfit", "", Bound::AtMost, 50, "us", "misfit of 1500 points"},
+    {"BM_UndoWithRedraw", "", Bound::AtMost, 1000, "us", "taking a change back, with the redraw"},
+    {"BM_RefineBodies", "", Bound::AtMost, 20, "ms", "refining BODIES.DAT's 3 bodies from 20 % off"},
+    {"BM_RefineFullTable", "", Bound::AtMost, 200, "ms", "refining 35 bodies on LONG.DAT"},
 };
 
+constexpr Goal PeerGoal{"",  "",  Bound::AtLeast,
+                        200, "x", "headless session process: times faster than the peer"};
+constexpr Goal StartGoal{"", "",  Bound::AtMost,
+                         3,  "x", "headless start to the title screen: times /bin/true"};
+
 struct Figure {
-    const Budget* budget;
+    const Goal* goal;
     double measured = 0;
     bool failed = false;
 };
 
 // Google Benchmark's console report (in colour on a terminal), keeping the figures that have
-// a budget: of repeated runs the median, otherwise the one run.
-class BudgetReporter : public benchmark::ConsoleReporter {
+// a goal: of repeated runs the median, otherwise the one run.
+class GoalReporter : public benchmark::ConsoleReporter {
   public:
-    BudgetReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+    GoalReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
@@ -55,15 +82,15 @@ class BudgetReporter : public benchmark::ConsoleReporter {
                 continue;
             }
             const std::string name = run.benchmark_name();
-            for (const Budget& b : Budgets) {
-                if (name.rfind(b.benchmark, 0) != 0) continue;
-                Figure f{&b};
+            for (const Goal& g : Goals) {
+                if (name.rfind(g.benchmark, 0) != 0) continue;
+                Figure f{&g};
                 f.failed = run.error_occurred;
-                if (b.counter.empty()) {
+                if (g.counter.empty()) {
                     const double seconds =
                         run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-                    f.measured = seconds * (b.unit == "ms" ? 1e3 : 1e6);
-                } else if (const auto c = run.counters.find(std::string(b.counter));
+                    f.measured = seconds * (g.unit == "ms" ? 1e3 : 1e6);
+                } else if (const auto c = run.counters.find(std::string(g.counter));
                            c != run.counters.end()) {
                     f.measured = c->second.value;
                 } else {
@@ -77,27 +104,81 @@ class BudgetReporter : public benchmark::ConsoleReporter {
     std::vector<Figure> figures;
 };
 
+// The paired process runs, in a working directory with the assets and LONG.DAT. Each prints
+// the two medians, and gives its ratio as a figure.
+std::vector<Figure> pairedFigures() {
+    korvelan::bench::WorkDir dir;
+    {
+        std::ofstream session("session.keys");
+        session << korvelan::bench::sessionScript();
+        std::ofstream title("title.keys");
+        title << "Esc  # on the title screen: the closing wipe and the end\n";
+    }
+    const std::string korvelan = KORVELAN_BINARY_PATH;
+    const char* python = std::getenv("KORVELAN_PEER_PYTHON");
+    const Command session{
+        "korvelan session",
+        {korvelan, "--headless", "--keys", "session.keys", "--printer", "session.prn"}};
+    const Command peer{"peer",
+                       {python ? python : "/usr/bin/python3", "-I",
+                        KORVELAN_SOURCE_DIR "/bench/peer_session.py", "LONG.DAT", "peer.png"}};
+    const Command start{"korvelan start", {korvelan, "--headless", "--keys", "title.keys"}};
+    const Command truth{"/bin/true", {"/bin/true"}};
+
+    std::vector<Figure> figures;
+    const auto report = [&figures](const Goal& goal, const Command& a, const Command& b,
+                                   const PairedTimes& t, bool aOverB) {
+        std::printf("paired: %-18s %10.2f ms   %-18s %10.2f ms   (medians)\n", a.label.c_str(),
+                    t.medianA * 1e3, b.label.c_str(), t.medianB * 1e3);
+        Figure f{&goal};
+        f.failed = !t.error.empty() || t.medianA <= 0 || t.medianB <= 0;
+        if (!t.error.empty()) std::printf("paired: %s\n", t.error.c_str());
+        if (!f.failed) f.measured = aOverB ? t.medianA / t.medianB : t.medianB / t.medianA;
+        figures.push_back(f);
+    };
+    std::printf("\n");
+    report(PeerGoal, session, peer, timePaired(session, peer, 7), false);
+    report(StartGoal, start, truth, timePaired(start, truth, 200), true);
+    return figures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-    BudgetReporter reporter;
+    bool paired = false;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strcmp(argv[i], "--paired") == 0) {
+            paired = true;
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
+    GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-
-    bool allWithin = true;
-    std::printf("\n%-48s %12s %12s  %s\n", "figure", "measured", "budget", "");
-    for (const Figure& f : reporter.figures) {
-        const Budget& b = *f.budget;
-        const bool within = !f.failed && f.measured <= b.limit;
-        allWithin = allWithin && within;
-        const std::string unit(b.unit);
-        std::printf("%-48.*s %8.2f %-3s %8.0f %-3s  %s\n", static_cast<int>(b.label.size()),
-                    b.label.data(), f.measured, unit.c_str(), b.limit, unit.c_str(),
-                    f.failed ? "FAILED"
-                    : within ? "within"
-                             : "OVER");
+    std::vector<Figure> figures = reporter.figures;
+    if (paired) {
+        for (const Figure& f : pairedFigures()) figures.push_back(f);
     }
-    return allWithin ? 0 : 1;
+
+    bool allMet = true;
+    std::printf("\n%-54s %12s %14s  %s\n", "figure", "measured", "goal", "");
+    for (const Figure& f : figures) {
+        const Goal& g = *f.goal;
+        const bool met =
+            !f.failed && (g.bound == Bound::AtMost ? f.measured <= g.limit : f.measured >= g.limit);
+        allMet = allMet && met;
+        const std::string unit(g.unit);
+        std::printf("%-54.*s %8.2f %-3s %2s %6.0f %-3s  %s\n", static_cast<int>(g.label.size()),
+                    g.label.data(), f.measured, unit.c_str(),
+                    g.bound == Bound::AtMost ? "<=" : ">=", g.limit, unit.c_str(),
+                    f.failed ? "FAILED"
+                    : met    ? "met"
+                             : "MISSED");
+    }
+    return allMet ? 0 : 1;
 }

@@ -2,7 +2,6 @@
 // the real korvelan binary run headless (its peak memory, the child's ru_maxrss).
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,19 +44,11 @@ void BM_WholeSession(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeSession)->Unit(benchmark::kMillisecond);
 
-// The peak resident memory of the real program over the whole session. A forked child's
-// ru_maxrss also counts what it held before its exec, that is this process's own resident
-// memory at the fork; that figure is reported beside it, and a child figure no larger than it
-// is refused as unmeasured.
-long residentKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return 0;
-}
-
+// The peak resident memory of the real program over the whole session, run by the small
+// launcher korvelan-peak-rss (bench/peak_rss.cpp): a forked child's ru_maxrss also counts what
+// it held before its exec, its parent's resident memory at the fork, and the launcher keeps
+// that part small. The launcher's own figure is reported beside the peak, and a peak no larger
+// than it is refused as unmeasured.
 void BM_HeadlessSessionPeakMemory(benchmark::State& state) {
     WorkDir dir;
     {
@@ -66,18 +57,18 @@ void BM_HeadlessSessionPeakMemory(benchmark::State& state) {
     }
     long peak = 0, own = 0;
     for (auto _ : state) {
-        own = std::max(own, residentKilobytes());
         const auto start = std::chrono::steady_clock::now();
         const pid_t child = fork();
         if (child == 0) {
+            const std::string launcher = KORVELAN_PEAK_RSS_PATH;
             const std::string program = KORVELAN_BINARY_PATH;
-            execl(program.c_str(), program.c_str(), "--headless", "--keys", "session.keys",
-                  "--printer", "session.prn", static_cast<char*>(nullptr));
+            execl(launcher.c_str(), launcher.c_str(), "peak.txt", program.c_str(), "--headless",
+                  "--keys", "session.keys", "--printer", "session.prn",
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         int status = 0;
-        rusage usage{};
-        if (child < 0 || wait4(child, &status, 0, &usage) != child) {
+        if (child < 0 || waitpid(child, &status, 0) != child) {
             state.SkipWithError("the program could not be run");
             break;
         }
@@ -87,11 +78,18 @@ void BM_HeadlessSessionPeakMemory(benchmark::State& state) {
             state.SkipWithError("the program did not end the session with status 0");
             break;
         }
-        peak = std::max(peak, usage.ru_maxrss);
+        long childPeak = 0, launcherOwn = 0;
+        std::ifstream figures("peak.txt");
+        if (!(figures >> childPeak >> launcherOwn)) {
+            state.SkipWithError("the launcher wrote no figures");
+            break;
+        }
+        peak = std::max(peak, childPeak);
+        own = std::max(own, launcherOwn);
     }
-    if (peak <= own) state.SkipWithError("the child's peak is not above this process's memory");
+    if (peak <= own) state.SkipWithError("the child's peak is not above the launcher's memory");
     state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
-    state.counters["bench_rss_MiB"] = static_cast<double>(own) / 1024.0;
+    state.counters["launcher_MiB"] = static_cast<double>(own) / 1024.0;
 }
 BENCHMARK(BM_HeadlessSessionPeakMemory)
     ->UseManualTime()

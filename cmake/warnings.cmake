@@ -1,4 +1,5 @@
-# Project-wide compiler settings: warnings for every target, optional sanitizers.
+# Project-wide compiler settings: warnings for every target, optional sanitizers, and how
+# the programs link their C++ runtime.
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
                     -Wcast-align -Woverloaded-virtual -Wdouble-promotion
                     -Wformat=2 -Wimplicit-fallthrough)
@@ -19,3 +20,20 @@ if(KORVELAN_FUZZ)
                         -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# korvelan_program(target [STATIC_PNG]): a program that users start. It links the C++
+# runtime in: mapping libstdc++ and binding its symbols at every start costs about a
+# millisecond, more than the rest of a headless start. Not with the sanitizers, whose
+# runtimes expect the shared one. With STATIC_PNG (and the same option) libpng and zlib are
+# linked in as well (screen/CMakeLists.txt).
+option(KORVELAN_STATIC_LIBS
+       "Link the C++ runtime, libpng and zlib into the programs (a faster start)" ON)
+function(korvelan_program target)
+    cmake_parse_arguments(ARG "STATIC_PNG" "" "" ${ARGN})
+    if(KORVELAN_STATIC_LIBS AND NOT KORVELAN_SANITIZE AND NOT KORVELAN_FUZZ)
+        target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+        if(ARG_STATIC_PNG)
+            set_target_properties(${target} PROPERTIES KORVELAN_STATIC_PNG ON)
+        endif()
+    endif()
+endfunction()

@@ -41,11 +41,15 @@ bool fileInput(Session& s) {
     showFileNamePanel(g);
     if (editTextField(g, 33, 70, s.state.dataFileName.span(), 15) == FieldCancelled) return false;
     if (s.state.dataFileName.isBlank()) return false;
+    return readDataFile(s, s.state.dataFileName.trimmed());
+}
 
+bool readDataFile(Session& s, std::string_view name) {
+    Graphics& g = s.gfx;
     // The whole file is read into a temporary first: the profile changes only when all of
     // it could be read.
     std::string text;
-    switch (readTextFile(s.state.dataFileName.trimmed(), text)) {
+    switch (readTextFile(matchTypedName(name), text)) {
         case TextFileStatus::Read:
             break;
         case TextFileStatus::CannotOpen:

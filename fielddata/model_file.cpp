@@ -7,6 +7,7 @@
 #include "formats/text_file.h"
 #include "screen/drawing.h"
 #include "screen/text.h"
+#include "screen/whole_file.h"
 #include "widgets/dialogs.h"
 
 namespace korvelan {
@@ -39,6 +40,13 @@ void modelSaving(Session& s) {
     if (editTextField(g, 33, 70, s.modelFileName.span(), 15) == FieldCancelled) return;
     if (s.modelFileName.isBlank()) return;
 
+    // The resource file or a font file replaced by a model would take the text of the
+    // fonts away at once and keep the program from its next start.
+    if (const auto file = fileIdentity(s.modelFileName.trimmed()); file && g.isProgramFile(*file)) {
+        showPlotNotice(s, "The model could not be saved:",
+                       "that name is one of the program's own files", "Nothing has been changed.");
+        return;
+    }
     const std::string content = formatModelFile(s.table, s.profile, s.curve);
     std::string why;
     bool incomplete = false;
@@ -64,12 +72,16 @@ bool modelInput(Session& s) {
         return false;
     }
     if (s.state.dataFileName.isBlank()) return false;
+    return readModelFile(s, s.state.dataFileName.trimmed());
+}
 
+bool readModelFile(Session& s, std::string_view name) {
+    Graphics& g = s.gfx;
     // The whole file is read and checked first; the records change only when all of it
     // is a model file the program can hold. Otherwise it is treated as a file that cannot
     // be opened.
     std::string text;
-    const bool read = readTextFile(s.state.dataFileName.trimmed(), text) == TextFileStatus::Read;
+    const bool read = readTextFile(matchTypedName(name), text) == TextFileStatus::Read;
     const ModelFileContents model = read ? parseModelFile(text) : ModelFileContents{};
     if (!model.complete) {
         showPlotMessage(s, "The format of the file is not true for", "KORVELAN");

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "widgets/session.h"
 
@@ -14,6 +15,9 @@ void modelSaving(Session& s);
 // True when a model was read and drawn, so that the interpretation run follows. Body fields
 // written as asterisks read as 0, and the user is told so over the drawn plot.
 bool modelInput(Session& s);
+// The reading part of Model input for a name already given (as readDataFile takes it), with
+// its messages; dataFileName is left to the caller. True when a model was read and drawn.
+bool readModelFile(Session& s, std::string_view name);
 
 // The notices' lines (each at most MessageLineLength characters), naming `row`, the first
 // body row with such a value: after saving a model with values written as asterisks, and

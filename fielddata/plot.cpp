@@ -1,6 +1,7 @@
 #include "fielddata/plot.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 
@@ -30,44 +31,117 @@ std::size_t usableCount(std::int32_t count, std::size_t capacity) {
 
 }  // namespace
 
-float mapToPlot(float max, float min, float value, float low, float high) {
-    const float range = max - min;
-    if (range == 0.0f) {
-        // A zero range (one point, or all values equal): the range is widened by
-        // max(1, |min|) on either side, so that the value lies in the middle of the plot
-        // and any other value (the zero line, a model curve) keeps a sensible scale.
-        const float half = std::max(1.0f, std::fabs(min));
-        const float factor = (high - low) / half * 0.5f;
-        return low + (high - low) * 0.5f + (value - min) * factor;
+namespace {
+
+// mapToPlot for one axis: what depends only on the axis (the range, the factor) formed once,
+// so that a curve of many values forms it once, not at every value. The arithmetic is that
+// of mapToPlot step for step.
+class AxisMap {
+  public:
+    AxisMap(float max, float min, float low, float high)
+        : max_(max), min_(min), low_(low), high_(high), range_(max - min) {
+        if (range_ == 0.0f) {
+            // A zero range (one point, or all values equal): the range is widened by
+            // max(1, |min|) on either side, so that the value lies in the middle of the plot
+            // and any other value (the zero line, a model curve) keeps a sensible scale.
+            const float half = std::max(1.0f, std::fabs(min));
+            factor_ = (high - low) / half * 0.5f;
+            middle_ = low + (high - low) * 0.5f;
+        } else {
+            factor_ = (high - low) / range_;
+            finite_ = std::isfinite(range_) && std::isfinite(factor_);
+        }
     }
-    // The largest value lands exactly on `high`: formed with the factor, its product can
-    // round to just below it, which truncation would put one pixel short of the edge.
-    if (value == max) return high;
-    const float factor = (high - low) / range;
-    const float mapped = low + (value - min) * factor;
-    if (std::isfinite(range) && std::isfinite(factor) && std::isfinite(mapped)) return mapped;
-    // Only values near the limits of a 32-bit real get here (a range or a difference that
-    // overflows, or a factor from a range too small to divide by); 64-bit reals keep them
-    // finite, and toPixel puts whatever lies far outside the plot beyond the screen.
-    const double wide =
-        static_cast<double>(low) + (static_cast<double>(value) - static_cast<double>(min)) *
-                                       ((static_cast<double>(high) - static_cast<double>(low)) /
-                                        (static_cast<double>(max) - static_cast<double>(min)));
-    return static_cast<float>(wide);
+
+    float operator()(float value) const {
+        if (range_ == 0.0f) return middle_ + (value - min_) * factor_;
+        // The largest value lands exactly on `high`: formed with the factor, its product can
+        // round to just below it, which truncation would put one pixel short of the edge.
+        if (value == max_) return high_;
+        const float mapped = low_ + (value - min_) * factor_;
+        if (finite_ && std::isfinite(mapped)) return mapped;
+        // Only values near the limits of a 32-bit real get here (a range or a difference
+        // that overflows, or a factor from a range too small to divide by); 64-bit reals
+        // keep them finite, and toPixel puts whatever lies far outside the plot beyond the
+        // screen.
+        const double wide = static_cast<double>(low_) +
+                            (static_cast<double>(value) - static_cast<double>(min_)) *
+                                ((static_cast<double>(high_) - static_cast<double>(low_)) /
+                                 (static_cast<double>(max_) - static_cast<double>(min_)));
+        return static_cast<float>(wide);
+    }
+
+    int pixel(float value) const { return pixelOf((*this)(value)); }
+
+    // pixel() of each value, into `out`. For an axis of finite range and factor the mapping
+    // is formed for all values in one pass the compiler can vectorize, and truncated where it
+    // lies well inside the integers (which is then exactly what pixel() gives); any other
+    // value goes through pixel().
+    void pixels(std::span<const float> values, std::span<int> out) const {
+        if (range_ == 0.0f || !finite_) {
+            for (std::size_t i = 0; i < values.size(); ++i) out[i] = pixel(values[i]);
+            return;
+        }
+        constexpr float Limit = 1.0e9f;  // below toPixel's bounds, so truncation agrees
+        bool allInside = true;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const float v = values[i];
+            const float mapped = v == max_ ? high_ : low_ + (v - min_) * factor_;
+            const bool inside = std::fabs(mapped) < Limit;  // false for NaN and infinities
+            out[i] = inside ? static_cast<int>(mapped) : 0;
+            allInside = allInside && inside;
+        }
+        if (allInside) return;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const float v = values[i];
+            const float mapped = v == max_ ? high_ : low_ + (v - min_) * factor_;
+            if (!(std::fabs(mapped) < Limit)) out[i] = pixel(v);
+        }
+    }
+
+  private:
+    float max_, min_, low_, high_, range_;
+    float factor_ = 0.0f, middle_ = 0.0f;
+    bool finite_ = false;
+};
+
+// The pixels of the points (xs[i], vs[i]) into `points`, which holds at least as many.
+void mapPoints(const AxisMap& columns, const AxisMap& rows, std::span<const float> xs,
+               std::span<const float> vs, std::span<PixelPoint> points) {
+    std::array<int, std::max(MaxPoints, MaxSamples)> pixelX, pixelY;
+    columns.pixels(xs, pixelX);
+    rows.pixels(vs, pixelY);
+    for (std::size_t i = 0; i < xs.size(); ++i) points[i] = {pixelX[i], pixelY[i]};
+}
+
+AxisMap fieldColumns(const ProfileData& p) {
+    return {p.xMax, p.xMin, PlotWindow::FieldColumnLow, PlotWindow::FieldColumnHigh};
+}
+
+AxisMap modelColumns(const ProfileData& p) {
+    return {p.xMax, p.xMin, PlotWindow::ModelColumnLow, PlotWindow::ModelColumnHigh};
+}
+
+AxisMap plotRows(const ProfileData& p) {
+    return {p.vMax, p.vMin, PlotWindow::RowLow, PlotWindow::RowHigh};
+}
+
+}  // namespace
+
+float mapToPlot(float max, float min, float value, float low, float high) {
+    return AxisMap(max, min, low, high)(value);
 }
 
 int fieldColumn(const ProfileData& p, float x) {
-    return pixelOf(
-        mapToPlot(p.xMax, p.xMin, x, PlotWindow::FieldColumnLow, PlotWindow::FieldColumnHigh));
+    return fieldColumns(p).pixel(x);
 }
 
 int modelColumn(const ProfileData& p, float x) {
-    return pixelOf(
-        mapToPlot(p.xMax, p.xMin, x, PlotWindow::ModelColumnLow, PlotWindow::ModelColumnHigh));
+    return modelColumns(p).pixel(x);
 }
 
 int plotRow(const ProfileData& p, float v) {
-    return pixelOf(mapToPlot(p.vMax, p.vMin, v, PlotWindow::RowLow, PlotWindow::RowHigh));
+    return plotRows(p).pixel(v);
 }
 
 void findRange(std::span<const float> values, std::int32_t n, float& max, float& min) {
@@ -94,6 +168,28 @@ void putArrow(Graphics& g, const ArrowCursor& arrow) {
     const auto top = static_cast<int>(
         std::clamp<std::int64_t>(std::int64_t{arrow.baseRow} + 12, INT_MIN, INT_MAX));
     g.putImage(toPixel(static_cast<double>(arrow.pixelX)), top, arrow.image, Xor);
+}
+
+void putArrowBeyondPlotArea(Graphics& g, const ArrowCursor& arrow) {
+    // The screen around the area in four bands that do not overlap, each a viewport that
+    // clips the arrow to it; coordinates are relative to the band's corner.
+    static constexpr Viewport Bands[] = {
+        {0, 0, ScreenWidth - 1, 28},
+        {0, 451, ScreenWidth - 1, ScreenHeight - 1},
+        {0, 29, 172, 450},
+        {636, 29, ScreenWidth - 1, 450},
+    };
+    const Viewport previous = g.viewport();
+    const std::int64_t left = toPixel(static_cast<double>(arrow.pixelX));
+    const std::int64_t top = std::int64_t{arrow.baseRow} + 12;
+    const auto inInt = [](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
+    };
+    for (const Viewport& band : Bands) {
+        g.setViewport(band);
+        g.putImage(inInt(left - band.x1), inInt(top - band.y1), arrow.image, Xor);
+    }
+    g.setViewport(previous);
 }
 
 void drawPlotFrame(Session& s) {
@@ -160,13 +256,16 @@ void plotProfile(Session& s) {
     drawPlotFrame(s);
 
     enterPlotViewport(g);
-    g.moveTo(fieldColumn(p, p.x[0]), plotRow(p, p.v[0]));
+    const AxisMap columns = fieldColumns(p), rows = plotRows(p);
     g.setColour(14);
-    for (std::size_t i = 1; i < count; ++i) g.lineTo(fieldColumn(p, p.x[i]), plotRow(p, p.v[i]));
+    std::array<PixelPoint, MaxPoints> points;
+    mapPoints(columns, rows, std::span(p.x).first(count), std::span(p.v).first(count), points);
+    if (count == 0) g.moveTo(columns.pixel(p.x[0]), rows.pixel(p.v[0]));
+    g.polyline(std::span(points).first(count));
     // A profile of one point is that point, not an empty plot.
-    if (count == 1) g.lineTo(fieldColumn(p, p.x[0]), plotRow(p, p.v[0]));
+    if (count == 1) g.lineTo(points[0].x, points[0].y);
 
-    s.arrow.baseRow = plotRow(p, 0.0f);
+    s.arrow.baseRow = rows.pixel(0.0f);
     g.setColour(12);
     g.moveTo(PlotWindow::FieldColumnLow, s.arrow.baseRow);
     g.lineTo(PlotWindow::FieldColumnHigh, s.arrow.baseRow);
@@ -184,10 +283,11 @@ void drawModelCurve(Session& s) {
     // outside the plot are treated exactly as for the field curve. A single sample is a
     // starting point only.
     const std::size_t count = usableCount(c.sampleCount, MaxSamples);
-    if (count > 0) g.moveTo(modelColumn(p, c.sampleX[0]), plotRow(p, c.sampleV[0]));
-    for (std::size_t i = 1; i < count; ++i) {
-        g.lineTo(modelColumn(p, c.sampleX[i]), plotRow(p, c.sampleV[i]));
-    }
+    const AxisMap columns = modelColumns(p), rows = plotRows(p);
+    std::array<PixelPoint, MaxSamples> points;
+    mapPoints(columns, rows, std::span(c.sampleX).first(count), std::span(c.sampleV).first(count),
+              points);
+    g.polyline(std::span(points).first(count));
     g.setViewport(FullScreen);
 }
 

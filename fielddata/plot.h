@@ -50,6 +50,13 @@ std::string formatRoundedLabel(float value);
 // run when it moves it.
 void putArrow(Graphics& g, const ArrowCursor& arrow);
 
+// putArrow for the part of the arrow outside the area that every drawing of the plot from
+// the menu clears first ((173, 29) to (635, 450)): below it (a zero line far under vMin),
+// above it (over vMax) or right of it (column 636 at the end of the arrow's travel). A run
+// that ends leaves the arrow on the plot, whose next drawing erases it; this part it would
+// not, so the run erases it itself.
+void putArrowBeyondPlotArea(Graphics& g, const ArrowCursor& arrow);
+
 // Clears the plot area and its label row, puts the arrow back (Xor) and draws the labels
 // of the extremes, the axis titles, the dashed grid and the frame.
 void drawPlotFrame(Session& s);

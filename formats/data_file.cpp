@@ -1,13 +1,48 @@
 #include "formats/data_file.h"
 
 #include <algorithm>
+#include <string>
 
 #include "formats/free_format.h"
 
 namespace korvelan {
 
-DataFileContents parseDataFile(std::string_view text) {
-    text = beforeEndOfFileMark(text);
+namespace {
+
+bool isCommentLine(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    return first != std::string_view::npos && line[first] == '#';
+}
+
+// The text with the lines that hold no data turned into blanks, so that the reader passes
+// them as empty lines and every other line keeps its number: the header lines before the
+// first line holding a number (column names as loggers and spreadsheets write them), and
+// comment lines, whose first character after blanks is '#', wherever they stand.
+std::string withoutHeaderAndComments(std::string_view text) {
+    std::string kept(text);
+    bool numberSeen = false;
+    for (TextPosition pos;;) {
+        const TextLine line = lineAt(text, pos);
+        if (line.atEnd) break;
+        bool skip = isCommentLine(line.text);
+        if (!skip && !numberSeen) {
+            numberSeen = lineHoldsNumber(line.text);
+            skip = !numberSeen;
+        }
+        if (skip) {
+            const auto start = static_cast<std::size_t>(line.text.data() - text.data());
+            kept.replace(start, line.text.size(), line.text.size(), ' ');
+        }
+        pos = line.next;
+    }
+    return kept;
+}
+
+}  // namespace
+
+DataFileContents parseDataFile(std::string_view fileText) {
+    const std::string readable = withoutHeaderAndComments(beforeEndOfFileMark(fileText));
+    const std::string_view text = readable;
     DataFileContents data;
     TextPosition pos;
     for (;;) {

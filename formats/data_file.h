@@ -29,8 +29,10 @@ struct DataFileContents {
 };
 
 // Reads the points of a data file's text. The whole text is read, so that a line that is
-// not numbers is found wherever it stands; a lone x at the end is no point. Text after a
-// Ctrl-Z end-of-file mark is not read.
+// not numbers is found wherever it stands; a lone x at the end is no point. Lines before
+// the first line holding a number that hold none (a header) and lines starting with '#'
+// after blanks (comments) are passed over. Text after a Ctrl-Z end-of-file mark is not
+// read.
 DataFileContents parseDataFile(std::string_view text);
 
 // Puts a loaded profile into the records as File input does: the points with zeros beyond

@@ -108,6 +108,18 @@ std::optional<float> parseNumber(std::string_view text, NumberForm form) {
     return value;
 }
 
+bool lineHoldsNumber(std::string_view line, NumberForm form) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && endsNumber(line[i])) ++i;
+        std::size_t end = i;
+        while (end < line.size() && !endsNumber(line[end])) ++end;
+        if (end > i && wellFormed(line.substr(i, end - i), form)) return true;
+        i = end;
+    }
+    return false;
+}
+
 RecordResult readFreeFormat(std::string_view text, TextPosition from, std::span<float> values,
                             NumberForm form) {
     // Up to two values per record in our files; a local copy keeps `values` untouched

@@ -39,31 +39,42 @@ std::string formatFreeReal(float value) {
     if (!std::isfinite(value)) return std::string(Width, '*');
     if (value == 0.0f) return rightAligned("0.000000E+00", Width);
     // Seven significant digits, rounded from the exact value of the real: d.dddddde±xx.
+    // The text is put together in a buffer: a model file holds thousands of these.
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
                                       std::chars_format::scientific, 6);
-    std::string scientific(buffer, result.ptr);
+    std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
     const bool negative = scientific.front() == '-';
-    if (negative) scientific.erase(0, 1);
+    if (negative) scientific.remove_prefix(1);
     const std::size_t e = scientific.find('e');
-    const int exponent = std::atoi(scientific.c_str() + e + 1);
-    std::string text;
+    int magnitude = 0;  // the exponent's digits, after its sign
+    std::from_chars(scientific.data() + e + 2, scientific.data() + scientific.size(), magnitude);
+    const int exponent = scientific[e + 1] == '-' ? -magnitude : magnitude;
+    char text[32];
+    std::size_t n = 0;
+    if (negative) text[n++] = '-';
     if (exponent >= 0 && exponent <= 6) {
         // Fixed-point: the seven digits with the point after the first exponent + 1 of
         // them, then zeros up to six decimals.
-        std::string digits = scientific.substr(0, 1) + scientific.substr(2, 6);
+        const char digits[7] = {scientific[0], scientific[2], scientific[3], scientific[4],
+                                scientific[5], scientific[6], scientific[7]};
         const auto whole = static_cast<std::size_t>(exponent) + 1;
-        std::string decimals = digits.substr(whole);
-        decimals.append(6 - decimals.size(), '0');
-        text = digits.substr(0, whole) + "." + decimals;
+        for (std::size_t i = 0; i < whole; ++i) text[n++] = digits[i];
+        text[n++] = '.';
+        for (std::size_t i = whole; i < 7; ++i) text[n++] = digits[i];
+        for (int i = 0; i < exponent; ++i) text[n++] = '0';
     } else {
         // The exponent's digits: two for every 32-bit real (E-45 to E+38).
-        const int magnitude = exponent < 0 ? -exponent : exponent;
-        text = scientific.substr(0, e) + (exponent < 0 ? "E-" : "E+") +
-               (magnitude < 10 ? "0" : "") + std::to_string(magnitude);
+        for (std::size_t i = 0; i < e; ++i) text[n++] = scientific[i];
+        text[n++] = 'E';
+        text[n++] = exponent < 0 ? '-' : '+';
+        if (magnitude < 10) text[n++] = '0';
+        n = static_cast<std::size_t>(std::to_chars(text + n, text + sizeof text, magnitude).ptr -
+                                     text);
     }
-    if (negative) text.insert(0, "-");
-    return rightAligned(text, Width);
+    std::string field(n < Width ? Width - n : 0, ' ');
+    field.append(text, n);
+    return field;
 }
 
 std::string formatFreeInteger(std::int32_t value) {

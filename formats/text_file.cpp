@@ -6,10 +6,13 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <utility>
 
 #if __has_include(<unistd.h>)
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #define KORVELAN_HAVE_UNISTD 1
 #endif
@@ -26,17 +29,68 @@ std::string systemMessage(int error) {
     return std::generic_category().message(error);
 }
 
-// Creates a temporary file beside `target` that did not exist before.
-StdioFile createTemporary(const fs::path& target, fs::path& temporary, int& error) {
+// Creates a temporary file beside `target` that did not exist before, with the target's
+// permissions (`mode`) from the start, so that it is never readable by anyone the target
+// keeps out; without a target, with those that a new file gets (0666 less the umask).
+StdioFile createTemporary(const fs::path& target, std::optional<fs::perms> mode,
+                          fs::path& temporary, int& error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = target;
         temporary += ".kvtmp" + std::to_string(attempt);
         errno = 0;
+#ifdef KORVELAN_HAVE_UNISTD
+        const auto bits = static_cast<mode_t>(mode ? *mode & fs::perms::mask : fs::perms(0666));
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, bits);
+        if (fd >= 0) {
+            // The umask can only have taken permissions away; the target's are given back.
+            if (mode) ::fchmod(fd, bits);
+            if (std::FILE* f = ::fdopen(fd, "wb")) return StdioFile(f);
+            error = errno != 0 ? errno : EIO;
+            ::close(fd);
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            return nullptr;
+        }
+#else
+        static_cast<void>(mode);
         if (std::FILE* f = std::fopen(temporary.c_str(), "wbx")) return StdioFile(f);
+#endif
         error = errno != 0 ? errno : EIO;
         if (error != EEXIST) return nullptr;
     }
     return nullptr;
+}
+
+// Whether `target` may be written; it is not created. (Opening to append would create it,
+// and a system that protects files in sticky directories refuses that for another user's
+// file, even one that user lets us write.)
+int writableError(const fs::path& target) {
+    errno = 0;
+#ifdef KORVELAN_HAVE_UNISTD
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno != 0 ? errno : EACCES;
+    ::close(fd);
+    return 0;
+#else
+    const StdioFile probe(std::fopen(target.c_str(), "ab"));
+    return probe ? 0 : (errno != 0 ? errno : EACCES);
+#endif
+}
+
+// Makes a rename in the directory of `target` last: without this a crash soon after could
+// bring back the old file, or leave neither. A file system that cannot sync a directory
+// has nothing to sync.
+void syncDirectoryOf(const fs::path& target) {
+#ifdef KORVELAN_HAVE_UNISTD
+    const fs::path parent = target.parent_path();
+    const int fd =
+        ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+#else
+    static_cast<void>(target);
+#endif
 }
 
 // Whether a temporary file could not be made because the directory refuses new files.
@@ -97,28 +151,44 @@ bool writeInPlace(const fs::path& target, std::string_view content, std::string&
     return true;
 }
 
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-TextFileStatus readTextFile(std::string_view name, std::string& text) {
-    text.clear();
-    const std::string path(name);
-    // Only plain files are read: a directory opens for reading on some systems, and a
-    // pipe or a device could keep the program waiting for ever.
+std::string matchTypedName(std::string_view name) {
+    const std::string typed(name);
+    if (typed.empty()) return typed;
+    const fs::path path(typed);
     std::error_code ec;
-    if (path.empty() || !fs::is_regular_file(path, ec)) return TextFileStatus::CannotOpen;
-    const StdioFile file(std::fopen(path.c_str(), "rb"));
-    if (!file) return TextFileStatus::CannotOpen;
-    std::string content;
-    std::array<char, 65536> buffer;
-    for (;;) {
-        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
-        if (content.size() + n > MaxTextFileBytes) return TextFileStatus::TooLarge;
-        content.append(buffer.data(), n);
-        if (n < buffer.size()) break;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    // Only a name that is not there is matched; any other trouble is left to the opening.
+    if (status.type() != fs::file_type::not_found) return typed;
+    const std::string leaf = path.filename().string();
+    if (leaf.empty() || leaf == "." || leaf == "..") return typed;
+    const fs::path folder = path.parent_path();
+    fs::directory_iterator entry(folder.empty() ? fs::path(".") : folder, ec);
+    std::optional<std::string> match;
+    for (; !ec && entry != fs::directory_iterator(); entry.increment(ec)) {
+        const std::string candidate = entry->path().filename().string();
+        if (!equalIgnoringCase(candidate, leaf)) continue;
+        if (match) return typed;  // two names differ only in case: neither is taken
+        match = candidate;
     }
-    if (std::ferror(file.get())) return TextFileStatus::ReadError;
-    text = std::move(content);
-    return TextFileStatus::Read;
+    if (ec || !match) return typed;
+    return (folder / *match).string();
+}
+
+TextFileStatus readTextFile(std::string_view name, std::string& text) {
+    return readWholeFile(name, text, MaxTextFileBytes);
 }
 
 bool writeTextFileReplacing(std::string_view name, std::string_view content, std::string& why,
@@ -148,17 +218,16 @@ bool writeTextFileReplacing(std::string_view name, std::string_view content, std
         }
         // Renaming would replace a write-protected file too; it is refused as writing
         // into it would be.
-        errno = 0;
-        const StdioFile probe(std::fopen(target.c_str(), "ab"));
-        if (!probe) {
-            why = systemMessage(errno != 0 ? errno : EACCES);
+        if (const int error = writableError(target)) {
+            why = systemMessage(error);
             return false;
         }
     }
 
     fs::path temporary;
     int error = 0;
-    StdioFile file = createTemporary(target, temporary, error);
+    StdioFile file = createTemporary(
+        target, exists ? std::optional(existing.permissions()) : std::nullopt, temporary, error);
     if (!file) {
         // A directory that takes no new files can still hold a writable file: the user
         // may write it, so it is written in place. That gives up the whole-or-nothing
@@ -182,9 +251,20 @@ bool writeTextFileReplacing(std::string_view name, std::string_view content, std
     };
     // The bytes reach the disk before the name points at them.
     if (const int written = writeSyncClose(std::move(file), content)) return fail(written);
-    if (exists) fs::permissions(temporary, existing.permissions(), ec);
     fs::rename(temporary, target, ec);
+    if (ec && exists && ec.value() == EPERM) {
+        // A directory with the sticky bit (as /tmp) lets no one but its owner and the
+        // file's replace another user's file, though that user lets us write it: it is
+        // written in place, as in a directory that takes no new files.
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        bool leftIncomplete = false;
+        const bool written = writeInPlace(target, content, why, leftIncomplete);
+        if (incomplete) *incomplete = leftIncomplete;
+        return written;
+    }
     if (ec) return fail(ec.value());
+    syncDirectoryOf(target);
     return true;
 }
 

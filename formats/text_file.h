@@ -6,31 +6,37 @@
 #include <string>
 #include <string_view>
 
+#include "screen/whole_file.h"
+
 namespace korvelan {
 
 // Larger than any data or model file of 1500 points can reasonably be; a file beyond it is
 // not read at all, so that a wrong name cannot fill the memory.
 inline constexpr std::size_t MaxTextFileBytes = 16 * 1024 * 1024;
 
-enum class TextFileStatus {
-    Read,
-    CannotOpen,  // missing, not a plain file (a directory, a device), or not permitted
-    TooLarge,    // more than MaxTextFileBytes
-    ReadError,   // opened, but reading failed
-};
+// Read, CannotOpen (missing, not a plain file, not permitted), TooLarge (more than
+// MaxTextFileBytes) or ReadError (opened, but reading failed).
+using TextFileStatus = FileReadStatus;
+
+// The file to open for a name the user typed: the name itself when anything of that name
+// exists; otherwise, when exactly one entry of the named folder has the name ignoring the
+// case of ASCII letters (sphere.dat for SPHERE.DAT), that entry in the same folder; in
+// every other case the name itself, so that opening it fails as it would have.
+std::string matchTypedName(std::string_view name);
 
 // Reads the file `name` (used as it stands) into `text`, which is empty unless it was read.
 TextFileStatus readTextFile(std::string_view name, std::string& text);
 
 // Writes `content` as the file `name` (used as it stands), so that the file is either
 // replaced whole or left as it was: the content goes to a new temporary file beside it,
-// which is renamed over the target only when every byte was written. An existing target
-// must be a writable plain file (its permissions pass to the new file; a symbolic link
-// is followed, so the file it names is replaced). When the directory takes no new file
-// but an existing target is writable, the target itself is emptied and written (its hard
-// links kept); only then can a failure part way leave it incomplete, which `*incomplete`
-// then says (it is false otherwise). On failure `why` says what the system reported, no
-// temporary file is left behind, and the result is false.
+// which is renamed over the target only when every byte was written, and the directory is
+// then synced. An existing target must be a writable plain file (the temporary file has its
+// permissions from its creation; a symbolic link is followed, so the file it names is
+// replaced). When the directory takes no new file, or (sticky, as /tmp) lets another
+// user's file be written but not replaced, the target itself is emptied and written (its
+// hard links and owner kept); only then can a failure part way leave it incomplete, which
+// `*incomplete` then says (it is false otherwise). On failure `why` says what the system
+// reported, no temporary file is left behind, and the result is false.
 bool writeTextFileReplacing(std::string_view name, std::string_view content, std::string& why,
                             bool* incomplete = nullptr);
 

@@ -44,8 +44,12 @@ void eraseModelMarker(Graphics& g) {
 // clearing its area, under the frame and the curve that it draws next; erasing the arrow
 // later (Xor) would then leave the arrow's colours in the frame and the curve wherever they
 // crossed it. So the arrow is kept out of the plot's drawing and put last, where its next
-// Xor removes exactly what it added.
+// Xor removes exactly what it added. It is erased first: the plot clears only its own area
+// (to row 434, column 635), and any part of the arrow beyond that (a zero line below vMin,
+// above vMax, the end of the travel) would otherwise be put a second time, that is erased,
+// and come back at the arrow's next move.
 void redrawPlotAndCurve(Session& s) {
+    putArrow(s.gfx, s.arrow);
     const auto image = s.arrow.image;
     s.arrow.image.fill(0);  // an all-zero picture draws nothing
     plotProfile(s);
@@ -272,7 +276,10 @@ void runInterpretation(Session& s) {
     }
 
     s.state.interpretationState = 2;
-    parkArrow(s.arrow);  // the arrow stays on the screen until the plot is next drawn
+    // The arrow stays on the screen until the plot is next drawn, but for what that drawing
+    // would not clear.
+    putArrowBeyondPlotArea(g, s.arrow);
+    parkArrow(s.arrow);
     clearMenuArea(g);
     if (s.misfitPanelOn) clearParameterArea(g);  // the panel belongs to the run's screen
     g.setColour(7);

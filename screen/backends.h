@@ -4,8 +4,10 @@
 // run needs no backend of its own for the display.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "screen/framebuffer.h"
 
@@ -54,6 +56,20 @@ class PrinterPort {
     // Closes the job's destination; false when the job failed (error() says why).
     virtual bool endJob() { return true; }
     virtual std::string error() const { return {}; }
+
+    // Called every few milliseconds while a job waits for its destination (a command that
+    // does not read or does not end, a FIFO without a reader, a busy device), so that the
+    // display can handle its events meanwhile: closing the window still ends the program.
+    // It may throw ProgramExit; the job is then given up on the way (its command ended).
+    void setWaitHandler(std::function<void()> handler) { waitHandler_ = std::move(handler); }
+
+  protected:
+    void whileWaiting() const {
+        if (waitHandler_) waitHandler_();
+    }
+
+  private:
+    std::function<void()> waitHandler_;
 };
 
 // A printer that keeps nothing (runs that never print).

@@ -1,5 +1,7 @@
 #include "screen/drawing.h"
 
+#include <cstdint>
+
 #include "screen/pixel.h"
 
 namespace korvelan {
@@ -57,6 +59,17 @@ void drawBevel(Graphics& g, double left, double right, double top, double bottom
 }
 
 void drawFrameBox(Graphics& g, int x1, int y1, int x2, int y2, int frameColour, int fillColour) {
+    // In a box at least 13 pixels each way every pixel lies on the ring of its distance to
+    // the nearest edge, or inside the fill when that distance is 6 or more, and nothing lies
+    // outside: with one colour for both the box is one filled rectangle, which is how the
+    // plot is cleared for every redraw. (The rings of a thinner box cross over and reach
+    // beyond it.)
+    if ((frameColour & 0x0F) == (fillColour & 0x0F) && std::int64_t{x2} - x1 >= 12 &&
+        std::int64_t{y2} - y1 >= 12) {
+        g.setColour(fillColour);
+        g.drawRect(Filled, x1, y1, x2, y2);
+        return;
+    }
     g.setColour(frameColour);
     for (int inset = 0; inset <= 6; ++inset) {
         g.drawRect(Outline, x1 + inset, y1 + inset, x2 - inset, y2 - inset);

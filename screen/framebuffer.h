@@ -37,7 +37,7 @@ inline constexpr std::array<Rgb, ColourCount> VgaPalette{{
 
 class Framebuffer {
   public:
-    Framebuffer() { clear(0); }
+    Framebuffer() = default;  // all pixels 0
 
     static bool contains(int x, int y) {
         return x >= 0 && x < ScreenWidth && y >= 0 && y < ScreenHeight;
@@ -49,7 +49,11 @@ class Framebuffer {
     int get(int x, int y) const { return contains(x, y) ? at(x, y) : 0; }
 
     void clear(std::uint8_t colour) { pixels_.fill(colour); }
+    // The pixels row by row from the top, ScreenWidth to a row.
     const std::uint8_t* data() const { return pixels_.data(); }
+    std::uint8_t* data() { return pixels_.data(); }
+    // Row y of the pixels (0 <= y < ScreenHeight).
+    std::uint8_t* row(int y) { return pixels_.data() + index(0, y); }
 
     friend bool operator==(const Framebuffer&, const Framebuffer&) = default;
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@
 #include "screen/fontfile.h"
 #include "screen/framebuffer.h"
 #include "screen/image.h"
+#include "screen/whole_file.h"
 
 namespace korvelan {
 
@@ -30,12 +32,23 @@ struct Viewport {
 };
 
 inline constexpr Viewport FullScreen{};
+
+// A point in viewport coordinates. Left uninitialized by default (no initializers), so that
+// a curve's array of 1500 costs no clearing before it is filled.
+struct PixelPoint {
+    int x, y;
+};
 inline constexpr std::uint16_t SolidLine = 0xFFFF;
 inline constexpr std::uint16_t DashedLine = 0x000F;
 
 class Graphics {
   public:
+    // The printer's waits let the display handle its events (see setWaitHandler) while
+    // these screen services exist.
     Graphics(Display& display, KeySource& keys, PrinterPort& printer);
+    ~Graphics();
+    Graphics(const Graphics&) = delete;
+    Graphics& operator=(const Graphics&) = delete;
 
     // --- mode
     // Opens the 640 x 480 picture with a black screen; 0 when it is not available.
@@ -54,6 +67,8 @@ class Graphics {
 
     // --- drawing (coordinates relative to the viewport's origin, clipped to it)
     void lineTo(int x, int y);
+    // The lines through the points in turn: moveTo the first, then lineTo each of the others.
+    void polyline(std::span<const PixelPoint> points);
     void setPixel(int x, int y);
     int getPixel(int x, int y) const;  // 0 outside the screen
     void drawRect(RectStyle style, int x1, int y1, int x2, int y2);
@@ -73,9 +88,12 @@ class Graphics {
     const Viewport& viewport() const { return viewport_; }
 
     // --- font files
-    // Loads a font file from the working directory; negative when it is missing or
-    // unusable. Loading a file again is harmless.
+    // Loads a font file from the font folder; negative when it is missing or unusable.
+    // Loading a file again is harmless.
     int loadFontFile(std::string_view name);
+    // The folder font files are loaded from; empty (the default) for the working directory.
+    void setFontFolder(std::filesystem::path folder) { fontFolder_ = std::move(folder); }
+    const std::filesystem::path& fontFolder() const { return fontFolder_; }
     // Chooses the typeface and size of later drawFontText calls. The choice is looked up
     // when text is drawn: with no loaded file of that typeface, text draws nothing.
     void selectFont(std::string_view options);
@@ -85,6 +103,13 @@ class Graphics {
     // The width drawFontText would give the text in the selected font (0 with none).
     int fontTextWidth(std::string_view text) const;
     void unloadFonts();
+
+    // --- the program's own files
+    // Every file the program reads as its own: each font file loaded here, and the
+    // resource file, which start-up adds. Saving over one of them is refused; they are
+    // compared as files, whatever name leads to them.
+    void addProgramFile(FileIdentity file);
+    bool isProgramFile(FileIdentity file) const;
 
     // --- glyph text source (the character images of the resource file)
     void setGlyphFont(std::span<const GlyphEntry> glyphs) { glyphs_ = glyphs; }
@@ -115,15 +140,27 @@ class Graphics {
     const Framebuffer& framebuffer() const { return framebuffer_; }
 
   private:
+    // What tells a font file read before from one changed since: the same file (device and
+    // inode), size and modification time.
+    struct FontFileStamp {
+        std::uint64_t device = 0, inode = 0;
+        std::int64_t size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+        friend bool operator==(const FontFileStamp&, const FontFileStamp&) = default;
+    };
+    // The stamp of the regular file `path`; nothing for anything else.
+    static std::optional<FontFileStamp> fontFileStamp(const std::string& path);
     struct LoadedFont {
         std::string fileName;
         FontFace face;
+        std::optional<FontFileStamp> stamp;  // none for a file that is not a regular one
     };
     struct ClipRect {
         std::int64_t x1, y1, x2, y2;
     };
 
-    ClipRect clip() const;
+    // The viewport clipped to the screen, kept beside the viewport (every drawing uses it).
+    const ClipRect& clip() const { return clip_; }
+    static ClipRect clipOf(const Viewport& v);
     // Sets a pixel in screen coordinates when it lies inside `c`.
     void plot(const ClipRect& c, std::int64_t x, std::int64_t y);
     void drawLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
@@ -140,10 +177,17 @@ class Graphics {
     std::uint16_t lineMask_ = SolidLine;
     std::int64_t posX_ = 0, posY_ = 0;  // viewport coordinates
     Viewport viewport_ = FullScreen;
+    ClipRect clip_ = clipOf(FullScreen);
 
+    std::filesystem::path fontFolder_;
     std::vector<LoadedFont> fonts_;
+    // Font files unloaded, kept parsed: loading one again that is unchanged takes its face
+    // from here instead of reading and parsing the file anew. The program unloads its fonts
+    // after almost every use and loads them again for the next, dozens of times a session.
+    std::vector<LoadedFont> unloaded_;
     std::optional<FontRequest> font_;
     std::span<const GlyphEntry> glyphs_;
+    std::vector<FileIdentity> programFiles_;
 
     bool printerFailed_ = false;
 };

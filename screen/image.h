@@ -5,6 +5,7 @@
 // pixel's colour index), each plane ceil(width / 8) bytes, the leftmost pixel in the most
 // significant bit.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -34,6 +35,29 @@ std::optional<ImageSize> imageSize(std::span<const std::uint8_t> image);
 
 // Colour index of pixel (x, y) of an image whose size imageSize has confirmed.
 int imagePixel(std::span<const std::uint8_t> image, ImageSize size, int x, int y);
+
+// The eight bits of each plane byte spread over eight bytes, the leftmost pixel (the most
+// significant bit) in the lowest byte.
+constexpr std::array<std::uint64_t, 256> spreadPlaneBitsTable() {
+    std::array<std::uint64_t, 256> table{};
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        for (int bit = 0; bit < 8; ++bit) {
+            if ((byte >> (7 - bit)) & 1) table[byte] |= std::uint64_t{1} << (8 * bit);
+        }
+    }
+    return table;
+}
+inline constexpr std::array<std::uint64_t, 256> SpreadPlaneBits = spreadPlaneBitsTable();
+
+// The eight pixels of byte `b` of one image row, whose four planes start at `planes`, each
+// `stride` bytes long: byte i of the result (from the least significant) is the colour index
+// of pixel 8 b + i.
+inline std::uint64_t decodeImageByte(const std::uint8_t* planes, std::size_t stride,
+                                     std::size_t b) {
+    return SpreadPlaneBits[planes[b]] | SpreadPlaneBits[planes[stride + b]] << 1 |
+           SpreadPlaneBits[planes[2 * stride + b]] << 2 |
+           SpreadPlaneBits[planes[3 * stride + b]] << 3;
+}
 
 // Writes the header of an image of the given size into `image` (which must hold 4 bytes).
 void writeImageHeader(std::span<std::uint8_t> image, ImageSize size);

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "screen/framebuffer.h"
 #include "screen/keys.h"
+#include "screen/window_abi.h"
 
 namespace korvelan {
 
@@ -52,6 +56,28 @@ constexpr std::array<KeyMapping, 10> KeypadKeys{{
 
 constexpr std::size_t MaxPendingKeys = 64;
 
+// The video drivers that show nothing on any screen. SDL falls back to them when it finds
+// no display; a window there could never be seen or given a key.
+bool showsNothing(std::string_view driver) {
+    return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+// Why none of the drivers that show a window could start: each one's own error.
+std::string visibleDriverErrors() {
+    std::string why;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (!name || showsNothing(name)) continue;
+        if (SDL_VideoInit(name) == 0) {
+            SDL_VideoQuit();
+            continue;
+        }
+        if (!why.empty()) why += "; ";
+        why += SDL_GetError();
+    }
+    return why.empty() ? "no video driver that shows a window" : why;
+}
+
 // The first character of a UTF-8 text as a code: ASCII as it is, other characters 128 and up.
 int textCode(const char* text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text);
@@ -75,7 +101,8 @@ struct SdlWindow::Impl {
     bool videoStarted = false;
 };
 
-SdlWindow::SdlWindow(WindowOptions options) : options_(options), impl_(std::make_unique<Impl>()) {}
+SdlWindow::SdlWindow(int scale, bool fullscreen)
+    : scale_(scale), fullscreen_(fullscreen), impl_(std::make_unique<Impl>()) {}
 
 SdlWindow::~SdlWindow() {
     close();
@@ -88,7 +115,16 @@ bool SdlWindow::open() {
         return false;
     }
     impl_->videoStarted = true;
-    int scale = options_.scale;
+    // Only a user who names a driver in SDL_VIDEODRIVER gets one that shows nothing.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (driver && showsNothing(driver) && (!asked || !*asked)) {
+        close();
+        error_ = visibleDriverErrors();
+        SDL_Quit();
+        return false;
+    }
+    int scale = scale_;
     if (scale <= 0) {
         SDL_Rect bounds{};
         scale = 1;
@@ -98,7 +134,7 @@ bool SdlWindow::open() {
         }
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     impl_->window = SDL_CreateWindow("KORVELAN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      ScreenWidth * scale, ScreenHeight * scale, flags);
@@ -142,14 +178,13 @@ void SdlWindow::close() {
     impl_->videoStarted = false;
 }
 
-void SdlWindow::present(const Framebuffer& screen) {
+void SdlWindow::present(const std::uint8_t* pixels) {
     if (!impl_->texture) return;
     std::array<std::uint32_t, ColourCount> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i) {
         const Rgb& c = VgaPalette[i];
         colours[i] = 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
     }
-    const std::uint8_t* pixels = screen.data();
     for (std::size_t i = 0; i < impl_->argb.size(); ++i) impl_->argb[i] = colours[pixels[i] & 0x0F];
     SDL_UpdateTexture(impl_->texture, nullptr, impl_->argb.data(),
                       ScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
@@ -171,7 +206,7 @@ void SdlWindow::handle(const void* raw) {
     };
     switch (event.type) {
         case SDL_QUIT:
-            throw ProgramExit{0};
+            throw WindowClosedByUser{};
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -235,12 +270,12 @@ void SdlWindow::pause(int milliseconds) {
     }
 }
 
-int SdlWindow::nextKey(const Framebuffer&) {
+int SdlWindow::nextKey() {
     while (pending_.empty()) {
         SDL_Event event;
         if (!SDL_WaitEvent(&event)) {
             error_ = SDL_GetError();
-            throw ProgramExit{0};
+            throw WindowClosedByUser{};
         }
         handle(&event);
     }
@@ -250,3 +285,65 @@ int SdlWindow::nextKey(const Framebuffer&) {
 }
 
 }  // namespace korvelan
+
+// The module's table (screen/window_abi.h). The exception that says the window was closed
+// ends here, as does any other: none crosses into the program.
+namespace {
+
+using korvelan::SdlWindow;
+using korvelan::WindowClosed;
+
+SdlWindow& windowAt(void* window) {
+    return *static_cast<SdlWindow*>(window);
+}
+
+template <class Action>
+int guarded(Action action) {
+    try {
+        return action();
+    } catch (...) {
+        return WindowClosed;
+    }
+}
+
+constexpr korvelan::WindowModuleFunctions Functions{
+    [](int scale, bool fullscreen) -> void* {
+        try {
+            return new SdlWindow(scale, fullscreen);
+        } catch (...) {
+            return nullptr;
+        }
+    },
+    [](void* window) { delete static_cast<SdlWindow*>(window); },
+    [](void* window) {
+        try {
+            return windowAt(window).open();
+        } catch (...) {
+            return false;
+        }
+    },
+    [](void* window) { return windowAt(window).openError().c_str(); },
+    [](void* window) { windowAt(window).close(); },
+    [](void* window, const std::uint8_t* pixels) { windowAt(window).present(pixels); },
+    [](void* window, int milliseconds) {
+        return guarded([&] {
+            windowAt(window).pause(milliseconds);
+            return 0;
+        });
+    },
+    [](void* window) {
+        return guarded([&] {
+            windowAt(window).pollEvents();
+            return 0;
+        });
+    },
+    [](void* window) { return guarded([&] { return windowAt(window).nextKey(); }); },
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const korvelan::WindowModuleFunctions*
+korvelan_window_functions(int abi) {
+    return abi == korvelan::WindowModuleAbi ? &Functions : nullptr;
+}
+static_assert(std::is_same_v<decltype(&korvelan_window_functions), korvelan::WindowModuleEntry>);

@@ -1,43 +1,42 @@
 #pragma once
 // The SDL2 window: shows the raster at an integer scale with square pixels and reads the
-// real keyboard. Both a Display and a KeySource; when keys come from a key script instead,
-// the window still shows the screen and handles its own events.
+// real keyboard. Built only into the window module, the one part of the program that links
+// SDL; the program reaches it through the module's table (screen/window_abi.h).
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
 
-#include "screen/backends.h"
-
 namespace korvelan {
 
-struct WindowOptions {
-    int scale = 0;  // 0: the largest of 1 and 2 that fits the desktop
-    bool fullscreen = false;
-};
+// Thrown inside the module when the user closes the window; the module's table turns it
+// into WindowClosed.
+struct WindowClosedByUser {};
 
-class SdlWindow final : public Display, public KeySource {
+class SdlWindow final {
   public:
-    explicit SdlWindow(WindowOptions options);
-    ~SdlWindow() override;
+    SdlWindow(int scale, bool fullscreen);
+    ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
-    bool open() override;
-    void close() override;
-    void present(const Framebuffer& screen) override;
-    void pause(int milliseconds) override;
-    void pollEvents() override;
-    int nextKey(const Framebuffer& screen) override;
+    bool open();
+    void close();
+    void present(const std::uint8_t* pixels);
+    void pause(int milliseconds);
+    void pollEvents();
+    int nextKey();
 
-    std::string openError() const override { return error_; }
+    const std::string& openError() const { return error_; }
 
   private:
     struct Impl;
     void handle(const void* event);
     void redraw();
 
-    WindowOptions options_;
+    int scale_;
+    bool fullscreen_;
     std::unique_ptr<Impl> impl_;
     std::deque<int> pending_;
     std::string error_;

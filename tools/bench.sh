@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release and runs them all: Google Benchmark's report, then a
-# table of each figure beside its budget (within or OVER). Exit status 1 when a figure is
-# over its budget. Without arguments each benchmark runs five times and the table shows the
-# medians; arguments go to the benchmark program instead:
+# Builds the benchmarks in Release and runs them: Google Benchmark's report, then a table of
+# each figure beside its goal (met or MISSED). Exit status 1 when a figure misses its goal.
+# Without arguments each benchmark runs five times and the table shows the medians, and two
+# paired runs (A B A B ..., whole processes, medians) time the headless session against its
+# peer written with numpy and matplotlib (bench/peer_session.py) and a headless start that ends
+# on the title screen against /bin/true. Arguments go to the benchmark program instead; add
+# --paired to them for the paired runs:
 #   tools/bench.sh
 #   tools/bench.sh --benchmark_filter=SampleBody
+#   tools/bench.sh --benchmark_filter=WholeSession --paired
+# The peer runs with /usr/bin/python3 (Debian's numpy and matplotlib), or KORVELAN_PEER_PYTHON.
 # Warnings are not errors here: GCC 12 reports false -Wrestrict warnings inside
 # std::string at -O3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-.ci/install-deps test
+.ci/install-deps bench
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKORVELAN_BENCH=ON -DKORVELAN_TESTS=OFF \
     >/dev/null
 cmake --build build-bench -j"$(nproc)" --target korvelan_bench korvelan korvelan_run_dir
 if [[ $# -eq 0 ]]; then
-    set -- --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+    set -- --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --paired
 fi
 exec build-bench/bench/korvelan_bench "$@"

@@ -19,11 +19,25 @@ namespace {
 
 using korvelan::printview::Page;
 
+// The one description of the command line: --help prints it and the manual page is made
+// from it (help2man).
 constexpr const char* Usage =
-    "usage: korvelan-printview SPOOL OUT.png\n"
-    "Renders a printer stream (the file korvelan.prn, or - for standard input) as a 9-pin\n"
-    "printer puts it on paper: 8.5 x 11 inch pages at 360 pixels per inch. One page is\n"
-    "written to OUT.png; several go to OUT-1.png, OUT-2.png, ...\n";
+    "Usage: korvelan-printview SPOOL OUT.png\n"
+    "Renders a printer stream of korvelan (the file korvelan.prn, or - for standard input)\n"
+    "as a 9-pin printer puts it on paper: 8.5 x 11 inch pages at 360 pixels per inch, black\n"
+    "on white. One page is written to OUT.png; several go to OUT-1.png, OUT-2.png, ...\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help             print this help and exit\n"
+    "  --version              print the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0                      the pages were written\n"
+    "  1                      the stream could not be read or a page could not be written\n"
+    "  2                      bad command line\n"
+    "\n"
+    "Examples:\n"
+    "  $ korvelan-printview korvelan.prn page.png\n";
 
 // Writes the pages as they come. The first is kept back until it is known whether a
 // second follows, which decides its name.
@@ -81,6 +95,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::cout << Usage;
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::cout << "korvelan-printview " KORVELAN_VERSION "\n";
         return 0;
     }
     if (args.size() != 2 || args[1].empty()) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/menu.h"
 #include "app/title.h"
 #include "screen/png.h"
@@ -135,6 +137,37 @@ TEST(Wipe, BlackensEverythingFromTheEdges) {
     rig.gfx.drawRect(Filled, 0, 0, 639, 479);
     wipeScreen(rig.gfx);
     EXPECT_TRUE(allColour(rig.screen(), 0, 0, 639, 479, 0));
+}
+
+// The screen shown at each step of the wipe: step k (i = 1 + 10 k) has every pixel within i
+// of an edge black and the rest untouched.
+TEST(Wipe, EachStepShowsTheBandsUpToItsWidth) {
+    struct Frames final : Display {
+        void present(const Framebuffer& screen) override { shown.push_back(screen); }
+        std::vector<Framebuffer> shown;
+    } frames;
+    QueuedKeys keys;
+    NullPrinter printer;
+    Graphics g{frames, keys, printer};
+    for (int y = 0; y < ScreenHeight; ++y) {
+        for (int x = 0; x < ScreenWidth; ++x) {
+            g.framebuffer().set(x, y, static_cast<std::uint8_t>(1 + (x + 3 * y) % 15));
+        }
+    }
+    const Framebuffer before = g.framebuffer();
+    wipeScreen(g);
+    ASSERT_EQ(frames.shown.size(), 25u);
+    for (int k = 0; k < 25; ++k) {
+        const int i = 1 + 10 * k;
+        const Framebuffer& shown = frames.shown[static_cast<std::size_t>(k)];
+        for (int y = 0; y < ScreenHeight; ++y) {
+            for (int x = 0; x < ScreenWidth; ++x) {
+                const bool band = x <= i || x >= 639 - i || y <= i || y >= 479 - i;
+                ASSERT_EQ(shown.at(x, y), band ? 0 : before.at(x, y))
+                    << "step " << k << " at (" << x << ", " << y << ")";
+            }
+        }
+    }
 }
 
 // Handlers for a table of stand-ins: each counts its calls.

@@ -91,6 +91,42 @@ TEST(FileInput, ReadsThePointsResetsTheInterpretationAndPlots) {
     EXPECT_GT(countColour(l.bench.screen(), 202, 30, 634, 409, Yellow), 400);
 }
 
+TEST(FileInput, HeaderAndCommentLinesPlotAsTheBareNumbers) {
+    TempWorkDir dir;
+    dir.write("BARE.DAT", "0 12.5\n10 13.1\n20 -4\n");
+    dir.write("LOGGER.DAT",
+              "# logger 3\r\nstation (m)   SP (mV)\r\n0 12.5\r\n  # base\r\n10 13.1\r\n20 -4\r\n");
+    RecordingRig bare, logger;
+    bare.type("\"BARE.DAT\" Enter");
+    logger.type("\"LOGGER.DAT\" Enter");
+    ASSERT_TRUE(fileInput(bare.s()));
+    ASSERT_TRUE(fileInput(logger.s()));
+    EXPECT_TRUE(sameProfile(bare.s().profile, logger.s().profile));
+    for (int y = 29; y <= 450; ++y) {
+        for (int x = 172; x <= 635; ++x) {
+            ASSERT_EQ(bare.screen().get(x, y), logger.screen().get(x, y)) << x << "," << y;
+        }
+    }
+}
+
+TEST(FileInput, ANameTypedInAnotherCaseOpensTheOneFileOfThatName) {
+    Loaded l;
+    Session& s = l.bench.s();
+    l.dir.write("next.dat", "10 5\n20 6\n");
+    l.bench.type("\"NEXT.DAT\" Enter");
+    EXPECT_TRUE(fileInput(s));
+    EXPECT_EQ(s.state.dataFileName.trimmed(), "NEXT.DAT") << "the name stays as typed";
+    EXPECT_EQ(s.profile.pointCount, 2);
+
+    // With two files of that name but for the case, neither is taken.
+    l.dir.write("Next.dat", "1 2\n");
+    const Snapshot before(l.bench);
+    l.bench.type("\"NEXT.DAT\" Enter Space");
+    EXPECT_FALSE(fileInput(s));
+    before.expectUnchanged(l.bench);
+    EXPECT_TRUE(allColour(l.bench.keys.lastShot(), 4, 30, 164, 30, LightBlue)) << "Missing file";
+}
+
 TEST(FileInput, EscAndABlankNameChangeNothing) {
     Loaded l;
     Session& s = l.bench.s();
@@ -152,7 +188,8 @@ TEST_P(UnreadableFiles, ShowAMessageOverThePlotAndChangeNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileInput, UnreadableFiles,
-                         ::testing::Values(UnreadableFile{"Header", "X V\n1 2\n"},
+                         ::testing::Values(UnreadableFile{"HeaderOnly", "x_m,V_mV\n"},
+                                           UnreadableFile{"CommentsOnly", "# line 7\n#\n"},
                                            UnreadableFile{"TextAtTheEnd", "1 2\n3 4\nend\n"},
                                            UnreadableFile{"HugeNumber", "1 2\n3 4e40\n"},
                                            UnreadableFile{"Empty", ""},

@@ -2,11 +2,16 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -14,6 +19,7 @@
 #include "fielddata/plot.h"
 #include "formats/model_format.h"
 #include "formats/text_file.h"
+#include "screen/png.h"
 #include "tests/formats/model_records.h"
 #include "tests/support/recording.h"
 #include "widgets/dialogs.h"
@@ -199,21 +205,18 @@ TEST(ModelSaving, ValuesTooWideForTheirColumnsAreSavedAsAsterisksAndReadBackAsZe
     }
 }
 
-// Runs `writes` where the directory `dir` (mode 0555) refuses new files to it: in this
-// process when it is refused here, or, where this process may write anyway (root), in a
-// child process that gives root up for the unprivileged user 65534. Its result, or nothing
-// when neither can be arranged.
-std::optional<int> inReadOnlyDirectory(const std::filesystem::path& dir, int (*writes)()) {
-    if (access(dir.c_str(), W_OK) != 0) return writes();
+// Runs `work` in a child process that gives root up for the unprivileged user 65534, once
+// `ready` (run as that user) agrees; its result, or nothing when that cannot be arranged.
+std::optional<int> asUnprivilegedUser(const std::function<bool()>& ready,
+                                      const std::function<int()>& work) {
     if (geteuid() != 0) return std::nullopt;
     const pid_t child = fork();
     if (child == 0) {
         constexpr uid_t Nobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0 ||
-            access(dir.c_str(), X_OK) != 0 || access(dir.c_str(), W_OK) == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0 || !ready()) {
             _exit(125);
         }
-        _exit(writes());
+        _exit(work());
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
@@ -221,6 +224,16 @@ std::optional<int> inReadOnlyDirectory(const std::filesystem::path& dir, int (*w
         return std::nullopt;
     }
     return WEXITSTATUS(status);
+}
+
+// Runs `writes` where the directory `dir` (mode 0555) refuses new files to it: in this
+// process when it is refused here, or, where this process may write anyway (root), as the
+// unprivileged user. Its result, or nothing when neither can be arranged.
+std::optional<int> inReadOnlyDirectory(const std::filesystem::path& dir, int (*writes)()) {
+    if (access(dir.c_str(), W_OK) != 0) return writes();
+    return asUnprivilegedUser(
+        [&dir] { return access(dir.c_str(), X_OK) == 0 && access(dir.c_str(), W_OK) != 0; },
+        writes);
 }
 
 // A directory that takes no new files (the temporary file cannot be made beside the
@@ -269,6 +282,131 @@ TEST(ModelSaving, AWritableFileInADirectoryThatTakesNoNewFilesIsWrittenInPlace) 
     EXPECT_EQ(files, 3u) << "no new file and no temporary file";
 }
 
+// The program's own files cannot be saved over, under any name that leads to them: the
+// name itself, another spelling, a hard link, a symbolic link; in the working directory or
+// in the folder the files were taken from. The next start would refuse to run, and the
+// text in a replaced font would vanish at once.
+TEST(ModelSaving, ANameOfOneOfTheProgramsOwnFilesIsRefused) {
+    namespace fs = std::filesystem;
+    for (const std::string folder : {"", "d"}) {
+        SCOPED_TRACE("files in '" + folder + "'");
+        TempWorkDir dir;
+        const std::string prefix = folder.empty() ? "" : folder + "/";
+        if (!folder.empty()) {
+            fs::create_directory(dir.path() / folder);
+            for (const char* own : {"ekmod.dkd", "kvtimes.fnt", "kvrom.fnt", "kvbole.fnt"}) {
+                fs::rename(dir.path() / own, dir.path() / folder / own);
+            }
+        }
+        fs::copy_file(testing::runDir() / "SPHERE.DAT", dir.path() / "SPHERE.DAT");
+        fs::create_hard_link(dir.path() / (prefix + "kvrom.fnt"), dir.path() / "own.fnt");
+        fs::create_symlink(prefix + "kvbole.fnt", dir.path() / "bole.lnk");
+        const std::string names[] = {prefix + "kvtimes.fnt", "./" + prefix + "ekmod.dkd", "own.fnt",
+                                     "bole.lnk"};
+        std::string keys =
+            "Enter\n"
+            "Enter \"SPHERE.DAT\" Enter \"P\" \"50\" Enter \"10\" Enter \"30\" Enter \"y\" Esc\n";
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            keys += "Down Down Enter \"" + names[i] + "\" Enter shot:refused" + std::to_string(i) +
+                    ".png Space\n";
+        }
+        keys += "Down Down Enter \"GOOD.MOD\" Enter Esc \"y\"\n";
+        std::map<std::string, std::string> before;
+        for (const char* own : {"ekmod.dkd", "kvtimes.fnt", "kvrom.fnt", "kvbole.fnt"}) {
+            before[prefix + own] = dir.read(prefix + own);
+        }
+
+        testing::ScriptedRun run(keys);
+        run.program().setResourceFolder(folder);
+        EXPECT_EQ(run.run(), 0) << run.errors();
+        for (const auto& [own, content] : before) EXPECT_TRUE(dir.read(own) == content) << own;
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "bole.lnk"));
+        EXPECT_EQ(fs::hard_link_count(dir.path() / "own.fnt"), 2u);
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            const std::optional<Framebuffer> shot =
+                readPng((dir.path() / ("refused" + std::to_string(i) + ".png")).string());
+            ASSERT_TRUE(shot) << names[i];
+            EXPECT_TRUE(showsNotice(*shot, {"The model could not be saved:",
+                                            "that name is one of the program's own files",
+                                            "Nothing has been changed."}))
+                << names[i];
+        }
+        EXPECT_EQ(dir.read("GOOD.MOD"),
+                  formatModelFile(run.session().table, run.session().profile, run.session().curve));
+    }
+}
+
+// The temporary file has the target's permissions from its creation: a model kept from
+// other users is never readable by them, even while it is written. A save that dies part
+// way (here at a limit on the file size) leaves its temporary file to be looked at.
+TEST(ModelSaving, TheTemporaryFileHasTheTargetsModeFromTheStart) {
+    namespace fs = std::filesystem;
+    TempWorkDir work(false);
+    work.write("PRIVATE.MOD", "old");
+    fs::permissions(work.path() / "PRIVATE.MOD", fs::perms(0600));
+    const pid_t child = fork();
+    if (child == 0) {
+        umask(0);
+        const rlimit limit{4096, 4096};
+        const rlimit noCore{0, 0};
+        std::signal(SIGXFSZ, SIG_DFL);
+        if (setrlimit(RLIMIT_CORE, &noCore) != 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            _exit(125);
+        }
+        std::string why;
+        writeTextFileReplacing("PRIVATE.MOD", std::string(65536, 'x'), why);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+    ASSERT_TRUE(work.exists("PRIVATE.MOD.kvtmp0"));
+    EXPECT_EQ(fs::status(work.path() / "PRIVATE.MOD.kvtmp0").permissions(), fs::perms(0600));
+    EXPECT_EQ(work.read("PRIVATE.MOD"), "old");
+}
+
+// In a directory with the sticky bit (as /tmp), a file of another user that we may write
+// cannot be replaced by a rename; it is written in place, as in a directory that takes no
+// new files, and stays that user's file.
+TEST(ModelSaving, AnotherUsersWritableFileInAStickyDirectoryIsWrittenInPlace) {
+    namespace fs = std::filesystem;
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "making another user's file in a sticky directory needs root";
+    }
+    TempWorkDir work(false);
+    const fs::path dir = work.path() / "STICKY";
+    fs::create_directory(dir);
+    fs::permissions(dir, fs::perms(01777));
+    fs::permissions(work.path(), fs::perms(0755));  // for the child of another user
+    work.write("STICKY/THEIRS.MOD", "their old model\r\n");
+    constexpr uid_t Daemon = 1;
+    ASSERT_EQ(chown((dir / "THEIRS.MOD").c_str(), Daemon, Daemon), 0);
+    fs::permissions(dir / "THEIRS.MOD", fs::perms(0666));
+    struct stat before {};
+    ASSERT_EQ(stat((dir / "THEIRS.MOD").c_str(), &before), 0);
+
+    const std::optional<int> result = asUnprivilegedUser(
+        [&dir] { return access(dir.c_str(), W_OK) == 0; },
+        [] {
+            std::string why;
+            bool incomplete = true;
+            return writeTextFileReplacing("STICKY/THEIRS.MOD", "new model\r\n", why, &incomplete) &&
+                           why.empty() && !incomplete
+                       ? 0
+                       : 1;
+        });
+    if (!result) GTEST_SKIP() << "no unprivileged user to save as";
+    EXPECT_EQ(*result, 0);
+    EXPECT_EQ(work.read("STICKY/THEIRS.MOD"), "new model\r\n");
+    struct stat after {};
+    ASSERT_EQ(stat((dir / "THEIRS.MOD").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
+    EXPECT_EQ(after.st_uid, Daemon);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 1u) << "no temporary file is left";
+}
+
 TEST(ModelInput, RestoresTheModelAndDrawsItEvenBeforeAnyRun) {
     Interpreted t;
     t.dir.write("IN.MOD", t.file());
@@ -300,6 +438,22 @@ TEST(ModelInput, AFileThatIsNoModelChangesNothingButTheName) {
         EXPECT_TRUE(allColour(t.bench.keys.lastShot(), 214, 104, 216, 165, Grey)) << name;
         EXPECT_TRUE(allColour(t.bench.screen(), 178, 35, 629, 444, 0)) << "cleared after " << name;
     }
+}
+
+TEST(ModelFileNames, InputOpensANameInAnotherCaseAndSavingWritesTheNameAsTyped) {
+    Interpreted t;
+    t.dir.write("line7.mod", t.file());
+    RecordingRig fresh;
+    fresh.type("\"LINE7.MOD\" Enter");
+    EXPECT_TRUE(modelInput(fresh.s()));
+    EXPECT_EQ(fresh.s().state.dataFileName.trimmed(), "LINE7.MOD");
+    EXPECT_EQ(formatModelFile(fresh.s().table, fresh.s().profile, fresh.s().curve), t.file());
+
+    t.s().table.nextRow = 2.0f;
+    t.bench.type("\"LINE7.MOD\" Enter");
+    modelSaving(t.s());
+    EXPECT_EQ(t.dir.read("LINE7.MOD"), t.file());
+    EXPECT_NE(t.dir.read("line7.mod"), t.file()) << "the other spelling is left as it was";
 }
 
 TEST(ModelInput, EscAndBlankNameChangeNothing) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 
 #include "fielddata/plot.h"
@@ -194,6 +195,48 @@ TEST(PlotProfile, FarValuesAreClippedNotOverflowed) {
     redrawWithModel(rig.s());
     EXPECT_EQ(rig.gfx.viewport(), FullScreen);
     EXPECT_GT(countColour(rig.screen(), 172, 29, 635, 411, Yellow), 0);
+}
+
+// The model curve joins the pixels that modelColumn and plotRow give each sample, also for
+// samples far outside the profile's range (beyond a thousand million pixels), infinite or
+// not a number.
+TEST(DrawModelCurve, JoinsTheMappedPixelsOfEverySample) {
+    Rig rig, reference;
+    for (Rig* r : {&rig, &reference}) {
+        Session& s = r->s();
+        // A range whose largest value, mapped with the factor, would fall just short of
+        // the top row: it must land on it.
+        setProfile(s, {{0, -75.82200622558594f}, {1000, 256.87384033203125f}});
+        plotProfile(s);
+        ModelCurve& c = s.curve;
+        c.sampleCount = MaxSamples;
+        for (int i = 0; i < MaxSamples; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            c.sampleX[k] = static_cast<float>(i) * 0.7f;
+            c.sampleV[k] = 30.0f * std::sin(static_cast<float>(i) * 0.05f);
+        }
+        c.sampleV[100] = 1e12f;
+        c.sampleV[101] = -1e30f;
+        c.sampleV[400] = 3.4e38f;
+        c.sampleV[700] = std::numeric_limits<float>::infinity();
+        c.sampleV[701] = std::nanf("");
+        c.sampleX[900] = -3e38f;
+        c.sampleX[1000] = 500.0f;
+        c.sampleV[1000] = 256.87384033203125f;  // the profile's largest value
+    }
+    drawModelCurve(rig.s());
+    const Session& s = reference.s();
+    Graphics& g = reference.gfx;
+    g.setViewport(PlotWindow::ViewportX1, PlotWindow::ViewportY1, PlotWindow::ViewportX2,
+                  PlotWindow::ViewportY2);
+    g.setColour(White);
+    g.moveTo(modelColumn(s.profile, s.curve.sampleX[0]), plotRow(s.profile, s.curve.sampleV[0]));
+    for (std::size_t i = 1; i < MaxSamples; ++i) {
+        g.lineTo(modelColumn(s.profile, s.curve.sampleX[i]),
+                 plotRow(s.profile, s.curve.sampleV[i]));
+    }
+    g.setViewport(FullScreen);
+    EXPECT_EQ(rig.screen(), reference.screen());
 }
 
 TEST(RedrawWithModel, DrawsNothingBeforeTheFirstRunHasEnded) {

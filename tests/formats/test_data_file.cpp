@@ -63,7 +63,19 @@ INSTANTIATE_TEST_SUITE_P(
         GoodFile{"NoLineEndAtTheEnd", "1 2\n3 4", {{1, 2}, {3, 4}}},
         GoodFile{"TextAfterEndOfFileMarkNotRead", "1 2\n\x1a\nX V\n", {{1, 2}}},
         GoodFile{"TinyValuesReadAsZero", "1e-60 2\n", {{0, 2}}},
-        GoodFile{"LargestReals", "3.4E38 -3.4E38\n", {{3.4e38f, -3.4e38f}}}),
+        GoodFile{"LargestReals", "3.4E38 -3.4E38\n", {{3.4e38f, -3.4e38f}}},
+        // Header lines before the first number and comment lines anywhere hold no data.
+        GoodFile{"HeaderLine", "X V\n1 2\n", {{1, 2}}},
+        GoodFile{
+            "SpreadsheetHeader", "x_m,V_mV\r\n0,12.5\r\n10,13.1\r\n", {{0, 12.5f}, {10, 13.1f}}},
+        GoodFile{"LoggerHeaderOfSeveralLines",
+                 "Survey of line seven\n\nstation (m)   SP (mV)\n  0   -3\n  5   -4\n",
+                 {{0, -3}, {5, -4}}},
+        GoodFile{"CommentLinesAnywhere",
+                 "# logger 3, 2024-05-01\nx v\n1 2\n  # moved the base\n\t#\n3 4\n# end\n",
+                 {{1, 2}, {3, 4}}},
+        GoodFile{"CommentBetweenXAndV", "50\n# V follows\n17\n", {{50, 17}}},
+        GoodFile{"CommentAfterTheNumbers", "1 2 # first\n3 4\n", {{1, 2}, {3, 4}}}),
     [](const ::testing::TestParamInfo<GoodFile>& p) { return std::string(p.param.name); });
 
 struct BadFile {
@@ -86,7 +98,12 @@ TEST_P(BadFiles, GiveNoPointsAndNameTheLine) {
 INSTANTIATE_TEST_SUITE_P(
     DataFile, BadFiles,
     ::testing::Values(
-        BadFile{"HeaderLine", "X V\n1 2\n", DataFileContents::NotNumbers, 1},
+        // A line holding a number is data: the header ends before it.
+        BadFile{"HeaderHoldingANumber", "Profile 7\n1 2\n", DataFileContents::NotNumbers, 1},
+        BadFile{"HeaderAfterTheFirstPoint", "1 2\nx_m,V_mV\n3 4\n", DataFileContents::NotNumbers,
+                2},
+        BadFile{"HashAfterTheFirstNumberIsNoComment", "1 # 2\n", DataFileContents::NotNumbers, 1},
+        BadFile{"HugeNumberEndsTheHeader", "x v\n1e39\n", DataFileContents::OutOfRange, 2},
         BadFile{"TextAfterGoodPoints", "1 2\n3 4\n\nend of data\n", DataFileContents::NotNumbers,
                 4},
         BadFile{"TextWhereVShouldFollow", "1 2\n5\nhello\n", DataFileContents::NotNumbers, 3},
@@ -103,7 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"FarTooLarge", "1e99999999999999999999 2\n", DataFileContents::OutOfRange, 1},
         BadFile{"Empty", "", DataFileContents::NoPoints, 0},
         BadFile{"OnlyBlankLines", " \n\n\t\r\n", DataFileContents::NoPoints, 0},
-        BadFile{"OnlyALoneX", "5\n", DataFileContents::NoPoints, 0}),
+        BadFile{"OnlyALoneX", "5\n", DataFileContents::NoPoints, 0},
+        BadFile{"HeaderOnly", "x_m,V_mV\n", DataFileContents::NoPoints, 0},
+        BadFile{"CommentsOnly", "# a\n   # b\n", DataFileContents::NoPoints, 0},
+        BadFile{"HeaderAndALoneX", "x v\n# c\n5\n", DataFileContents::NoPoints, 0}),
     [](const ::testing::TestParamInfo<BadFile>& p) { return std::string(p.param.name); });
 
 std::string pointLines(int first, int count) {

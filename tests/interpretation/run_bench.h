@@ -3,6 +3,7 @@
 // every key request.
 
 #include <initializer_list>
+#include <span>
 #include <utility>
 
 #include "fielddata/plot.h"
@@ -13,9 +14,14 @@ namespace korvelan::testing {
 
 // The recording rig with a profile loaded as File input would load it.
 struct RunBench : RecordingRig {
+    using RecordingRig::RecordingRig;
+
     // Loads the points as File input would (applyDataFile: curve and table emptied) and
     // plots them.
     void loadProfile(std::initializer_list<std::pair<float, float>> points) {
+        loadProfile(std::span(points.begin(), points.size()));
+    }
+    void loadProfile(std::span<const std::pair<float, float>> points) {
         DataFileContents data;
         data.status = DataFileContents::Loaded;
         for (const auto& [x, v] : points) {

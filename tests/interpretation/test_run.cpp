@@ -265,6 +265,65 @@ TEST(InterpretationRun, AfterABodyTheArrowMovesOffWithoutMarkingThePlot) {
     EXPECT_TRUE(samePlot(moved, withArrow(reference.screen(), bench.s(), baseRow, 210)));
 }
 
+// Where the arrow stands off the plot's usual ground: below the rows that the plot clears
+// when it draws the curve again (which it does after each body), outside the plot panel,
+// or in the column beyond the plot area at the right end of its travel.
+struct ArrowPlace {
+    const char* name;
+    float v0, dv;          // the profile: 101 points x = 5 i, V = v0 + dv i
+    const char* firstRun;  // keys of the first run, which end with Esc
+    int firstColumn;       // the arrow's column when the first run's Esc was asked for
+};
+
+class ArrowAwayFromThePlot : public ::testing::TestWithParam<ArrowPlace> {};
+
+// Two runs with a body in the first, and the same two runs with an arrow picture that
+// draws nothing. With the arrow put away (Xor) where it stands, the screens are the same:
+// no part of the arrow is left anywhere else, nor missing from where it stands.
+TEST_P(ArrowAwayFromThePlot, LeavesNothingBehindInARunOrAfterIt) {
+    const ArrowPlace& c = GetParam();
+    std::vector<std::pair<float, float>> points;
+    for (int i = 0; i <= 100; ++i) {
+        points.emplace_back(static_cast<float>(5 * i), c.v0 + c.dv * static_cast<float>(i));
+    }
+    ResourcePack noArrow = testing::assetResources();
+    noArrow.arrowImage.fill(0);
+    RunBench bench, reference(noArrow);
+    for (RunBench* b : {&bench, &reference}) {
+        b->loadProfile(points);
+        b->type(c.firstRun);
+        runInterpretation(b->s());
+        b->type("Right*2");  // the second run, from the File menu
+        EXPECT_THROW(startInterpretation(b->s()), KeysExhausted);
+    }
+    const int baseRow = plotRow(bench.s().profile, 0.0f);
+    const std::size_t esc = testing::scriptKeys(c.firstRun).size() - 1;
+    EXPECT_TRUE(withArrow(bench.keys.shot(esc), bench.s(), baseRow, c.firstColumn) ==
+                reference.keys.shot(esc))
+        << "in the first run";
+    EXPECT_TRUE(withArrow(bench.keys.lastShot(), bench.s(), baseRow, 220) ==
+                reference.keys.lastShot())
+        << "in the second run";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InterpretationRun, ArrowAwayFromThePlot,
+    ::testing::Values(
+        // The zero line 42 rows below vMin: the arrow takes rows 434 to 450.
+        ArrowPlace{"ZeroLineJustBelowThePlot", 10.0f, 0.9f,
+                   R"(Right*5 "P" "50" Enter "10" Enter "30" Enter "y" Right*3 Esc)", 280},
+        // 63 rows below: the arrow stands on the panel under the plot.
+        ArrowPlace{"ZeroLineFarBelowThePlot", 10.0f, 0.6f,
+                   R"(Right*5 "P" "50" Enter "10" Enter "30" Enter "y" Right*3 Esc)", 280},
+        // Above vMax: the arrow stands on the menu bar.
+        ArrowPlace{"ZeroLineAboveThePlot", -1.0f, -0.6f,
+                   R"(Right*5 "P" "50" Enter "10" Enter "30" Enter "y" Right*3 Esc)", 280},
+        // At column 632 its right column is 636, beyond the plot area's 635.
+        ArrowPlace{"RightEndOfTheTravel", -20.0f, 0.4f,
+                   R"(Right*45 "P" "50" Enter "10" Enter "30" Enter "y" Esc)", 632},
+        ArrowPlace{"RightEndWithoutABody", -20.0f, 0.4f, "Right*45 Esc", 632}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 struct ModelKeyCase {
     const char* name;
     const char* key;

@@ -2,16 +2,20 @@
 // screen shows, and a printer that is not ready.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <bit>
+#include <chrono>
 #include <cstring>
+#include <memory>
 
 #include "printing/printer_status.h"
 #include "printing/printing.h"
 #include "printing/report.h"
 #include "printing/result_notes.h"
 #include "printing/screen_dump.h"
-#include "tests/support/harness.h"
+#include "screen/printers.h"
+#include "tests/support/recording.h"
 
 namespace korvelan {
 namespace {
@@ -278,6 +282,72 @@ INSTANTIATE_TEST_SUITE_P(PrintMenu, FailingPrinter,
                          [](const ::testing::TestParamInfo<Failing>& p) {
                              return std::string(p.param.name);
                          });
+
+// A printer that never answers: a command that never ends, a FIFO that nobody reads.
+// After the printer's time limit (short here) the job fails with its message box, and the
+// action returns as for any printer that is not ready.
+struct Unanswered {
+    const char* name;
+    std::unique_ptr<PrinterPort> (*make)();
+    const char* reason;
+};
+
+class UnansweredPrinter : public ::testing::TestWithParam<Unanswered> {};
+
+TEST_P(UnansweredPrinter, FailsTheJobAfterTheTimeLimitAndTheActionReturns) {
+    const testing::TempWorkDir dir(false);
+    ASSERT_EQ(mkfifo("printer.fifo", 0600), 0);
+    const std::unique_ptr<PrinterPort> printer = GetParam().make();
+    struct Bench {
+        explicit Bench(PrinterPort& p) : printer(p) {}
+        Display display;
+        testing::RecordingKeys keys;
+        PrinterPort& printer;
+        Graphics gfx{display, keys, printer};
+        Session session{gfx, testing::assetResources()};
+    } bench(*printer);
+    interpreted(bench.session);
+    bench.keys.type("\"T\" Enter Enter");  // the title, then the message box's key
+    resultOutput(bench.session, ResultMode::Full);
+    EXPECT_EQ(bench.keys.remaining(), 0u);
+    const std::string reason = printer->error();
+    EXPECT_NE(reason.find(GetParam().reason), std::string::npos) << reason;
+
+    // The box said so, and the plot area is cleared after it.
+    testing::RecordingKeys referenceKeys;
+    referenceKeys.type("Enter");
+    NullPrinter none;
+    Display display;
+    Graphics reference(display, referenceKeys, none);
+    Session referenceSession(reference, testing::assetResources());
+    const std::array<std::string, 3> lines = printerNotReadyLines(reason);
+    showPlotMessage(referenceSession, lines[0], lines[1], lines[2]);
+    const Framebuffer& shown = bench.keys.lastShot();
+    for (int y = 100; y <= 169; ++y) {
+        for (int x = 210; x <= 600; ++x) {
+            ASSERT_EQ(shown.get(x, y), referenceKeys.lastShot().get(x, y)) << x << "," << y;
+        }
+    }
+    EXPECT_TRUE(allColour(bench.gfx.framebuffer(), 173, 29, 635, 450, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PrintMenu, UnansweredPrinter,
+    ::testing::Values(Unanswered{"CommandThatNeverEnds",
+                                 [] {
+                                     auto p = std::make_unique<PipePrinter>("sleep 1000");
+                                     p->setTimeLimit(std::chrono::milliseconds(300));
+                                     return std::unique_ptr<PrinterPort>(std::move(p));
+                                 },
+                                 "did not finish within 300 ms"},
+                      Unanswered{"FifoWithoutAReader",
+                                 [] {
+                                     auto p = std::make_unique<FilePrinter>("printer.fifo");
+                                     p->setTimeLimit(std::chrono::milliseconds(300));
+                                     return std::unique_ptr<PrinterPort>(std::move(p));
+                                 },
+                                 "printer.fifo: no reader came within 300 ms"}),
+    [](const ::testing::TestParamInfo<Unanswered>& p) { return std::string(p.param.name); });
 
 TEST(ResultNotes, CellsOfARow) {
     const BodyRow row{100000.0f, FixedText<8>("CYLINDER"), -37.6f, 0.4f, -99999.6f};

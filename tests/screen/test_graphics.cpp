@@ -171,6 +171,44 @@ TEST_F(GraphicsTest, ImagesRoundTripAndXorTwiceRestores) {
     EXPECT_EQ(fb(), before);
 }
 
+TEST_F(GraphicsTest, PutImageGivesEachPixelOfTheImageWhereverItIsClipped) {
+    // An image whose width is no multiple of 8, put so that the clipping starts and ends
+    // inside its plane bytes: at the screen's edges and at a viewport's.
+    std::vector<std::uint8_t> image(imageBytes(45, 9));
+    writeImageHeader(image, {45, 9});
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 45; ++x) setImagePixel(image, {45, 9}, x, y, (x * 5 + y * 3) % 16);
+    }
+    struct Placement {
+        Viewport viewport;
+        int x, y;
+    };
+    const Placement placements[] = {
+        {FullScreen, 3, 2},     {FullScreen, -13, -4},        {FullScreen, 611, 474},
+        {FullScreen, -44, 100}, {{100, 50, 120, 55}, -7, -3}, {{100, 50, 120, 55}, 2, 1},
+    };
+    for (const Placement& p : placements) {
+        for (const PutAction action : {Replace, Xor}) {
+            g.framebuffer().clear(6);
+            g.setViewport(p.viewport);
+            g.putImage(p.x, p.y, image, action);
+            g.setViewport(FullScreen);
+            const Viewport& v = p.viewport;
+            for (int y = 0; y < ScreenHeight; ++y) {
+                for (int x = 0; x < ScreenWidth; ++x) {
+                    const int ix = x - v.x1 - p.x, iy = y - v.y1 - p.y;
+                    const bool inside = x >= v.x1 && x <= v.x2 && y >= v.y1 && y <= v.y2 &&
+                                        ix >= 0 && ix < 45 && iy >= 0 && iy < 9;
+                    const int pixel = inside ? imagePixel(image, {45, 9}, ix, iy) : 0;
+                    const int want = !inside ? 6 : action == Xor ? (6 ^ pixel) : pixel;
+                    ASSERT_EQ(fb().at(x, y), want)
+                        << "at (" << x << ", " << y << ") put at (" << p.x << ", " << p.y << ")";
+                }
+            }
+        }
+    }
+}
+
 TEST_F(GraphicsTest, SavedPixelsOffTheScreenReadAsZero) {
     g.setColour(15);
     g.drawRect(Filled, 0, 0, 639, 479);
@@ -241,6 +279,37 @@ TEST_F(GraphicsTest, FrameBoxFillsBorderAndInterior) {
     EXPECT_TRUE(allColour(fb(), 4, 30, 164, 35, 9));
     EXPECT_TRUE(allColour(fb(), 10, 36, 158, 125, 7));
     EXPECT_TRUE(allColour(fb(), 159, 36, 164, 131, 9));
+}
+
+// A box of one colour is its seven rings and its fill, whatever its size (down to boxes
+// thinner than the rings) and wherever it is clipped.
+TEST_F(GraphicsTest, FrameBoxOfOneColourCoversItsRingsAndFill) {
+    Display display2;
+    QueuedKeys keys2;
+    NullPrinter printer2;
+    Graphics rings{display2, keys2, printer2};
+    for (const Viewport v : {FullScreen, Viewport{20, 20, 60, 45}}) {
+        for (int w = 1; w <= 20; ++w) {
+            for (int h = 1; h <= 20; ++h) {
+                for (const int x : {-5, 30}) {
+                    const int y = x / 2 + 17;
+                    g.framebuffer().clear(13);
+                    rings.framebuffer().clear(13);
+                    g.setViewport(v);
+                    rings.setViewport(v);
+                    drawFrameBox(g, x, y, x + w - 1, y + h - 1, 6, 6);
+                    rings.setColour(6);
+                    for (int inset = 0; inset <= 6; ++inset) {
+                        rings.drawRect(Outline, x + inset, y + inset, x + w - 1 - inset,
+                                       y + h - 1 - inset);
+                    }
+                    rings.drawRect(Filled, x + 6, y + 6, x + w - 7, y + h - 7);
+                    ASSERT_EQ(fb(), rings.framebuffer()) << w << " x " << h << " at " << x;
+                    EXPECT_EQ(g.colour(), 6);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(GraphicsTest, MenuAreaAndHorizontalLine) {

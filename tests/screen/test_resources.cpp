@@ -14,6 +14,7 @@
 #include "screen/graphics.h"
 #include "screen/image.h"
 #include "screen/keyscript.h"
+#include "screen/resource_folder.h"
 #include "screen/resources.h"
 #include "screen/text.h"
 #include "tests/support/harness.h"
@@ -284,6 +285,25 @@ TEST(ResourceFile, EmptyGlyphRecordDrawsNothingButTakesItsWidth) {
     drawGlyphText(s.g, 100, 200, "BA");
     for (int x = 100; x < 108; ++x) EXPECT_EQ(s.at(x, 208), 0) << x;
     EXPECT_EQ(s.at(108, 208), 7);
+}
+
+TEST(ResourceFolder, TheFirstFolderHoldingAnyOfTheFilesIsChosen) {
+    const testing::TempWorkDir dir(false);
+    for (const char* folder : {"own", "installed", "build"}) fs::create_directory(folder);
+    dir.write("installed/ekmod.dkd", "x");
+    dir.write("build/ekmod.dkd", "x");
+    const std::vector<fs::path> folders{"", "installed", "build"};
+    EXPECT_EQ(chooseResourceFolder(folders), "installed");
+    // A folder holding one font only, or a directory where a file belongs, still wins:
+    // its start-up messages say what is wrong there.
+    fs::create_directory("kvbole.fnt");
+    EXPECT_EQ(chooseResourceFolder(folders), "");
+    const std::vector<fs::path> others{"own", "build"};
+    dir.write("own/kvtimes.fnt", "x");
+    EXPECT_EQ(chooseResourceFolder(others), "own");
+    // None holds any: the first, where the messages then name the resource file.
+    const std::vector<fs::path> empty{"none", "own/none"};
+    EXPECT_EQ(chooseResourceFolder(empty), "none");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "screen/fontfile.h"
@@ -285,6 +286,33 @@ TEST_F(FontTextTest, LoadingSelectingAndUnloading) {
     EXPECT_TRUE(allColour(fb(), 0, 0, 639, 479, 0));
     EXPECT_GE(g.loadFontFile("boxes.fnt"), 0);
     EXPECT_EQ(g.fontTextWidth("A"), 5);  // the selection holds across a reload
+}
+
+// A file loaded again after unloading is the file as it is then: changed, replaced or
+// removed in between, it reads anew or fails as a first load would.
+TEST_F(FontTextTest, LoadingAgainAfterUnloadingSeesTheFileAsItIsThen) {
+    ASSERT_GE(g.loadFontFile("boxes.fnt"), 0);
+    g.selectFont("t'boxes'h10w5b");
+    g.unloadFonts();
+    ASSERT_GE(g.loadFontFile("boxes.fnt"), 0);  // unchanged
+    EXPECT_EQ(g.fontTextWidth("A"), 5);
+
+    // Another face written in its place (another size, so another file length).
+    g.unloadFonts();
+    FontFace wider = boxFace("boxes");
+    wider.sizes.pop_back();
+    for (FontGlyph& glyph : wider.sizes[0].glyphs) glyph.advance = 7;
+    const auto bytes = writeFontFile(wider);
+    dir.write("boxes.fnt", std::string(bytes.begin(), bytes.end()));
+    ASSERT_GE(g.loadFontFile("boxes.fnt"), 0);
+    EXPECT_EQ(g.fontTextWidth("A"), 7);
+
+    g.unloadFonts();
+    dir.write("junk.fnt", "not a font at all");
+    std::filesystem::rename("junk.fnt", "boxes.fnt");
+    EXPECT_LT(g.loadFontFile("boxes.fnt"), 0);
+    dir.remove("boxes.fnt");
+    EXPECT_LT(g.loadFontFile("boxes.fnt"), 0);
 }
 
 TEST(FontOptions, ParsesTheProgramsOptionStrings) {

@@ -3,10 +3,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 namespace korvelan::testing {
 
@@ -107,8 +110,17 @@ bool allColour(const Framebuffer& fb, int x1, int y1, int x2, int y2, int colour
     return countColour(fb, x1, y1, x2, y2, colour) == (x2 - x1 + 1) * (y2 - y1 + 1);
 }
 
+fs::path korvelanBinary() {
+    return KORVELAN_BINARY_PATH;
+}
+
 ProcessResult runBinary(const std::vector<std::string>& args,
-                        const std::vector<std::string>& environment) {
+                        const std::vector<std::string>& environment, int timeLimit) {
+    return runProgram(korvelanBinary(), args, environment, timeLimit);
+}
+
+ProcessResult runProgram(const fs::path& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& environment, int timeLimit) {
     // Output goes through files so that neither stream can fill up and block the child.
     const fs::path outPath =
         fs::temp_directory_path() / ("korvelan-out-" + std::to_string(getpid()));
@@ -129,17 +141,26 @@ ProcessResult runBinary(const std::vector<std::string>& args,
             }
         }
         std::vector<char*> argv;
-        std::string binary = KORVELAN_BINARY_PATH;
+        std::string binary = program.string();
         argv.push_back(binary.data());
         std::vector<std::string> copies = args;
         for (std::string& a : copies) argv.push_back(a.data());
         argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     ProcessResult result;
     int status = 0;
-    waitpid(child, &status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeLimit);
+    while (waitpid(child, &status, timeLimit > 0 ? WNOHANG : 0) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            result.timedOut = true;
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::ifstream out(outPath), err(errPath);
     result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());

@@ -102,15 +102,23 @@ class ScriptedRun {
 int countColour(const Framebuffer& fb, int x1, int y1, int x2, int y2, int colour);
 bool allColour(const Framebuffer& fb, int x1, int y1, int x2, int y2, int colour);
 
-// Runs the real korvelan binary with the arguments in the current directory; returns its
-// exit status and what it wrote.
+// Runs the real korvelan binary (or another copy of it) with the arguments in the current
+// directory; returns its exit status and what it wrote.
 struct ProcessResult {
     int status = -1;
     std::string out;
     std::string err;
+    bool timedOut = false;  // it was still running after the time limit, and was killed
 };
-// `environment` entries "NAME=value" are set for the child, "NAME" alone is removed.
+// `environment` entries "NAME=value" are set for the child, "NAME" alone is removed. With a
+// time limit (seconds) a program that is still running then is killed (status 128 + 9),
+// so that a test of a program that would wait for ever fails instead of hanging.
 ProcessResult runBinary(const std::vector<std::string>& args,
-                        const std::vector<std::string>& environment = {});
+                        const std::vector<std::string>& environment = {}, int timeLimit = 0);
+// The same for another program, or a copy of korvelan elsewhere.
+ProcessResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& environment = {}, int timeLimit = 0);
+// The korvelan binary of the build.
+std::filesystem::path korvelanBinary();
 
 }  // namespace korvelan::testing

@@ -33,11 +33,15 @@ class RecordingKeys final : public KeySource {
 };
 
 struct RecordingRig {
+    RecordingRig() : RecordingRig(assetResources()) {}
+    // A session on other resources (a picture changed for the test).
+    explicit RecordingRig(const ResourcePack& resources) : session(gfx, resources) {}
+
     Display display;
     RecordingKeys keys;
     NullPrinter printer;
     Graphics gfx{display, keys, printer};
-    Session session{gfx, assetResources()};
+    Session session;
 
     Session& s() { return session; }
     Framebuffer& screen() { return gfx.framebuffer(); }

@@ -1,0 +1,76 @@
+#include "bench/paired.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+extern char** environ;
+
+namespace korvelan::bench {
+
+namespace {
+
+// Seconds from the start of the process to its end; negative when it could not be started or
+// did not end with status 0 (`error` then says why).
+double timeOnce(const Command& command, std::string& error) {
+    std::vector<char*> argv;
+    std::vector<std::string> copies = command.argv;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        error = command.label + ": cannot start " + command.argv[0] + ": " + std::strerror(spawned);
+        return -1;
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) {
+        error = command.label + ": lost its process";
+        return -1;
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error = command.label + ": ended with status " +
+                std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        return -1;
+    }
+    return elapsed.count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+PairedTimes timePaired(const Command& a, const Command& b, int rounds) {
+    PairedTimes result;
+    if (timeOnce(a, result.error) < 0 || timeOnce(b, result.error) < 0) return result;
+    std::vector<double> timesA, timesB;
+    for (int i = 0; i < rounds; ++i) {
+        const double ta = timeOnce(a, result.error);
+        const double tb = ta < 0 ? -1 : timeOnce(b, result.error);
+        if (tb < 0) return result;
+        timesA.push_back(ta);
+        timesB.push_back(tb);
+    }
+    result.medianA = median(timesA);
+    result.medianB = median(timesB);
+    return result;
+}
+
+}  // namespace korvelan::bench

@@ -1,0 +1,26 @@
+#pragma once
+// Whole processes timed against each other in one paired run: A B A B ..., each started
+// without a shell and timed from its start to its end, the medians compared. Pairing keeps
+// a change in the machine's load during the run from favouring either side.
+
+#include <string>
+#include <vector>
+
+namespace korvelan::bench {
+
+// A program and its arguments, run in the current directory with its output discarded.
+struct Command {
+    std::string label;
+    std::vector<std::string> argv;
+};
+
+struct PairedTimes {
+    double medianA = 0;  // seconds
+    double medianB = 0;
+    std::string error;  // why a run failed; empty when every run ended with status 0
+};
+
+// One run of each to warm the caches, then `rounds` rounds of A then B.
+PairedTimes timePaired(const Command& a, const Command& b, int rounds);
+
+}  // namespace korvelan::bench

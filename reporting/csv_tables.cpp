@@ -1,0 +1,96 @@
+#include "reporting/csv_tables.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+#include "bodies/single_precision.h"
+#include "fitting/misfit.h"
+
+namespace korvelan::reporting {
+
+namespace {
+
+std::size_t usable(std::int32_t count, int capacity) {
+    return static_cast<std::size_t>(std::clamp(count, 0, capacity));
+}
+
+// A text field quoted as RFC 4180 asks when it holds a comma, a quote or a line end.
+std::string csvText(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+}  // namespace
+
+std::string csvNumber(double value) {
+    if (!std::isfinite(value)) return {};
+    if (value == 0.0) return "0";
+    std::array<char, 32> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::general, 7);
+    return std::string(buffer.data(), result.ptr);
+}
+
+std::string stationsCsv(const ProfileData& profile, const ModelCurve& curve) {
+    std::string csv = "x_m,v_mv,model_mv,residual_mv\n";
+    const CurveLookup lookup(curve);
+    const std::size_t points = usable(profile.pointCount, MaxPoints);
+    csv.reserve(csv.size() + points * 48);
+    for (std::size_t i = 0; i < points; ++i) {
+        const double x = widen(profile.x[i]);
+        const double v = widen(profile.v[i]);
+        csv += csvNumber(x);
+        csv += ',';
+        csv += csvNumber(v);
+        csv += ',';
+        if (const std::optional<double> model = lookup.valueAt(x)) {
+            csv += csvNumber(*model);
+            csv += ',';
+            csv += csvNumber(v - *model);
+        } else {
+            csv += ',';
+        }
+        csv += '\n';
+    }
+    return csv;
+}
+
+std::string curveCsv(const ModelCurve& curve) {
+    std::string csv = "x_m,v_mv\n";
+    const std::size_t samples = usable(curve.sampleCount, MaxSamples);
+    csv.reserve(csv.size() + samples * 24);
+    for (std::size_t i = 0; i < samples; ++i) {
+        csv += csvNumber(widen(curve.sampleX[i]));
+        csv += ',';
+        csv += csvNumber(widen(curve.sampleV[i]));
+        csv += '\n';
+    }
+    return csv;
+}
+
+std::string bodiesCsv(const ModelTable& table) {
+    std::string csv = "row,model,x0_m,m_mv,depth_m,lower_depth_m,angle_deg\n";
+    const auto rows = static_cast<std::size_t>(table.bodyCount());
+    for (std::size_t i = 0; i < rows; ++i) {
+        const BodyRow& row = table.rows[i];
+        const bool lowerDepth = isSheetRow(row) && table.lowerDepthKnown[i];
+        csv += std::to_string(i + 1) + ',' + csvText(row.bodyName.trimmed()) + ',' +
+               csvNumber(widen(row.originX)) + ',' + csvNumber(widen(row.moment)) + ',' +
+               csvNumber(widen(row.depth)) + ',' +
+               (lowerDepth ? csvNumber(widen(table.lowerDepth[i])) : "") + ',' +
+               csvNumber(widen(row.polAngle)) + '\n';
+    }
+    return csv;
+}
+
+}  // namespace korvelan::reporting

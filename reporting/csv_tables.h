@@ -1,0 +1,31 @@
+#pragma once
+// The model as CSV tables for other software: pure functions of the records, each returning
+// the whole file. A header line, fields separated by commas, a point as the decimal mark
+// whatever the locale, lines ended by LF. Numbers are written with 7 significant digits,
+// which gives back the digits of the model file for every value read from one.
+
+#include <string>
+
+#include "records/interpretation.h"
+#include "records/profile.h"
+
+namespace korvelan::reporting {
+
+// 7 significant digits, as short as they allow: "250", "0.5", "-12.25", "1.5e-05"; empty for
+// a value that is not finite; a negative zero is "0".
+std::string csvNumber(double value);
+
+// x_m,v_mv,model_mv,residual_mv: the profile's points in file order, with the model curve's
+// value interpolated at each and the residual V - model; both empty for a point that does
+// not count (outside the curve), as in the misfit.
+std::string stationsCsv(const ProfileData& profile, const ModelCurve& curve);
+
+// x_m,v_mv: the model curve's samples.
+std::string curveCsv(const ModelCurve& curve);
+
+// row,model,x0_m,m_mv,depth_m,lower_depth_m,angle_deg: the table's rows, the model's name
+// trimmed; lower_depth_m is a sheet's H, empty for the other models and for a sheet whose H
+// is unknown.
+std::string bodiesCsv(const ModelTable& table);
+
+}  // namespace korvelan::reporting

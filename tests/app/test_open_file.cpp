@@ -1,0 +1,131 @@
+// A file named on the command line: read after the title screen as File input or Model
+// input reads it, the interpretation run started on it, and the menu's own messages when it
+// cannot be read, after which the program goes on at the main screen.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "formats/model_format.h"
+#include "screen/png.h"
+#include "tests/formats/model_records.h"
+#include "tests/support/harness.h"
+
+namespace korvelan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Records;
+using testing::ScriptedRun;
+using testing::TempWorkDir;
+
+struct Finished {
+    int status;
+    ProfileData profile;
+    std::string model;  // the records as Model saving would write them
+    std::string dataFileName;
+};
+
+// Runs the whole program headless on the key script, with `path` as the command line's
+// PATH when there is one.
+Finished runWith(const std::string& script, const std::optional<std::string>& path = {}) {
+    ScriptedRun run(script);
+    if (path) run.program().setFileToOpen(*path);
+    const int status = run.run();
+    const Session& s = run.session();
+    return {status, s.profile, formatModelFile(s.table, s.profile, s.curve),
+            s.state.dataFileName.str()};
+}
+
+Framebuffer shot(const TempWorkDir& dir, const std::string& name) {
+    const std::optional<Framebuffer> fb = readPng((dir.path() / name).string());
+    if (!fb) ADD_FAILURE() << "no screenshot " << name;
+    return fb.value_or(Framebuffer{});
+}
+
+// Whether two screens agree everywhere but in the menu area, where the menu's way shows the
+// file name panel.
+bool sameButTheMenuArea(const Framebuffer& a, const Framebuffer& b) {
+    for (int y = 0; y < ScreenHeight; ++y) {
+        for (int x = 0; x < ScreenWidth; ++x) {
+            const bool menuArea = x >= 4 && x <= 164 && y >= 30 && y <= 131;
+            if (!menuArea && a.get(x, y) != b.get(x, y)) {
+                ADD_FAILURE() << "first difference at " << x << "," << y;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool sameProfile(const ProfileData& a, const ProfileData& b) {
+    return a.x == b.x && a.v == b.v && a.pointCount == b.pointCount;
+}
+
+TEST(OpenFile, ADataFileOnAnyPathIsReadAndTheRunStartsOnIt) {
+    TempWorkDir dir;
+    const std::string sample = (testing::runDir() / "SPHERE.DAT").string();
+    fs::copy_file(sample, dir.path() / "SPHERE.DAT");
+    fs::create_directories(dir.path() / "surveys" / "line seven");
+    const std::string path = "surveys/line seven/profile-2024-05-01-north.dat";
+    fs::copy_file(sample, dir.path() / path);
+
+    // In the run a sphere is placed; its curve comes back after the run and the menu.
+    const std::string body = "\"P\" \"50\" Enter \"10\" Enter \"30\" Enter \"y\" shot:";
+    const Finished named = runWith("Enter " + body + "a.png Esc Esc \"y\"", path);
+    const Finished menu =
+        runWith("Enter Enter \"SPHERE.DAT\" Enter " + body + "b.png Esc Esc \"y\"");
+    EXPECT_EQ(named.status, 0);
+    EXPECT_EQ(menu.status, 0);
+    EXPECT_TRUE(sameProfile(named.profile, menu.profile));
+    EXPECT_EQ(named.model, menu.model);
+    EXPECT_TRUE(sameButTheMenuArea(shot(dir, "a.png"), shot(dir, "b.png")));
+    EXPECT_EQ(named.dataFileName, "profile-2024-05     ") << "its own name, cut to 15";
+}
+
+TEST(OpenFile, ANameEndingInModInAnyCaseIsAModelFile) {
+    TempWorkDir dir;
+    dir.write("Line7.Mod", Records().file());
+    const Finished named = runWith("Enter shot:a.png Esc Esc \"y\"", "Line7.Mod");
+    const Finished menu =
+        runWith("Enter Down Down Down Enter \"Line7.Mod\" Enter shot:b.png Esc Esc \"y\"");
+    EXPECT_EQ(named.status, 0);
+    EXPECT_EQ(named.model, Records().file());
+    EXPECT_EQ(named.model, menu.model);
+    EXPECT_TRUE(sameButTheMenuArea(shot(dir, "a.png"), shot(dir, "b.png")));
+    EXPECT_EQ(named.dataFileName, "Line7.Mod           ");
+}
+
+TEST(OpenFile, AMissingFileGivesTheMenusMessageAndTheMainScreenFollows) {
+    TempWorkDir dir;
+    const Finished named = runWith("Enter shot:a.png Space shot:a2.png Esc \"y\"", "NOFILE.DAT");
+    const Finished menu =
+        runWith("Enter Enter \"NOFILE.DAT\" Enter shot:b.png Space shot:b2.png Esc \"y\"");
+    EXPECT_EQ(named.status, 0);
+    EXPECT_EQ(named.profile.pointCount, 0);
+    // "Missing file" covers the menu area; after its key the main screen is as the menu's
+    // way leaves it.
+    EXPECT_EQ(dir.read("a.png"), dir.read("b.png"));
+    EXPECT_EQ(dir.read("a2.png"), dir.read("b2.png"));
+}
+
+TEST(OpenFile, AFileThatCannotBeReadGivesTheMenusMessageOverThePlot) {
+    TempWorkDir dir;
+    dir.write("BAD.DAT", "1 2\nend of data\n");
+    dir.write("BAD.MOD", "not a model\n");
+    for (const auto& [name, menuKeys] : {std::pair{"BAD.DAT", "Enter"}, {"BAD.MOD", "Up Enter"}}) {
+        const Finished named =
+            runWith("Enter shot:a.png Space shot:a2.png Esc \"y\"", std::string(name));
+        const Finished menu = runWith(std::string("Enter ") + menuKeys + " \"" + name +
+                                      "\" Enter shot:b.png Space shot:b2.png Esc \"y\"");
+        EXPECT_EQ(named.status, 0) << name;
+        EXPECT_EQ(named.profile.pointCount, 0) << name;
+        EXPECT_TRUE(sameButTheMenuArea(shot(dir, "a.png"), shot(dir, "b.png"))) << name;
+        EXPECT_TRUE(sameButTheMenuArea(shot(dir, "a2.png"), shot(dir, "b2.png"))) << name;
+    }
+}
+
+}  // namespace
+}  // namespace korvelan

@@ -1,0 +1,71 @@
+// korvelan-export's work on any model file the reader takes: the CSV tables and the
+// figure's layout (with fixed text widths), whose coordinates must all be finite, whose
+// texts must lie on the page and keep clear of one another.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "formats/model_format.h"
+#include "reporting/csv_tables.h"
+#include "reporting/figure_layout.h"
+
+using namespace korvelan;
+using namespace korvelan::reporting;
+
+namespace {
+
+class FixedWidths final : public TextMeasure {
+  public:
+    double width(std::string_view text, double size, bool) const override {
+        return static_cast<double>(text.size()) * size * 0.6;
+    }
+};
+
+bool finite(const Rect& r) {
+    return std::isfinite(r.left) && std::isfinite(r.right) && std::isfinite(r.top) &&
+           std::isfinite(r.bottom);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto model = std::make_unique<ModelFileContents>(parseModelFile(text));
+    if (!model->complete) return 0;
+    auto profile = std::make_unique<ProfileData>();
+    auto table = std::make_unique<ModelTable>();
+    auto curve = std::make_unique<ModelCurve>();
+    applyModelFile(*model, *table, *profile, *curve);
+
+    if (!stationsCsv(*profile, *curve).starts_with("x_m,")) std::abort();
+    if (!curveCsv(*curve).starts_with("x_m,")) std::abort();
+    if (!bodiesCsv(*table).starts_with("row,")) std::abort();
+
+    const FigureLayout f = layoutFigure({*table, *profile, *curve, "FUZZ.MOD"}, FixedWidths());
+    const Rect page{0, 0, f.width, f.height};
+    const auto texts = f.texts();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!finite(texts[i]->bounds) || !page.contains(texts[i]->bounds)) std::abort();
+        for (std::size_t j = 0; j < i; ++j) {
+            if (texts[i]->bounds.overlaps(texts[j]->bounds)) std::abort();
+        }
+    }
+    for (const Layer& layer : f.layers) {
+        for (const Item& item : layer.items) {
+            if (const auto* line = std::get_if<Polyline>(&item)) {
+                for (const Point& p : line->points) {
+                    if (!std::isfinite(p.x) || !std::isfinite(p.y)) std::abort();
+                }
+            }
+            if (const auto* marks = std::get_if<Markers>(&item)) {
+                for (const Point& p : marks->centres) {
+                    if (!std::isfinite(p.x) || !std::isfinite(p.y)) std::abort();
+                }
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The program as installed: `cmake --install` into a temporary prefix, then the installed
+# korvelan run headless from an empty folder and from a folder holding its files (the same
+# screens, and nothing written into the empty folder but the screenshots asked for), the
+# desktop entry validated, every manual page rendered, and the start-up messages of an
+# installed data folder that lacks a file.
+#   installed.sh CMAKE BUILD_DIR
+set -euo pipefail
+cmake=$1 build=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+
+prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" ||
+    { cat "$work/install.log"; exit 1; }
+for f in bin/korvelan bin/korvelan-printview bin/korvelan-export share/korvelan/ekmod.dkd \
+    share/korvelan/kvbole.fnt share/korvelan/kvrom.fnt share/korvelan/kvtimes.fnt \
+    share/korvelan/samples/SPHERE.DAT share/korvelan/samples/README.md \
+    share/applications/korvelan.desktop share/icons/hicolor/48x48/apps/korvelan.png \
+    share/icons/hicolor/scalable/apps/korvelan.svg share/man/man1/korvelan.1 \
+    share/man/man1/korvelan-printview.1 share/man/man1/korvelan-export.1; do
+    [[ -f $prefix/$f ]] || fail "not installed: $f"
+done
+korvelan=$prefix/bin/korvelan
+sample=$prefix/share/korvelan/samples/SPHERE.DAT
+
+# Title, main screen, the sample opened from the command line with a sphere placed, the
+# About page; the key script lies outside both folders.
+cat >"$work/keys.txt" <<'KEYS'
+shot:title.png Enter
+"P" "50" Enter "10" Enter "30" Enter "y" shot:run.png Esc
+shot:main.png Right Right Enter shot:about.png Esc
+Esc "y"
+KEYS
+shots=(title.png run.png main.png about.png)
+mkdir "$work/empty" "$work/own"
+cp "$prefix"/share/korvelan/ekmod.dkd "$prefix"/share/korvelan/*.fnt "$work/own/"
+(cd "$work/empty" && "$korvelan" --headless --keys "$work/keys.txt" "$sample") ||
+    fail "run from the empty folder: status $?"
+(cd "$work/own" && "$korvelan" --headless --keys "$work/keys.txt" "$sample") ||
+    fail "run from the folder with the files: status $?"
+for s in "${shots[@]}"; do
+    cmp -s "$work/empty/$s" "$work/own/$s" || fail "$s differs between the two folders"
+done
+written=$(cd "$work/empty" && ls -A | sort | tr '\n' ' ')
+[[ $written == "about.png main.png run.png title.png " ]] ||
+    fail "the empty folder holds more than the screenshots: $written"
+
+# The desktop entry: no error, no warning.
+if out=$(desktop-file-validate --no-hints "$prefix/share/applications/korvelan.desktop" 2>&1) &&
+    [[ -z $out ]]; then
+    :
+else
+    fail "desktop-file-validate: $out"
+fi
+
+# Each manual page renders without a warning, with its sections.
+for page in "$prefix"/share/man/man1/*.1; do
+    if ! text=$(MANWIDTH=80 man --warnings -l "$page" 2>"$work/man.err") || [[ -s $work/man.err ]]; then
+        fail "man -l $(basename "$page"): $(cat "$work/man.err")"
+    fi
+    for section in NAME SYNOPSIS DESCRIPTION OPTIONS EXAMPLES; do
+        grep -q "^$section" <<<"$text" || fail "$(basename "$page") has no $section"
+    done
+done
+grep -q "Interpretation run" < <(MANWIDTH=80 man -l "$prefix/share/man/man1/korvelan.1") ||
+    fail "korvelan.1 does not list the keys"
+
+# An installed data folder that lacks a font names it; with no data folder at all the
+# program does not look anywhere else.
+echo Enter >"$work/enter.txt"
+rm "$prefix/share/korvelan/kvrom.fnt"
+out=$(cd "$work/empty" && "$korvelan" --headless --keys "$work/enter.txt") || fail "status $?"
+[[ $out == $' KVROM.FNT  is not found\n ' ]] || fail "without kvrom.fnt: '$out'"
+mv "$prefix/share/korvelan" "$prefix/share/elsewhere"
+out=$(cd "$work/empty" && "$korvelan" --headless --keys "$work/enter.txt") || fail "status $?"
+[[ $out == "Ekmod.dkd is not found" ]] || fail "without the data folder: '$out'"
+
+[[ $failures -eq 0 ]] || exit 1
+echo "the installed program runs from any folder; desktop entry and manual pages are valid"

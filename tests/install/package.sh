@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The Debian package: `cpack -G DEB` makes korvelan_<version>_<arch>.deb, whose Depends come
+# from the libraries the programs link and which holds the installed layout under /usr.
+#   package.sh CPACK BUILD_DIR VERSION
+set -euo pipefail
+cpack=$1 build=$2 version=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+
+"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; exit 1; }
+deb=$work/korvelan_${version}_$(dpkg --print-architecture).deb
+[[ -f $deb ]] || { ls "$work"; fail "no $(basename "$deb")"; exit 1; }
+
+info=$(dpkg-deb -I "$deb")
+depends=$(sed -n 's/^ Depends: //p' <<<"$info")
+for lib in libc6 libstdc++6 libpng16-16 libsdl2-2.0-0; do
+    grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
+done
+grep -q "^ Package: korvelan$" <<<"$info" || fail "not the package korvelan"
+grep -q "^ Version: $version$" <<<"$info" || fail "not version $version"
+
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for f in ./usr/bin/korvelan ./usr/bin/korvelan-printview ./usr/bin/korvelan-export \
+    ./usr/share/korvelan/ekmod.dkd ./usr/share/korvelan/kvtimes.fnt \
+    ./usr/share/korvelan/samples/SPHERE.DAT ./usr/share/man/man1/korvelan-export.1 \
+    ./usr/share/man/man1/korvelan.1 ./usr/share/applications/korvelan.desktop \
+    ./usr/share/icons/hicolor/48x48/apps/korvelan.png; do
+    grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
+done
+
+[[ $failures -eq 0 ]] || exit 1
+echo "$(basename "$deb"): Depends: $depends"

@@ -1,0 +1,58 @@
+// The CSV tables' numbers and the cases the tool's own test does not show: no curve, a body
+// name that must be quoted. The three tables of a model file are checked whole through the
+// tool (test_export_tool.cpp).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "reporting/csv_tables.h"
+#include "tests/reporting/small_model.h"
+
+namespace korvelan::reporting {
+namespace {
+
+TEST(CsvNumber, SevenSignificantDigitsAsShortAsTheyAllow) {
+    const std::pair<double, const char*> cases[] = {
+        {250.0, "250"},
+        {0.5, "0.5"},
+        {-12.25, "-12.25"},
+        {static_cast<double>(1.0f / 3.0f), "0.3333333"},
+        {static_cast<double>(1234.567f), "1234.567"},  // the real's 1234.56701...
+        {static_cast<double>(0.1f), "0.1"},
+        {1.5e-5, "1.5e-05"},
+        {25000000.0, "2.5e+07"},
+        {9999999.6, "1e+07"},  // rounded to seven digits
+        {-0.0, "0"},
+        {std::numeric_limits<double>::infinity(), ""},
+        {std::nan(""), ""},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(csvNumber(value), text) << value;
+}
+
+TEST(CsvTables, NoCurveLeavesModelAndResidualEmpty) {
+    testing::SmallModel m;
+    m.curve.sampleCount = 0;
+    EXPECT_EQ(curveCsv(m.curve), "x_m,v_mv\n");
+    const std::string stations = stationsCsv(m.profile, m.curve);
+    EXPECT_EQ(stations,
+              "x_m,v_mv,model_mv,residual_mv\n9.5,1,,\n10.25,2,,\n11.5,0.5,,\n13,-2.125,,\n"
+              "1234.567,0.1,,\n");
+}
+
+TEST(CsvTables, ABodyNameWithACommaIsQuoted) {
+    testing::SmallModel m;
+    m.table.rows[0].bodyName = FixedText<8>("A,\"B\"");
+    m.table.nextRow = 2.0f;
+    EXPECT_EQ(bodiesCsv(m.table),
+              "row,model,x0_m,m_mv,depth_m,lower_depth_m,angle_deg\n"
+              "1,\"A,\"\"B\"\"\",120,50,10,,30\n");
+    m.table.nextRow = 1.0f;
+    EXPECT_EQ(bodiesCsv(m.table), "row,model,x0_m,m_mv,depth_m,lower_depth_m,angle_deg\n");
+}
+
+}  // namespace
+}  // namespace korvelan::reporting

@@ -1,0 +1,313 @@
+// korvelan-export MODEL.MOD [--csv PREFIX] [--svg FILE] [--pdf FILE] [--png FILE]
+// [--title TEXT]: writes a model file's records as CSV tables and as a report figure. The
+// outputs are made in memory first and then written together or not at all.
+
+#include <filesystem>
+#include <future>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "records/workspace.h"
+#include "reporting/csv_tables.h"
+#include "reporting/figure_cairo.h"
+#include "reporting/figure_layout.h"
+#include "reporting/model_source.h"
+#include "reporting/output_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace korvelan;
+using namespace korvelan::reporting;
+
+constexpr std::string_view Program = "korvelan-export";
+
+// The one description of the command line: --help prints it and the manual page
+// korvelan-export.1 is made from it (help2man), so its layout follows help2man's reading:
+// a usage line, option lines starting with "-", headings ending in ':' as sections,
+// tagged paragraphs aligned at column 25.
+constexpr const char* Help =
+    "Usage: korvelan-export [OPTION]... MODEL.MOD\n"
+    "Write a KORVELAN model file as CSV tables for other software and as a figure for a\n"
+    "report.\n"
+    "\n"
+    "MODEL.MOD is read as Model input reads it (the bodies, the profile, the computed curve\n"
+    "and the sheets' #H lines) and is never changed. At least one of --csv, --svg, --pdf\n"
+    "and --png must be given; options may stand before or after MODEL.MOD, as --opt VALUE\n"
+    "or --opt=VALUE. The outputs of one run are written together: each goes to a temporary\n"
+    "file beside its name first, and they are put in place only when every one is\n"
+    "complete, so an output that cannot be written leaves every file as it was.\n"
+    "\n"
+    "Options:\n"
+    "  --csv PREFIX           three tables: PREFIX-stations.csv, PREFIX-curve.csv and\n"
+    "                         PREFIX-bodies.csv (see Tables)\n"
+    "  --svg FILE             the figure as SVG, 297 x 210 mm\n"
+    "  --pdf FILE             the figure as one PDF page, A4 landscape\n"
+    "  --png FILE             the figure as a PNG picture of that page at 150 dots per\n"
+    "                         inch (1754 x 1240 pixels)\n"
+    "  --title TEXT           the figure's title (default: the model file's name)\n"
+    "  --                     end the options: a MODEL.MOD after it may begin with '-'\n"
+    "  -h, --help             print this help and exit\n"
+    "  --version              print the version and exit\n"
+    "\n"
+    "Tables:\n"
+    "  Each has a header line, commas between the fields, a point as the decimal mark and\n"
+    "  lines ended by LF; values have 7 significant digits, as the model file holds them.\n"
+    "\n"
+    "  PREFIX-stations.csv    x_m,v_mv,model_mv,residual_mv: the profile's points in file\n"
+    "                         order, the model curve's value interpolated at each and\n"
+    "                         the residual V - model; both are empty for a point outside\n"
+    "                         the curve, which does not count in the misfit\n"
+    "  PREFIX-curve.csv       x_m,v_mv: the curve's samples\n"
+    "  PREFIX-bodies.csv      row,model,x0_m,m_mv,depth_m,lower_depth_m,angle_deg, where\n"
+    "                         lower_depth_m is a sheet's H, empty for the other models\n"
+    "                         and where it is unknown\n"
+    "\n"
+    "Figure:\n"
+    "  Three panels on one x axis: the profile's points joined by a thin line with the\n"
+    "  model curve over them; the residuals V - model about a zero line; a cross-section\n"
+    "  with the depth growing downwards, spheres and cylinders as circles at (x0, h), a\n"
+    "  sheet from its top edge at (x0, h) to its lower edge at (x0 + (H - h) / tan(alpha),\n"
+    "  H), and a sheet whose H is unknown as its top edge only, marked \"H unknown\".\n"
+    "  Ticks at round numbers, a light grid, a legend beside the panels, the title above\n"
+    "  them, and a caption with the RMS misfit, N (the points within the model curve) and\n"
+    "  the bodies. Text is set in DejaVu Sans.\n"
+    "\n"
+    "Exit status:\n"
+    "  0                      every output was written\n"
+    "  1                      an output could not be written (the message names it)\n"
+    "  2                      bad command line, or a model file that is missing,\n"
+    "                         unreadable or damaged\n"
+    "\n"
+    "Examples:\n"
+    "  $ korvelan-export BODIES.MOD --csv bodies --png bodies.png\n"
+    "  $ korvelan-export line7.mod --pdf line7.pdf --title 'Line 7'\n";
+
+int usageError(const std::string& message) {
+    std::cerr << Program << ": " << message << " (see " << Program << " --help)\n";
+    return 2;
+}
+
+struct Options {
+    std::string model;
+    std::optional<std::string> csv, svg, pdf, png, title;
+    bool help = false;
+    bool version = false;
+};
+
+// Parses the command line; the message of a bad one, or nothing.
+std::optional<std::string> parse(const std::vector<std::string_view>& args, Options& o) {
+    struct Valued {
+        std::string_view name;
+        std::optional<std::string>* value;
+    };
+    const Valued valued[] = {
+        {"--csv", &o.csv}, {"--svg", &o.svg},     {"--pdf", &o.pdf},
+        {"--png", &o.png}, {"--title", &o.title},
+    };
+    std::vector<std::string_view> positional;
+    bool optionsEnd = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (optionsEnd || arg == "-" || !arg.starts_with("-")) {
+            positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            o.version = true;
+            continue;
+        }
+        const std::string_view name = arg.substr(0, arg.find('='));
+        const Valued* option = nullptr;
+        for (const Valued& v : valued) {
+            if (v.name == name) option = &v;
+        }
+        if (!option) return "unknown option '" + std::string(arg) + "'";
+        std::string value;
+        if (name.size() < arg.size()) {
+            value = std::string(arg.substr(name.size() + 1));
+        } else if (i + 1 < args.size()) {
+            value = std::string(args[++i]);
+        } else {
+            return "option '" + std::string(name) + "' needs a value";
+        }
+        if (option->value->has_value()) {
+            return "option '" + std::string(name) + "' given twice";
+        }
+        if (value.empty() && name != "--title") {
+            return "option '" + std::string(name) + "' needs a file name";
+        }
+        *option->value = std::move(value);
+    }
+    if (o.help || o.version) return std::nullopt;
+    if (positional.empty()) return std::string("no model file given");
+    if (positional.size() > 1) {
+        return "more than one model file given ('" + std::string(positional[1]) + "')";
+    }
+    o.model = std::string(positional.front());
+    if (!o.csv && !o.svg && !o.pdf && !o.png) {
+        return std::string("no output asked for: give --csv, --svg, --pdf or --png");
+    }
+    return std::nullopt;
+}
+
+// A name as the file system resolves it, for telling whether two names are one file.
+fs::path resolved(const std::string& name) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(name, ec), ec);
+    if (ec) p = fs::absolute(name, ec).lexically_normal();
+    return p;
+}
+
+int run(const std::vector<std::string_view>& args) {
+    Options options;
+    if (const std::optional<std::string> bad = parse(args, options)) return usageError(*bad);
+    if (options.help) {
+        std::cout << Help;
+        return 0;
+    }
+    if (options.version) {
+        std::cout << Program << " " << KORVELAN_VERSION << "\n";
+        return 0;
+    }
+
+    // The output files, named before anything is read, so that a name used twice, or the
+    // model file named as an output, is a bad command line.
+    enum class Kind { Stations, Curve, Bodies, Svg, Pdf, Png };
+    struct Planned {
+        Kind kind;
+        std::string name;
+    };
+    std::vector<Planned> planned;
+    if (options.csv) {
+        planned.push_back({Kind::Stations, *options.csv + "-stations.csv"});
+        planned.push_back({Kind::Curve, *options.csv + "-curve.csv"});
+        planned.push_back({Kind::Bodies, *options.csv + "-bodies.csv"});
+    }
+    if (options.svg) planned.push_back({Kind::Svg, *options.svg});
+    if (options.pdf) planned.push_back({Kind::Pdf, *options.pdf});
+    if (options.png) planned.push_back({Kind::Png, *options.png});
+    const fs::path modelPath = resolved(options.model);
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        const fs::path path = resolved(planned[i].name);
+        if (path == modelPath) {
+            return usageError(planned[i].name + " is the model file, which is never written");
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (resolved(planned[j].name) == path) {
+                return usageError(planned[i].name + " is named for two outputs");
+            }
+        }
+    }
+
+    const auto records = std::make_unique<Workspace>();
+    const ModelReading reading = readModel(options.model, *records);
+    if (!reading.read) {
+        std::cerr << Program << ": " << reading.message << "\n";
+        return 2;
+    }
+    if (reading.asteriskRow > 0) {
+        std::cerr << Program << ": warning: " << options.model
+                  << ": some body values had been written as asterisks and were read as 0 "
+                     "(the first in row "
+                  << reading.asteriskRow << ")\n";
+    }
+
+    const std::string title =
+        options.title ? *options.title : fs::path(options.model).filename().string();
+    // The figure is laid out once; its files are drawn each on a thread of its own, since
+    // drawing and compressing them is nearly all the time the tool takes.
+    std::optional<FigureLayout> figure;
+    struct Rendered {
+        std::optional<std::string> bytes;
+        std::string why;
+    };
+    std::vector<std::future<Rendered>> drawings(planned.size());
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        const Kind kind = planned[i].kind;
+        if (kind != Kind::Svg && kind != Kind::Pdf && kind != Kind::Png) continue;
+        if (!figure) {
+            const CairoTextMeasure measure;
+            figure =
+                layoutFigure({records->table, records->profile, records->curve, title}, measure);
+        }
+        const FigureFormat format = kind == Kind::Svg   ? FigureFormat::Svg
+                                    : kind == Kind::Pdf ? FigureFormat::Pdf
+                                                        : FigureFormat::Png;
+        const auto draw = [&figure, format, &title] {
+            Rendered r;
+            r.bytes = renderFigure(*figure, format, drawableText(title), r.why);
+            return r;
+        };
+        try {
+            drawings[i] = std::async(std::launch::async, draw);
+        } catch (const std::system_error&) {
+            drawings[i] = std::async(std::launch::deferred, draw);  // no thread to be had
+        }
+    }
+    std::vector<OutputFile> outputs;
+    std::optional<std::string> failed;
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        const Planned& p = planned[i];
+        std::string content;
+        switch (p.kind) {
+            case Kind::Stations:
+                content = stationsCsv(records->profile, records->curve);
+                break;
+            case Kind::Curve:
+                content = curveCsv(records->curve);
+                break;
+            case Kind::Bodies:
+                content = bodiesCsv(records->table);
+                break;
+            case Kind::Svg:
+            case Kind::Pdf:
+            case Kind::Png: {
+                Rendered r = drawings[i].get();
+                if (!r.bytes) {
+                    if (!failed) failed = "cannot write " + p.name + ": " + r.why;
+                    continue;
+                }
+                content = std::move(*r.bytes);
+                break;
+            }
+        }
+        outputs.push_back({p.name, std::move(content)});
+    }
+    if (failed) {
+        std::cerr << Program << ": " << *failed << "; no output was changed\n";
+        return 1;
+    }
+    if (const std::optional<OutputFailure> failure = writeOutputs(outputs)) {
+        std::cerr << Program << ": cannot write " << failure->name << ": " << failure->why
+                  << (failure->earlierWritten ? "; the outputs before it were written\n"
+                                              : "; no output was changed\n");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(std::vector<std::string_view>(argv + 1, argv + argc));
+    } catch (const std::exception& e) {
+        // Memory ran out, or a thread could not be joined: nothing has been written.
+        std::cerr << Program << ": " << e.what() << "; no output was changed\n";
+        return 1;
+    }
+}
