@@ -40,8 +40,11 @@ const char* const UsageText =
     "                         set its speed in pixels, 0 sets 10; P, C or S adds a sphere,\n"
     "                         a horizontal cylinder or an inclined sheet at the arrow; Esc\n"
     "                         ends the run (File > Interpretation reopens it)\n"
-    // The fitting aids of the interpretation run are listed here, after the run's own keys:
-    // Del or Backspace, Ins, F, M, R and G.
+    "  Fitting aids           in the run: Del or Backspace takes the last change of the\n"
+    "                         model back (up to 64), Ins puts it back; F refines every\n"
+    "                         body by least squares; M shows or hides the misfit panel\n"
+    "                         (RMS, NRMS, max |r|, N), R the residual curve; G asks for\n"
+    "                         an x and puts the arrow there\n"
     "  Body parameters        digits and one point, Backspace takes one back, Enter ends a\n"
     "                         value (Enter alone gives 0); then y keeps the body and n\n"
     "                         asks again; Esc in a value cancels the body\n"

@@ -50,6 +50,10 @@ constexpr Goal Goals[] = {
      "peak memory of the headless session"},
     {"BM_ExportAllFour", "", Bound::AtMost, 200, "ms",
      "korvelan-export: CSV, SVG, PDF, PNG (1500 pts)"},
+    {"BM_Misfit", "", Bound::AtMost, 50, "us", "misfit of 1500 points"},
+    {"BM_UndoWithRedraw", "", Bound::AtMost, 1000, "us", "taking a change back, with the redraw"},
+    {"BM_RefineBodies", "", Bound::AtMost, 20, "ms", "refining BODIES.DAT's 3 bodies from 20 % off"},
+    {"BM_RefineFullTable", "", Bound::AtMost, 200, "ms", "refining 35 bodies on LONG.DAT"},
 };
 
 constexpr Goal PeerGoal{"",  "",  Bound::AtLeast,

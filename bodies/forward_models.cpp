@@ -86,6 +86,30 @@ double sheetValue(const BodyFormula& f, std::int64_t d) {
     return std::log(numerator / denominator) * widen(f.moment);
 }
 
+double BodyFormula::valueAt(double d) const {
+    // d * d of a whole number below 2^26 in magnitude is exact in a double, as the integer
+    // product converted is; beyond, both round the same exact square once.
+    const double squared = d * d;
+    switch (model) {
+        case BodyModel::Sphere: {
+            const double h = widen(depth);
+            const double power = std::pow(squared + h * h, 1.5);
+            return (d * widen(cosTheta) - h * widen(sinTheta)) * widen(scaledMoment) / power;
+        }
+        case BodyModel::Cylinder: {
+            const double h = widen(depth);
+            return (d * widen(cosTheta) - h * widen(sinTheta)) * widen(moment) / (squared + h * h);
+        }
+        case BodyModel::Sheet: {
+            const double h = widen(depth);
+            const double lower = widen(lowerDepth);
+            const double t = d - widen(edgeOffset);
+            return std::log((squared + h * h) / (t * t + lower * lower)) * widen(moment);
+        }
+    }
+    return 0.0;
+}
+
 double BodyFormula::value(std::int64_t d) const {
     switch (model) {
         case BodyModel::Sphere:

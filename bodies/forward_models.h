@@ -35,6 +35,9 @@ struct BodyFormula {
     // points (h = 0 at d = 0, a sheet angle of 0, a zero logarithm argument); the caller
     // decides what to do with such a value.
     double value(std::int64_t d) const;
+    // The anomaly at a real distance d (a profile point's own x less the origin), from the
+    // same single-precision derived values; for a whole number d it is value(d) exactly.
+    double valueAt(double d) const;
 };
 
 BodyFormula sphereFormula(float moment, float depth, float polAngle);

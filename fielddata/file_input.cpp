@@ -69,6 +69,7 @@ bool readDataFile(Session& s, std::string_view name) {
     }
 
     applyDataFile(data, s.profile, s.table, s.curve);
+    s.history.startAfresh(s.table, s.curve);
     plotProfile(s);
     if (data.truncated()) {
         showPlotNotice(

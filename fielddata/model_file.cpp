@@ -89,6 +89,7 @@ bool readModelFile(Session& s, std::string_view name) {
         return false;
     }
     applyModelFile(model, s.table, s.profile, s.curve);
+    s.history.startAfresh(s.table, s.curve);
     clearPlotArea(g);
     // Drawn even before any interpretation run has ended, so that the run that follows
     // stands on the loaded profile.

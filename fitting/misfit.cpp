@@ -4,6 +4,8 @@
 #include <cmath>
 #include <span>
 
+#include "bodies/single_precision.h"
+
 namespace korvelan {
 
 namespace {
@@ -14,8 +16,8 @@ std::size_t usableCount(std::int32_t count, std::size_t capacity) {
 }
 
 double interpolate(std::span<const float> xs, std::span<const float> vs, std::size_t j, double x) {
-    const double x1 = static_cast<double>(xs[j]), x2 = static_cast<double>(xs[j + 1]);
-    const double v1 = static_cast<double>(vs[j]), v2 = static_cast<double>(vs[j + 1]);
+    const double x1 = widen(xs[j]), x2 = widen(xs[j + 1]);
+    const double v1 = widen(vs[j]), v2 = widen(vs[j + 1]);
     if (x == x1) return v1;
     if (x == x2 || x2 == x1) return v2;
     return v1 + (v2 - v1) * ((x - x1) / (x2 - x1));
@@ -39,7 +41,7 @@ std::optional<double> CurveLookup::valueAt(double x) const {
         if (x == static_cast<double>(xs[0])) return vs[0];
         return std::nullopt;
     }
-    const double first = static_cast<double>(xs.front()), last = static_cast<double>(xs.back());
+    const double first = widen(xs.front()), last = widen(xs.back());
     if (increasing_) {
         if (x < first || x > last) return std::nullopt;
         // The last sample at or left of x, kept below the last sample so that j + 1 exists.
@@ -54,7 +56,7 @@ std::optional<double> CurveLookup::valueAt(double x) const {
     // and the first pair of neighbouring samples around it gives the value.
     if (x < std::min(first, last) || x > std::max(first, last)) return std::nullopt;
     for (std::size_t j = 0; j + 1 < n; ++j) {
-        const double a = static_cast<double>(xs[j]), b = static_cast<double>(xs[j + 1]);
+        const double a = widen(xs[j]), b = widen(xs[j + 1]);
         if (x >= std::min(a, b) && x <= std::max(a, b)) return interpolate(xs, vs, j, x);
     }
     return std::nullopt;
@@ -70,7 +72,7 @@ Misfit computeMisfit(const ProfileData& profile, const ModelCurve& curve) {
     for (std::size_t i = 0; i < points; ++i) {
         vMax = std::max(vMax, profile.v[i]);
         vMin = std::min(vMin, profile.v[i]);
-        const std::optional<double> model = lookup.valueAt(static_cast<double>(profile.x[i]));
+        const std::optional<double> model = lookup.valueAt(widen(profile.x[i]));
         if (!model) continue;
         const double r = static_cast<double>(profile.v[i]) - *model;
         sum += r * r;

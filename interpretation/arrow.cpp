@@ -1,6 +1,7 @@
 #include "interpretation/arrow.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "bodies/single_precision.h"
 #include "fielddata/plot.h"
@@ -40,6 +41,22 @@ void stepArrowLeft(ArrowCursor& arrow, ArrowTravel& travel) {
                                       widen(travel.metresPerPixel) * widen(travel.speed));
     arrow.pixelX = arrow.pixelX - travel.speed;
     if (travel.originX < travel.lowLimit) travel.originX = travel.lowLimit;
+}
+
+void placeArrowAt(ArrowCursor& arrow, ArrowTravel& travel, float x) {
+    travel.originX = x;
+    if (travel.originX > travel.highLimit) travel.originX = travel.highLimit;
+    if (travel.originX < travel.lowLimit) travel.originX = travel.lowLimit;
+    // startX is the low limit the run began with. A column far outside, or not a number at
+    // all, is held at the ends before it is rounded.
+    const double metresPerPixel = widen(travel.metresPerPixel);
+    double column = widen(ArrowStartColumn);
+    if (metresPerPixel != 0.0 && std::isfinite(metresPerPixel)) {
+        column += (widen(travel.originX) - widen(travel.lowLimit)) / metresPerPixel;
+        if (std::isnan(column)) column = widen(ArrowStartColumn);
+    }
+    column = std::clamp(column, widen(ArrowStartColumn), widen(ArrowLastColumn));
+    arrow.pixelX = static_cast<float>(std::round(column));
 }
 
 bool setArrowSpeed(ArrowTravel& travel, int key) {

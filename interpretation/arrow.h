@@ -45,6 +45,10 @@ void stepArrowRight(ArrowCursor& arrow, ArrowTravel& travel);
 void stepArrowLeft(ArrowCursor& arrow, ArrowTravel& travel);
 // Keys "1".."9" set the speed to 1..9 pixels, "0" to 10. False for any other key.
 bool setArrowSpeed(ArrowTravel& travel, int key);
+// The G key: the origin x becomes `x` limited as the steps limit it (high limit, then low
+// limit), and the column the pixel nearest to 200 + (x - startX) / metres per pixel, limited
+// to 200..632 (200 when metres per pixel is 0 or not finite).
+void placeArrowAt(ArrowCursor& arrow, ArrowTravel& travel, float x);
 // Run end: column 610, base row 30. Nothing is erased.
 void parkArrow(ArrowCursor& arrow);
 

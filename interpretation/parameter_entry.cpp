@@ -29,7 +29,7 @@ bool askValue(Graphics& g, int y, std::string_view label, float& value) {
 
 }  // namespace
 
-NumberKey applyNumberKey(NumberText& text, int key, int width) {
+NumberKey applyNumberKey(NumberText& text, int key, int width, bool takesMinus) {
     width = std::clamp(width, 1, NumberText::Capacity);
     const auto append = [&text](char c) {
         text.chars[static_cast<std::size_t>(text.length++)] = c;
@@ -49,15 +49,17 @@ NumberKey applyNumberKey(NumberText& text, int key, int width) {
     }
     const bool digit = key >= '0' && key <= '9';
     const bool point = key == '.' && !text.hasPoint;
-    if ((!digit && !point) || text.length >= width) return NumberKey::Refused;
+    const bool minus = key == '-' && takesMinus && text.length == 0;
+    if ((!digit && !point && !minus) || text.length >= width) return NumberKey::Refused;
     append(static_cast<char>(key));
     if (point) text.hasPoint = true;
     return NumberKey::Edited;
 }
 
 float numberFieldValue(const NumberText& text) {
-    // The text holds digits and at most one point, at most 17 characters, so the number
-    // is always finite; a text without a digit (the "." of an empty entry) gives 0.
+    // The text holds digits, at most one point and perhaps a leading minus, at most 17
+    // characters, so the number is always finite; a text without a digit (the "." or "-."
+    // of an empty entry) gives 0.
     float value = 0.0f;
     const std::string_view digits = text.view();
     const auto [end, error] = readReal(digits.data(), digits.data() + digits.size(), value);
@@ -65,7 +67,7 @@ float numberFieldValue(const NumberText& text) {
     return value;
 }
 
-FieldOutcome editNumberField(Graphics& g, int x, int y, float& value, int width) {
+FieldOutcome editNumberField(Graphics& g, int x, int y, float& value, int width, bool takesMinus) {
     width = std::clamp(width, 1, NumberText::Capacity);
     NumberText text;
     const auto clearField = [&] {
@@ -73,7 +75,7 @@ FieldOutcome editNumberField(Graphics& g, int x, int y, float& value, int width)
         g.drawRect(Filled, x, y, x + 8 * width, y + 15);
     };
     for (;;) {
-        const NumberKey result = applyNumberKey(text, g.readKey(), width);
+        const NumberKey result = applyNumberKey(text, g.readKey(), width, takesMinus);
         if (result == NumberKey::Cancelled) {
             g.setColour(7);
             g.drawRect(Filled, 6, 185, 160, 318);

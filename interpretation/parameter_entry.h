@@ -10,8 +10,9 @@
 
 namespace korvelan {
 
-// The text of a number field as it is typed: digits and at most one decimal point. No minus
-// sign and no exponent can be typed, so every value entered is zero or positive.
+// The text of a number field as it is typed: digits and at most one decimal point, and in a
+// field that takes one, a leading minus sign. No exponent can be typed; in the parameter
+// dialog, which takes no minus sign, every value entered is zero or positive.
 struct NumberText {
     static constexpr int Capacity = 16;      // the widest field; wider requests are cut to it
     std::array<char, Capacity + 1> chars{};  // one more for the point that Enter appends
@@ -28,15 +29,18 @@ enum class NumberKey {
     Cancelled,  // Esc
 };
 
-// Applies one key to the text of a field `width` characters wide (1..Capacity).
-NumberKey applyNumberKey(NumberText& text, int key, int width);
+// Applies one key to the text of a field `width` characters wide (1..Capacity); with
+// `takesMinus` a "-" is taken as the first character.
+NumberKey applyNumberKey(NumberText& text, int key, int width, bool takesMinus = false);
 
-// The confirmed text as a decimal number. An empty entry (the text "." alone) gives 0.
+// The confirmed text as a decimal number. An empty entry (the text "." alone, or "-.")
+// gives 0.
 float numberFieldValue(const NumberText& text);
 
 // One number entry at (x, y), at most `width` characters. Enter sets `value` and shows the
 // text with its point; Esc greys the whole parameter area and leaves `value` unchanged.
-FieldOutcome editNumberField(Graphics& g, int x, int y, float& value, int width);
+FieldOutcome editNumberField(Graphics& g, int x, int y, float& value, int width,
+                             bool takesMinus = false);
 
 // The red box "!Values OK?(Yes-y No-n)" with a one-pixel bevel just outside it; the corners
 // are truncated to pixels.

@@ -1,12 +1,15 @@
 #include "interpretation/run.h"
 
+#include <array>
 #include <string>
 
 #include "bodies/forward_models.h"
 #include "bodies/superposition.h"
 #include "fielddata/plot.h"
+#include "fitting/refine.h"
 #include "formats/number_format.h"
 #include "interpretation/arrow.h"
+#include "interpretation/fitting_aids.h"
 #include "interpretation/parameter_entry.h"
 #include "screen/drawing.h"
 #include "screen/keys.h"
@@ -36,22 +39,28 @@ void eraseModelMarker(Graphics& g) {
     drawFrameBox(g, 131, 335, 161, 447, 7, 7);
 }
 
-// The plot drawn anew with the total curve over it, and the arrow at its place on top.
-// The plot itself would put the arrow right after clearing its area, under the frame and
-// the curve that it draws next; erasing the arrow later (Xor) would then leave the arrow's
-// colours in the frame and the curve wherever they crossed it. So the arrow is kept out of
-// the plot's drawing and put last, where its next Xor removes exactly what it added. It is
-// erased first: the plot clears only its own area (to row 434, column 635), and any part of
-// the arrow beyond that (a zero line below vMin, above vMax, the end of the travel) would
-// otherwise be put a second time, that is erased, and come back at the arrow's next move.
+// The plot drawn anew with the total curve over it (and the residual curve when it is on),
+// and the arrow at its place on top. The plot itself would put the arrow right after
+// clearing its area, under the frame and the curve that it draws next; erasing the arrow
+// later (Xor) would then leave the arrow's colours in the frame and the curve wherever they
+// crossed it. So the arrow is kept out of the plot's drawing and put last, where its next
+// Xor removes exactly what it added. It is erased first: the plot clears only its own area
+// (to row 434, column 635), and any part of the arrow beyond that (a zero line below vMin,
+// above vMax, the end of the travel) would otherwise be put a second time, that is erased,
+// and come back at the arrow's next move.
 void redrawPlotAndCurve(Session& s) {
     putArrow(s.gfx, s.arrow);
     const auto image = s.arrow.image;
     s.arrow.image.fill(0);  // an all-zero picture draws nothing
     plotProfile(s);
     drawModelCurve(s);
+    if (s.residualCurveOn) drawResidualCurve(s);
     s.arrow.image = image;
     putArrow(s.gfx, s.arrow);
+}
+
+void refreshMisfitPanel(Session& s, float originX) {
+    if (s.misfitPanelOn) drawMisfitPanel(s, originX);
 }
 
 BodyFormula formulaFor(BodyModel model, float moment, float depth, float lowerDepth,
@@ -79,14 +88,18 @@ void addBody(Session& s, const ModelKey& m, float x) {
 
     showModeTitle(g, m.enteringTitle);
     g.putImage(m.markerX, m.markerY, s.resources.modelMarker, Replace);
+    // The dialog shares its area with the misfit panel, which gives way to it.
+    if (s.misfitPanelOn) clearParameterArea(g);
     float moment = 0.0f, depth = 0.0f, polAngle = 0.0f, lowerDepth = 0.0f;
     const bool isSheet = m.model == BodyModel::Sheet;
     if (enterModelParameters(g, moment, depth, polAngle, lowerDepth, isSheet) == FieldCancelled) {
         eraseModelMarker(g);
         showModeTitle(g, m.titleAfterEsc);
+        refreshMisfitPanel(s, x);
         return;
     }
 
+    s.history.keep(s.table, s.curve);
     recordBody(s.table, x, bodyName(m.model), moment, depth, polAngle,
                isSheet ? std::optional<float>(lowerDepth) : std::nullopt);
     const BodyFormula formula = formulaFor(m.model, moment, depth, lowerDepth, polAngle);
@@ -101,8 +114,57 @@ void addBody(Session& s, const ModelKey& m, float x) {
         showPlotMessage(s, "The curve holds at most 1500 samples,", where);
         redrawPlotAndCurve(s);
     }
+    // A profile whose x decreases gives a body no sample at all: the user hears why.
+    if (samplesNeeded(s.profile, x) == 0) {
+        const std::array<std::string, 3> notice = noCurveNotice();
+        showPlotNotice(s, notice[0], notice[1], notice[2]);
+    }
     eraseModelMarker(g);
     showModeTitle(g, RunTitle);
+    refreshMisfitPanel(s, x);
+}
+
+// Del and Ins: the kept state put back, the plot redrawn as after a body.
+void takeBackOrPutBack(Session& s, bool takeBack, float originX) {
+    const bool changed =
+        takeBack ? s.history.takeBack(s.table, s.curve) : s.history.putBack(s.table, s.curve);
+    if (!changed) return;
+    redrawPlotAndCurve(s);
+    refreshMisfitPanel(s, originX);
+}
+
+// F: every body refined; the notice says what came of it, then the plot is redrawn.
+void refineBodies(Session& s, float originX) {
+    RefineOptions options;
+    options.loaded = &s.history.bottom();
+    const RefineResult r = refineModel(s.profile, s.table, s.curve, options);
+    if (r.changed()) {
+        s.history.keep(s.table, s.curve);
+        s.table = r.table;
+        s.curve = r.curve;
+    }
+    const std::array<std::string, 3> notice = refineNotice(r, s.profile, s.curve);
+    showPlotMessage(s, notice[0], notice[1], notice[2]);
+    redrawPlotAndCurve(s);
+    refreshMisfitPanel(s, originX);
+}
+
+// G: an x typed in the parameter area moves the arrow there; Esc leaves it where it was.
+// True when the arrow moved (and is erased, to be drawn again at its new place).
+bool goToX(Session& s, ArrowTravel& travel) {
+    Graphics& g = s.gfx;
+    clearParameterArea(g);
+    drawGlyphText(g, 14, 196, "x (m):");
+    float x = travel.originX;
+    const bool typed = editNumberField(g, 62, 196, x, 12, true) == FieldAccepted;
+    clearParameterArea(g);
+    if (!typed) {
+        refreshMisfitPanel(s, travel.originX);
+        return false;
+    }
+    putArrow(g, s.arrow);  // erase at the present place before moving
+    placeArrowAt(s.arrow, travel, x);
+    return true;
 }
 
 void drawStatusLine(Graphics& g) {
@@ -166,9 +228,15 @@ void runInterpretation(Session& s) {
     drawReadoutPanel(g, s.profile);
     showModeTitle(g, RunTitle);
 
+    // The residual curve, when it is on, stands over the plot the run starts on.
+    if (s.residualCurveOn) drawResidualCurve(s);
+
     bool drawArrow = true;
     for (;;) {
-        if (drawArrow) drawArrowStep(g, s.arrow, travel);
+        if (drawArrow) {
+            drawArrowStep(g, s.arrow, travel);
+            refreshMisfitPanel(s, travel.originX);
+        }
         drawArrow = false;
         const int key = g.readKey();
         if (key == key::Esc) break;
@@ -186,6 +254,22 @@ void runInterpretation(Session& s) {
             addCylinder(s, travel.originX);
         } else if (key == 's' || key == 'S') {
             addSheet(s, travel.originX);
+        } else if (key == key::Del || key == key::Backspace || key == key::Ins) {
+            takeBackOrPutBack(s, key != key::Ins, travel.originX);
+        } else if (key == 'f' || key == 'F') {
+            refineBodies(s, travel.originX);
+        } else if (key == 'm' || key == 'M') {
+            s.misfitPanelOn = !s.misfitPanelOn;
+            if (s.misfitPanelOn) {
+                drawMisfitPanel(s, travel.originX);
+            } else {
+                clearParameterArea(g);
+            }
+        } else if (key == 'r' || key == 'R') {
+            s.residualCurveOn = !s.residualCurveOn;
+            redrawPlotAndCurve(s);
+        } else if (key == 'g' || key == 'G') {
+            drawArrow = goToX(s, travel);
         } else {
             setArrowSpeed(travel, key);
         }
@@ -197,6 +281,7 @@ void runInterpretation(Session& s) {
     putArrowBeyondPlotArea(g, s.arrow);
     parkArrow(s.arrow);
     clearMenuArea(g);
+    if (s.misfitPanelOn) clearParameterArea(g);  // the panel belongs to the run's screen
     g.setColour(7);
     g.drawRect(Filled, 6, 142, 162, 176);
     drawFrameBox(g, 110, 459, 350, 474, 7, 7);

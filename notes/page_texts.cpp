@@ -108,8 +108,10 @@ constexpr PageText SphereTexts[] = {
     glyph(ParagraphX, 195, "of the Cartesian coordinate system lies on the surface"),
     glyph(ParagraphX, 210, "vertically above the centre of the body, and x is the"),
     glyph(ParagraphX, 225, "distance of a point P(x,0,0) from the origin."),
-    glyph(ParagraphX, 240, "The dipole moment M depends on the volume of the body"),
-    glyph(ParagraphX, 255, "and on the degree of its mineralisation."),
+    // The formula below shows M; the sphere's anomaly is computed with 25 M, which the
+    // formula's pieces have no room to show, so these two lines say it.
+    glyph(ParagraphX, 240, "The dipole moment M depends on the body's volume and on"),
+    glyph(ParagraphX, 255, "its mineralisation. V(x) is computed with 25 M for M."),
     glyph(ParagraphX, 270, "For a polarisation angle of 90 degrees the anomaly is"),
     glyph(ParagraphX, 285, "symmetric about the origin, for 0 degrees it is anti-"),
     glyph(ParagraphX, 300, "symmetric, and for any other angle it is asymmetric."),

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "records/history.h"
 #include "records/workspace.h"
 #include "screen/graphics.h"
 #include "screen/resources.h"
@@ -20,6 +21,14 @@ struct Session : Workspace {
 
     Graphics& gfx;
     const ResourcePack resources;
+
+    // The changes of the model that Del and Ins take back and put back; a loaded profile or
+    // model starts them afresh.
+    ModelHistory history;
+    // Whether the interpretation run shows the misfit panel (M) and the residual curve (R):
+    // both off at start, each kept for the rest of the program's run.
+    bool misfitPanelOn = false;
+    bool residualCurveOn = false;
 
     // Called each time the menu loop is about to wait for a key (tests check the state the
     // program is in between actions); empty in a normal run.

@@ -301,8 +301,8 @@ TEST(Startup, HelpAndVersion) {
     const auto help = runBinary({"--help"});
     EXPECT_EQ(help.status, 0);
     // The keys of every screen are listed (the manual page is made from this text).
-    for (const char* screen :
-         {"Title screen", "Menus", "Interpretation run", "Body parameters", "Help pages"}) {
+    for (const char* screen : {"Title screen", "Menus", "Interpretation run", "Fitting aids",
+                               "Body parameters", "Help pages"}) {
         EXPECT_NE(help.out.find(screen), std::string::npos) << screen;
     }
     const auto v = runBinary({"--version"});

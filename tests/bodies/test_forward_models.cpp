@@ -79,5 +79,27 @@ TEST(ForwardModels, SingularPointsGiveValuesThatAreNotFinite) {
     EXPECT_NEAR(cylinderFormula(1, 0, 0).value(4), 0.25, 1e-12);
 }
 
+// The real-distance evaluation that refinement uses: at whole distances it is the grid's
+// value bit for bit, and between them it follows the same formula.
+TEST(ForwardModels, RealDistanceValueIsTheGridValueAtWholeDistances) {
+    const BodyFormula bodies[] = {sphereFormula(4000, 25, 30), cylinderFormula(1500, 20, 60),
+                                  sheetFormula(30, 10, 60, 50), sheetFormula(25, 15, 90, 120),
+                                  sphereFormula(1, 0, 0)};
+    for (const BodyFormula& f : bodies) {
+        for (const std::int64_t d : {-1499, -250, -7, -1, 0, 1, 3, 64, 1000, 99'999'999}) {
+            const double grid = f.value(d), real = f.valueAt(static_cast<double>(d));
+            if (std::isnan(grid)) {
+                EXPECT_TRUE(std::isnan(real)) << d;
+            } else {
+                EXPECT_EQ(real, grid) << d;
+            }
+        }
+    }
+    // Half a metre right of the origin: 25 M (0.5 c - h s) / (0.25 + h^2)^1.5 by hand.
+    const BodyFormula s = sphereFormula(4000, 25, 30);
+    const double c = static_cast<double>(s.cosTheta), sn = static_cast<double>(s.sinTheta);
+    EXPECT_NEAR(s.valueAt(0.5), 100000.0 * (0.5 * c - 25.0 * sn) / std::pow(625.25, 1.5), 1e-9);
+}
+
 }  // namespace
 }  // namespace korvelan

@@ -221,5 +221,15 @@ TEST(PageTables, GlyphLinesFitTheirWidth) {
     }
 }
 
+// The sphere's anomaly is computed with 25 M, and its page says so, since its formula
+// shows M alone.
+TEST(PageTables, TheSpherePageTellsTheFactorOf25) {
+    int lines = 0;
+    for (const PageText& t : spherePages()[0].texts) {
+        if (t.face == PageFace::Glyph && t.text.find("25 M") != std::string_view::npos) ++lines;
+    }
+    EXPECT_EQ(lines, 1);
+}
+
 }  // namespace
 }  // namespace korvelan

@@ -27,6 +27,7 @@ constexpr std::array<std::uint32_t, ChunkKinds> BaseWeights{
     45,   // Body
     40,   // NameEnter
     45,   // Open
+    30,   // FitKey
 };
 
 struct NamedCode {
@@ -195,6 +196,30 @@ void SoakKeyGenerator::nextChunk(SoakRandom& random, std::vector<int>& keys) con
             name(random, keys);
             keys.push_back(key::Enter);
             break;
+        case Chunk::FitKey: {
+            // Mostly taking back and putting back; a refinement, which costs most, now and
+            // then.
+            const std::uint32_t which = random.below(20);
+            if (which < 6) {
+                keys.push_back(key::Del);
+            } else if (which < 9) {
+                keys.push_back(key::Backspace);
+            } else if (which < 13) {
+                keys.push_back(key::Ins);
+            } else if (which < 15) {
+                keys.push_back(random.oneIn(2) ? 'M' : 'm');
+            } else if (which < 17) {
+                keys.push_back(random.oneIn(2) ? 'R' : 'r');
+            } else if (which < 19) {
+                keys.push_back(random.oneIn(2) ? 'G' : 'g');
+                if (random.oneIn(3)) keys.push_back('-');
+                number(random, keys);
+                keys.push_back(random.oneIn(5) ? key::Esc : key::Enter);
+            } else {
+                keys.push_back(random.oneIn(2) ? 'F' : 'f');
+            }
+            break;
+        }
         case Chunk::Count:
             keys.push_back(key::Enter);
             break;

@@ -46,6 +46,7 @@ enum class Chunk : std::size_t {
     Body,        // a model key, its parameters each ended by Enter, and the answer
     NameEnter,   // a whole file name and Enter
     Open,        // Enter, a whole file name and Enter: a menu action that asks for a file
+    FitKey,      // a key of the fitting aids: Del, Backspace, Ins, F, M, R, or G and an x
     Count,
 };
 inline constexpr std::size_t ChunkKinds = static_cast<std::size_t>(Chunk::Count);

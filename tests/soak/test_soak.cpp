@@ -31,6 +31,8 @@
 #include "bodies/superposition.h"
 #include "formats/data_file.h"
 #include "formats/model_format.h"
+#include "records/history.h"
+#include "screen/keys.h"
 #include "tests/soak/soak_keys.h"
 #include "tests/support/harness.h"
 
@@ -186,7 +188,10 @@ struct SoakStats {
     std::uint64_t profiles = 0;         // runs that loaded a profile
     std::uint64_t interpretations = 0;  // runs that ended at least one interpretation run
     std::int32_t mostPoints = 0;
-    std::uint64_t printed = 0;  // printer bytes
+    std::uint64_t printed = 0;    // printer bytes
+    std::uint64_t takenBack = 0;  // keys on which Del or Backspace put a kept state back
+    std::uint64_t putBack = 0;    // keys on which Ins did
+    std::uint64_t mostKept = 0;   // the most states kept at once
 };
 
 class Soak {
@@ -231,6 +236,7 @@ class Soak {
         runKeys_.clear();
         pending_.clear();
         pendingNext_ = 0;
+        pendingStep_.reset();
         // Short, middling and long runs; a new program starts from fresh records.
         const std::uint32_t kind = random_.below(10);
         runLength_ = static_cast<std::uint64_t>(kind < 3   ? random_.between(10, 300)
@@ -252,6 +258,7 @@ class Soak {
         try {
             status = program->run();
             checkRecords("after the program ended");
+            checkHistory();
         } catch (const SoakFailure& f) {
             failure = f.what;
         } catch (const std::exception& e) {
@@ -294,6 +301,7 @@ class Soak {
 
     int nextKey() {
         checkRecords("while waiting for the next key");
+        checkHistory();
         if (keysGiven_ >= options_.keys || keysGiven_ - runStart_ >= runLength_) {
             throw KeysExhausted{};
         }
@@ -303,6 +311,7 @@ class Soak {
             generator_.nextChunk(random_, pending_);
         }
         const int key = pending_[pendingNext_++];
+        expectHistoryStep(key);
         ++keysGiven_;
         progress_.key = keysGiven_;
         stats_.keys = keysGiven_;
@@ -346,6 +355,7 @@ class Soak {
                     !finite(r.polAngle)) {
                     why << "row " << k + 1 << " is not finite ";
                 }
+                if (!finite(t.lowerDepth[k])) why << "the H of row " << k + 1 << " is not finite ";
             }
         }
         if (!why.str().empty()) fail(std::string(when) + ": " + why.str());
@@ -358,6 +368,48 @@ class Soak {
         stats_.mostPoints = std::max(stats_.mostPoints, p.pointCount);
         if (s->state.interpretationState == 2) sawInterpretation_ = true;
         if (p.pointCount > 0) sawProfile_ = true;
+    }
+
+    // Before a key: what Del (or Backspace) and Ins would put back, should the key do so.
+    void expectHistoryStep(int key) {
+        pendingStep_.reset();
+        const Session* s = program_ ? program_->session() : nullptr;
+        if (!s) return;
+        const ModelHistory& h = s->history;
+        const bool back = key == key::Del || key == key::Backspace;
+        if (back && h.canTakeBack()) {
+            pendingStep_ = HistoryStep{true, h.keptStates().size(), h.takenBackStates().size(),
+                                       h.keptStates().back()};
+        } else if (key == key::Ins && h.canPutBack()) {
+            pendingStep_ = HistoryStep{false, h.keptStates().size(), h.takenBackStates().size(),
+                                       h.takenBackStates().back()};
+        }
+    }
+
+    // After a key: the kept states within their bound, and the records after a Del or an Ins
+    // that put a state back equal to that state, bit for bit.
+    void checkHistory() {
+        const Session* s = program_ ? program_->session() : nullptr;
+        if (!s) return;
+        const ModelHistory& h = s->history;
+        const std::size_t kept = h.keptStates().size(), taken = h.takenBackStates().size();
+        if (kept + taken > ModelHistory::MaxKeptStates) {
+            fail("the history keeps " + std::to_string(kept) + " states and " +
+                 std::to_string(taken) + " taken back");
+        }
+        stats_.mostKept = std::max<std::uint64_t>(stats_.mostKept, kept + taken);
+        if (!pendingStep_) return;
+        const HistoryStep& step = *pendingStep_;
+        const bool happened = step.back ? kept + 1 == step.kept && taken == step.taken + 1
+                                        : kept == step.kept + 1 && taken + 1 == step.taken;
+        if (happened) {
+            if (!sameBits(s->table, step.state.table) || !sameBits(s->curve, step.state.curve)) {
+                fail(std::string(step.back ? "Del" : "Ins") +
+                     " did not put back the state kept for it");
+            }
+            ++(step.back ? stats_.takenBack : stats_.putBack);
+        }
+        pendingStep_.reset();
     }
 
     // Every action gives the menu loop back the whole screen and a solid line.
@@ -423,6 +475,14 @@ class Soak {
     std::vector<int> pending_;
     std::size_t pendingNext_ = 0;
 
+    struct HistoryStep {
+        bool back;          // Del or Backspace; otherwise Ins
+        std::size_t kept;   // the states kept before the key
+        std::size_t taken;  // and taken back
+        ModelState state;   // what the key would put back
+    };
+    std::optional<HistoryStep> pendingStep_;
+
     SoakStats stats_;
     float lastNextRow_ = 1.0f;
     bool sawInterpretation_ = false;
@@ -442,7 +502,8 @@ std::string summary(const SoakOptions& options, const SoakStats& st, double seco
         << st.interpretations << " with an interpretation ended), " << st.bodiesAdded
         << " bodies added, " << st.fullTables << " steps with a full table, " << st.cappedCurves
         << " with 1500 samples, at most " << st.mostPoints << " points, " << st.printed
-        << " bytes printed; " << seconds << " s\n";
+        << " bytes printed, " << st.takenBack << " changes taken back and " << st.putBack
+        << " put back (at most " << st.mostKept << " states kept); " << seconds << " s\n";
     return out.str();
 }
 

@@ -1,0 +1,153 @@
+#include "fitting/fit_problem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace korvelan {
+
+namespace {
+
+// d(theta) / d(angle): the program's degrees to radians with 3.14 for pi.
+constexpr double RadiansPerDegree = ModelPi / 180.0;
+
+bool isDepth(FitParameter p) {
+    return p == FitParameter::Depth || p == FitParameter::LowerDepth;
+}
+
+}  // namespace
+
+FitBodyAngle::FitBodyAngle(const FitBody& body) {
+    const double theta = body[FitParameter::Angle] * RadiansPerDegree;
+    sine = std::sin(theta);
+    cosine = std::cos(theta);
+    tangent = std::tan(theta);
+}
+
+double fitBodyValue(const FitBody& body, double d,
+                    std::array<double, FitParameterCount>* gradient) {
+    return fitBodyValue(body, FitBodyAngle(body), d, gradient);
+}
+
+double fitBodyValue(const FitBody& body, const FitBodyAngle& angle, double d,
+                    std::array<double, FitParameterCount>* gradient) {
+    const double m = body[FitParameter::Moment];
+    const double h = body[FitParameter::Depth];
+    const double s = angle.sine, c = angle.cosine;
+    switch (body.model) {
+        case BodyModel::Sphere:
+        case BodyModel::Cylinder: {
+            // f = k M (d c - h s) / q^e with q = d^2 + h^2: the sphere k = 25, e = 1.5; the
+            // cylinder k = 1, e = 1.
+            const bool sphere = body.model == BodyModel::Sphere;
+            const double k = sphere ? SphereScale : 1.0;
+            const double q = d * d + h * h;
+            const double power = sphere ? q * std::sqrt(q) : q;
+            const double e = sphere ? 1.5 : 1.0;
+            const double shape = d * c - h * s;
+            const double value = k * m * shape / power;
+            if (gradient) {
+                auto& g = *gradient;
+                const double byD = k * m * (c - 2.0 * e * d * shape / q) / power;
+                g[0] = -byD;
+                g[1] = k * shape / power;
+                g[2] = k * m * (-s - 2.0 * e * h * shape / q) / power;
+                g[3] = 0.0;
+                g[4] = k * m * (-d * s - h * c) / power * RadiansPerDegree;
+            }
+            return value;
+        }
+        case BodyModel::Sheet: {
+            // f = M ln(n / w), n = d^2 + h^2, w = t^2 + H^2, t = d - a, a = (H - h) / tan(theta).
+            const double lower = body[FitParameter::LowerDepth];
+            const double tangent = angle.tangent;
+            const double a = (lower - h) / tangent;
+            const double t = d - a;
+            const double n = d * d + h * h;
+            const double w = t * t + lower * lower;
+            const double logarithm = std::log(n / w);
+            if (gradient) {
+                auto& g = *gradient;
+                g[0] = -m * (2.0 * d / n - 2.0 * t / w);
+                g[1] = logarithm;
+                g[2] = m * (2.0 * h / n - 2.0 * t / (w * tangent));
+                g[3] = m * (2.0 * t / tangent - 2.0 * lower) / w;
+                // da/dtheta = -(H - h) / sin^2(theta), and t moves the other way.
+                g[4] = -m * 2.0 * t * (lower - h) / (s * s * w) * RadiansPerDegree;
+            }
+            return m * logarithm;
+        }
+    }
+    return 0.0;
+}
+
+FitProblem::FitProblem(std::vector<FitBody> bodies, std::vector<double> x, std::vector<double> v)
+    : bodies_(std::move(bodies)), x_(std::move(x)), v_(std::move(v)) {
+    for (std::size_t b = 0; b < bodies_.size(); ++b) {
+        for (std::size_t p = 0; p < FitParameterCount; ++p) {
+            const auto parameter = static_cast<FitParameter>(p);
+            const bool exists =
+                parameter != FitParameter::LowerDepth || bodies_[b].model == BodyModel::Sheet;
+            if (exists && bodies_[b].free[p]) slots_.push_back({b, parameter});
+        }
+    }
+}
+
+std::vector<double> FitProblem::start() const {
+    std::vector<double> u;
+    u.reserve(slots_.size());
+    for (const Slot& slot : slots_) {
+        const double value = bodies_[slot.body][slot.parameter];
+        u.push_back(isDepth(slot.parameter) ? std::log(value) : value);
+    }
+    return u;
+}
+
+std::vector<FitBody> FitProblem::bodiesAt(std::span<const double> u) const {
+    std::vector<FitBody> bodies = bodies_;
+    for (std::size_t k = 0; k < slots_.size(); ++k) {
+        const Slot& slot = slots_[k];
+        bodies[slot.body][slot.parameter] = isDepth(slot.parameter) ? std::exp(u[k]) : u[k];
+    }
+    return bodies;
+}
+
+void FitProblem::residuals(std::span<const double> u, std::span<double> r) const {
+    const std::vector<FitBody> bodies = bodiesAt(u);
+    for (std::size_t i = 0; i < x_.size(); ++i) r[i] = -v_[i];
+    for (const FitBody& b : bodies) {
+        const FitBodyAngle angle(b);
+        const double x0 = b[FitParameter::OriginX];
+        for (std::size_t i = 0; i < x_.size(); ++i) r[i] += fitBodyValue(b, angle, x_[i] - x0);
+    }
+}
+
+void FitProblem::jacobian(std::span<const double> u, std::span<double> jacobian,
+                          bool natural) const {
+    const std::vector<FitBody> bodies = bodiesAt(u);
+    // The columns of each body, one run of slots after another.
+    std::vector<std::size_t> firstSlot(bodies.size() + 1, slots_.size());
+    for (std::size_t k = slots_.size(); k-- > 0;) firstSlot[slots_[k].body] = k;
+    for (std::size_t b = bodies.size(); b-- > 0;) {
+        firstSlot[b] = std::min(firstSlot[b], firstSlot[b + 1]);
+    }
+    const std::size_t n = x_.size();
+    std::array<double, FitParameterCount> gradient{};
+    for (std::size_t b = 0; b < bodies.size(); ++b) {
+        if (firstSlot[b] == firstSlot[b + 1]) continue;  // nothing of this body is free
+        const FitBody& body = bodies[b];
+        const FitBodyAngle angle(body);
+        for (std::size_t i = 0; i < n; ++i) {
+            fitBodyValue(body, angle, x_[i] - body[FitParameter::OriginX], &gradient);
+            for (std::size_t k = firstSlot[b]; k < firstSlot[b + 1]; ++k) {
+                const FitParameter p = slots_[k].parameter;
+                double value = gradient[static_cast<std::size_t>(p)];
+                // By the logarithm: d/du = depth * d/d(depth).
+                if (isDepth(p) && !natural) value *= body[p];
+                jacobian[k * n + i] = value;
+            }
+        }
+    }
+}
+
+}  // namespace korvelan

@@ -1,0 +1,738 @@
+#include "fitting/refine.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unsupported/Eigen/LevenbergMarquardt>
+#include <utility>
+
+#include "bodies/single_precision.h"
+#include "bodies/superposition.h"
+#include "screen/pixel.h"
+
+namespace korvelan {
+
+namespace {
+
+using Eigen::MatrixXd;
+using Eigen::VectorXd;
+
+constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
+
+// What the solver sees of a residual that is not finite (a trial step into a singular
+// point): large enough that the step is refused, small enough that its norm stays finite.
+constexpr double RefusedResidual = 1.0e30;
+
+std::size_t index(FitParameter p) {
+    return static_cast<std::size_t>(p);
+}
+
+// The profile with its span filled from its first and last point, as the plot fills it.
+ProfileData spanned(const ProfileData& profile) {
+    ProfileData p = profile;
+    const auto count =
+        static_cast<std::size_t>(std::clamp<std::int32_t>(p.pointCount, 0, MaxPoints));
+    p.startX = p.x[0];
+    p.endX = count > 0 ? p.x[count - 1] : p.x[0];
+    return p;
+}
+
+std::optional<BodyModel> modelOfRow(const BodyRow& row) {
+    const std::string_view name = row.bodyName.trimmed();
+    for (const BodyModel m : {BodyModel::Sphere, BodyModel::Cylinder, BodyModel::Sheet}) {
+        if (name == bodyName(m)) return m;
+    }
+    return std::nullopt;
+}
+
+BodyFormula formulaOfRow(BodyModel model, const BodyRow& row, float lowerDepth) {
+    switch (model) {
+        case BodyModel::Sphere:
+            return sphereFormula(row.moment, row.depth, row.polAngle);
+        case BodyModel::Cylinder:
+            return cylinderFormula(row.moment, row.depth, row.polAngle);
+        case BodyModel::Sheet:
+            break;
+    }
+    return sheetFormula(row.moment, row.depth, lowerDepth, row.polAngle);
+}
+
+// The curve of rows 1..bodyCount computed from an empty curve, each row added exactly as
+// the run adds a body. Every row must be a body model.
+ModelCurve recomputedCurve(const ProfileData& span, const ModelTable& table) {
+    ModelCurve curve;
+    for (int k = 1; k <= table.bodyCount(); ++k) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        const BodyRow& row = table.rows[i];
+        const BodyFormula f = formulaOfRow(*modelOfRow(row), row, table.lowerDepth[i]);
+        accumulateBody(curve, span, f, row.originX);
+    }
+    return curve;
+}
+
+// Where the grid shows a body whose origin is x0: the x of its distance 0, the whole metre
+// trunc(startX) - trunc(startX - x0).
+std::int64_t gridOrigin(const ProfileData& span, float x0) {
+    return std::int64_t{truncToInt32(widen(span.startX))} -
+           truncToInt32(widen(span.startX) - widen(x0));
+}
+
+// The origin nearest to x0 that the grid shows at the whole metre nearest to x0; nothing
+// when there is none (far from the profile, or beyond the reals' whole metres).
+std::optional<float> snappedOrigin(const ProfileData& span, float x0) {
+    if (!(std::fabs(x0) < 1.0e7f) || !(std::fabs(span.startX) < 1.0e7f)) return std::nullopt;
+    const double nearest = std::round(widen(x0));
+    const auto target = static_cast<std::int64_t>(nearest);
+    // trunc(startX - x0') must be trunc(startX) - target.
+    const double wanted =
+        widen(span.startX) - static_cast<double>(truncToInt32(widen(span.startX)) - target);
+    const float base = static_cast<float>(wanted);
+    for (const float candidate :
+         {base, std::nextafter(base, 1.0e30f), std::nextafter(base, -1.0e30f)}) {
+        if (gridOrigin(span, candidate) == target) return candidate;
+    }
+    return std::nullopt;
+}
+
+// A Levenberg-Marquardt functor over residual and Jacobian functions.
+template <class Residuals, class Jacobian>
+struct LmFunctor : Eigen::DenseFunctor<double> {
+    LmFunctor(std::size_t inputs, std::size_t values, Residuals r, Jacobian j)
+        : Eigen::DenseFunctor<double>(static_cast<int>(inputs), static_cast<int>(values)),
+          residuals(std::move(r)),
+          jacobian(std::move(j)) {}
+
+    int operator()(const VectorXd& u, VectorXd& f) {
+        residuals(u, f);
+        for (Eigen::Index i = 0; i < f.size(); ++i) {
+            if (!std::isfinite(f[i])) f[i] = RefusedResidual;
+        }
+        return 0;
+    }
+    // A Jacobian that is not finite stops the solver where it stands.
+    int df(const VectorXd& u, MatrixXd& j) {
+        jacobian(u, j);
+        return j.allFinite() ? 0 : -1;
+    }
+
+    Residuals residuals;
+    Jacobian jacobian;
+};
+
+template <class Residuals, class Jacobian>
+LmFunctor<Residuals, Jacobian> makeFunctor(std::size_t inputs, std::size_t values, Residuals r,
+                                           Jacobian j) {
+    return LmFunctor<Residuals, Jacobian>(inputs, values, std::move(r), std::move(j));
+}
+
+std::span<const double> spanOf(const VectorXd& v) {
+    return {v.data(), static_cast<std::size_t>(v.size())};
+}
+std::span<double> spanOf(VectorXd& v) {
+    return {v.data(), static_cast<std::size_t>(v.size())};
+}
+std::span<double> spanOf(MatrixXd& m) {
+    return {m.data(), static_cast<std::size_t>(m.size())};
+}
+
+// --- the lower edge of sheets read without it
+
+// The loaded curve's samples as the sum of the loaded rows on the grid: the rows whose
+// values are known, summed once, and the sheets whose H is sought.
+struct LowerDepthProblem {
+    std::vector<double> target;  // loaded sample less the known rows' values
+    struct Sheet {
+        int row = 0;
+        FitBody body;  // H is the unknown
+        FitBodyAngle angle;
+        std::int64_t first = 0;  // the distance of sample 1
+        std::size_t count = 0;   // the samples this sheet reaches
+    };
+    std::vector<Sheet> sheets;
+
+    double sheetValue(const Sheet& s, double lowerDepth, std::size_t i,
+                      std::array<double, FitParameterCount>* gradient) const {
+        FitBody b = s.body;
+        b[FitParameter::LowerDepth] = lowerDepth;
+        return fitBodyValue(b, s.angle, static_cast<double>(s.first + static_cast<std::int64_t>(i)),
+                            gradient);
+    }
+
+    // r_i for the sheets' H = exp(u).
+    void residuals(std::span<const double> u, std::span<double> r) const {
+        for (std::size_t i = 0; i < target.size(); ++i) {
+            double sum = 0.0;
+            for (std::size_t k = 0; k < sheets.size(); ++k) {
+                if (i < sheets[k].count) sum += sheetValue(sheets[k], std::exp(u[k]), i, nullptr);
+            }
+            r[i] = sum - target[i];
+        }
+    }
+    void jacobian(std::span<const double> u, std::span<double> j) const {
+        std::array<double, FitParameterCount> g{};
+        const std::size_t n = target.size();
+        for (std::size_t k = 0; k < sheets.size(); ++k) {
+            const double lower = std::exp(u[k]);
+            for (std::size_t i = 0; i < n; ++i) {
+                double value = 0.0;
+                if (i < sheets[k].count) {
+                    sheetValue(sheets[k], lower, i, &g);
+                    value = g[index(FitParameter::LowerDepth)] * lower;
+                }
+                j[k * n + i] = value;
+            }
+        }
+    }
+    double squaredSum(std::span<const double> u) const {
+        std::vector<double> r(target.size());
+        residuals(u, r);
+        double sum = 0.0;
+        for (const double x : r) sum += std::isfinite(x) ? x * x : RefusedResidual;
+        return sum;
+    }
+};
+
+// --- the uncertainties
+
+// Standard errors and correlations of the free parameters from the Jacobian J (natural
+// parameters) at the result: covariance sigma^2 (J^T J)^-1, formed on the columns scaled to
+// unit length so that the rank decision does not depend on the parameters' units. A
+// parameter with a share in a direction J^T J does not determine gets nothing.
+void fillUncertainties(RefineResult& r, const MatrixXd& j, double sigmaSquared) {
+    const Eigen::Index p = j.cols();
+    const MatrixXd normal = j.transpose() * j;
+    VectorXd scale(p);
+    for (Eigen::Index k = 0; k < p; ++k) scale[k] = std::sqrt(normal(k, k));
+    std::vector<bool> determined(static_cast<std::size_t>(p), true);
+    std::vector<Eigen::Index> used;
+    for (Eigen::Index k = 0; k < p; ++k) {
+        if (scale[k] > 0.0 && std::isfinite(scale[k])) {
+            used.push_back(k);
+        } else {
+            determined[static_cast<std::size_t>(k)] = false;
+        }
+    }
+    const auto q = static_cast<Eigen::Index>(used.size());
+    MatrixXd scaled(q, q);
+    for (Eigen::Index a = 0; a < q; ++a) {
+        for (Eigen::Index b = 0; b < q; ++b) {
+            scaled(a, b) =
+                normal(used[static_cast<std::size_t>(a)], used[static_cast<std::size_t>(b)]) /
+                (scale[used[static_cast<std::size_t>(a)]] *
+                 scale[used[static_cast<std::size_t>(b)]]);
+        }
+    }
+    MatrixXd covariance = MatrixXd::Constant(p, p, Nan);
+    const auto spread = [&](const MatrixXd& inverse) {
+        for (Eigen::Index a = 0; a < q; ++a) {
+            for (Eigen::Index b = 0; b < q; ++b) {
+                const Eigen::Index ka = used[static_cast<std::size_t>(a)];
+                const Eigen::Index kb = used[static_cast<std::size_t>(b)];
+                covariance(ka, kb) = sigmaSquared * inverse(a, b) / (scale[ka] * scale[kb]);
+            }
+        }
+    };
+    // Well determined (the usual case): the Cholesky factor gives the inverse; otherwise the
+    // eigenvectors tell which parameters take part in what is not determined.
+    const Eigen::LLT<MatrixXd> cholesky(scaled);
+    const bool regular = q > 0 && cholesky.info() == Eigen::Success && cholesky.rcond() > 1.0e-12;
+    if (regular) {
+        spread(cholesky.solve(MatrixXd::Identity(q, q)));
+    } else if (q > 0) {
+        const Eigen::SelfAdjointEigenSolver<MatrixXd> eigen(scaled);
+        const VectorXd& lambda = eigen.eigenvalues();
+        const MatrixXd& vectors = eigen.eigenvectors();
+        const double largest = lambda.cwiseAbs().maxCoeff();
+        const double tolerance = largest * 1.0e-12;
+        // The pseudo-inverse over the directions J^T J determines; whoever takes part in one
+        // it does not is left undetermined.
+        VectorXd reciprocal = VectorXd::Zero(q);
+        for (Eigen::Index e = 0; e < q; ++e) {
+            if (lambda[e] > tolerance) {
+                reciprocal[e] = 1.0 / lambda[e];
+                continue;
+            }
+            for (Eigen::Index a = 0; a < q; ++a) {
+                if (std::fabs(vectors(a, e)) > 1.0e-6) {
+                    determined[static_cast<std::size_t>(used[static_cast<std::size_t>(a)])] = false;
+                }
+            }
+        }
+        spread(vectors * reciprocal.asDiagonal() * vectors.transpose());
+    }
+    const auto size = static_cast<std::size_t>(p);
+    r.correlations.assign(size * size, Nan);
+    for (std::size_t a = 0; a < size; ++a) {
+        if (!determined[a]) continue;
+        const auto ea = static_cast<Eigen::Index>(a);
+        const double variance = covariance(ea, ea);
+        if (!(variance >= 0.0) || !std::isfinite(variance)) continue;
+        r.parameters[r.freeIndex[a]].standardError = std::sqrt(variance);
+    }
+    for (std::size_t a = 0; a < size; ++a) {
+        for (std::size_t b = 0; b < size; ++b) {
+            const auto& sa = r.parameters[r.freeIndex[a]].standardError;
+            const auto& sb = r.parameters[r.freeIndex[b]].standardError;
+            if (!sa || !sb || *sa == 0.0 || *sb == 0.0) continue;
+            const double c =
+                covariance(static_cast<Eigen::Index>(a), static_cast<Eigen::Index>(b)) /
+                (*sa * *sb);
+            r.correlations[a * size + b] = std::clamp(c, -1.0, 1.0);
+        }
+    }
+}
+
+// --- refinement
+
+// One result of the solver as the table would hold it, with its curve and misfit.
+struct Candidate {
+    ModelTable table;
+    ModelCurve curve;
+    Misfit misfit;
+};
+
+// The rows of `base` with the values of `bodies` (rows 1..bodies.size()), stored as
+// single-precision reals; nothing when one would not be finite or a depth not positive.
+std::optional<ModelTable> tableOf(const ModelTable& base, const std::vector<FitBody>& bodies) {
+    ModelTable t = base;
+    constexpr double largest = static_cast<double>(std::numeric_limits<float>::max());
+    const auto single = [&](double v, float& out) {
+        if (!(std::fabs(v) <= largest)) return false;
+        out = static_cast<float>(v);
+        return std::isfinite(out);
+    };
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        const FitBody& b = bodies[i];
+        BodyRow& row = t.rows[i];
+        if (!single(b[FitParameter::OriginX], row.originX) ||
+            !single(b[FitParameter::Moment], row.moment) ||
+            !single(b[FitParameter::Depth], row.depth) ||
+            !single(b[FitParameter::Angle], row.polAngle)) {
+            return std::nullopt;
+        }
+        if (b.isFree(FitParameter::Depth) && !(row.depth > 0.0f)) return std::nullopt;
+        if (b.model == BodyModel::Sheet) {
+            if (!single(b[FitParameter::LowerDepth], t.lowerDepth[i])) return std::nullopt;
+            if (b.isFree(FitParameter::LowerDepth) && !(t.lowerDepth[i] > 0.0f)) {
+                return std::nullopt;
+            }
+            t.lowerDepthKnown[i] = true;
+        }
+    }
+    return t;
+}
+
+Candidate evaluate(const ProfileData& profile, const ProfileData& span, ModelTable table) {
+    Candidate c{std::move(table), {}, {}};
+    c.curve = recomputedCurve(span, c.table);
+    c.misfit = computeMisfit(profile, c.curve);
+    return c;
+}
+
+// The better of a solver result as it stands and with its free origins on the grid's whole
+// metres; nothing when neither can be stored or has a point on its curve.
+std::optional<Candidate> bestOf(const ProfileData& profile, const ProfileData& span,
+                                const ModelTable& base, const std::vector<FitBody>& bodies,
+                                bool& anyStored) {
+    std::optional<Candidate> best;
+    const auto consider = [&](const ModelTable& t) {
+        Candidate c = evaluate(profile, span, t);
+        if (c.misfit.count == 0) return;
+        if (!best || c.misfit.rms < best->misfit.rms) best = std::move(c);
+    };
+    const std::optional<ModelTable> raw = tableOf(base, bodies);
+    if (!raw) return std::nullopt;
+    anyStored = true;
+    consider(*raw);
+    ModelTable snapped = *raw;
+    bool moved = false;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        if (!bodies[i].isFree(FitParameter::OriginX)) continue;
+        const std::optional<float> x = snappedOrigin(span, raw->rows[i].originX);
+        if (x && *x != raw->rows[i].originX) {
+            snapped.rows[i].originX = *x;
+            moved = true;
+        }
+    }
+    if (moved) consider(snapped);
+    return best;
+}
+
+}  // namespace
+
+std::string_view fitParameterName(FitParameter p) {
+    switch (p) {
+        case FitParameter::OriginX:
+            return "x0";
+        case FitParameter::Moment:
+            return "M";
+        case FitParameter::Depth:
+            return "h";
+        case FitParameter::LowerDepth:
+            return "H";
+        case FitParameter::Angle:
+            return "angle";
+    }
+    return "";
+}
+
+std::optional<FitParameter> fitParameterNamed(std::string_view name) {
+    for (std::size_t p = 0; p < FitParameterCount; ++p) {
+        const auto parameter = static_cast<FitParameter>(p);
+        if (fitParameterName(parameter) == name) return parameter;
+    }
+    return std::nullopt;
+}
+
+int refineStepLimit(int points, int freeParameters) {
+    constexpr double Work = 2.5e8;
+    constexpr int Most = 100, Fewest = 8;
+    const double perStep = std::max(1.0, static_cast<double>(points)) *
+                           std::max(1.0, static_cast<double>(freeParameters)) *
+                           std::max(1.0, static_cast<double>(freeParameters));
+    return static_cast<int>(std::clamp(std::floor(Work / perStep), double{Fewest}, double{Most}));
+}
+
+std::optional<double> RefineResult::correlation(std::size_t a, std::size_t b) const {
+    const auto position = [this](std::size_t parameter) -> std::optional<std::size_t> {
+        const auto it = std::find(freeIndex.begin(), freeIndex.end(), parameter);
+        if (it == freeIndex.end()) return std::nullopt;
+        return static_cast<std::size_t>(it - freeIndex.begin());
+    };
+    const auto pa = position(a), pb = position(b);
+    if (!pa || !pb) return std::nullopt;
+    const double c = correlations[*pa * freeIndex.size() + *pb];
+    if (std::isnan(c)) return std::nullopt;
+    return c;
+}
+
+std::vector<CorrelatedPair> RefineResult::strongCorrelations(double threshold) const {
+    std::vector<CorrelatedPair> pairs;
+    const std::size_t p = freeIndex.size();
+    for (std::size_t a = 0; a < p; ++a) {
+        for (std::size_t b = a + 1; b < p; ++b) {
+            const double c = correlations[a * p + b];
+            if (std::fabs(c) > threshold) pairs.push_back({freeIndex[a], freeIndex[b], c});
+        }
+    }
+    return pairs;
+}
+
+std::optional<std::array<std::optional<float>, MaxBodies>> estimateLowerDepths(
+    const ProfileData& profile, const ModelTable& table, const ModelState* loaded, int& failedRow) {
+    std::array<std::optional<float>, MaxBodies> estimates{};
+    std::vector<int> rows;
+    for (int k = 1; k <= table.bodyCount(); ++k) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        if (isSheetRow(table.rows[i]) && !table.lowerDepthKnown[i]) rows.push_back(k);
+    }
+    if (rows.empty()) return estimates;
+    failedRow = rows.front();
+    if (!loaded) return std::nullopt;
+    const ModelTable& lt = loaded->table;
+    const ModelCurve& lc = loaded->curve;
+    const auto samples =
+        static_cast<std::size_t>(std::clamp<std::int32_t>(lc.sampleCount, 0, MaxSamples));
+    if (samples == 0) return std::nullopt;
+    for (const int k : rows) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        failedRow = k;
+        if (k > lt.bodyCount() || !isSheetRow(lt.rows[i]) || lt.lowerDepthKnown[i]) {
+            return std::nullopt;
+        }
+    }
+
+    const ProfileData span = spanned(profile);
+    LowerDepthProblem problem;
+    problem.target.assign(lc.sampleV.begin(),
+                          lc.sampleV.begin() + static_cast<std::ptrdiff_t>(samples));
+    for (int k = 1; k <= lt.bodyCount(); ++k) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        const BodyRow& row = lt.rows[i];
+        const std::optional<BodyModel> model = modelOfRow(row);
+        failedRow = k;
+        if (!model) return std::nullopt;
+        const std::int64_t first = truncToInt32(widen(span.startX) - widen(row.originX));
+        const auto count = static_cast<std::size_t>(
+            std::min<std::int64_t>(samplesNeeded(span, row.originX), MaxSamples));
+        if (*model == BodyModel::Sheet && !lt.lowerDepthKnown[i]) {
+            LowerDepthProblem::Sheet s;
+            s.row = k;
+            s.body.model = BodyModel::Sheet;
+            s.body[FitParameter::Moment] = widen(row.moment);
+            s.body[FitParameter::Depth] = widen(row.depth);
+            s.body[FitParameter::Angle] = widen(row.polAngle);
+            s.angle = FitBodyAngle(s.body);
+            s.first = first;
+            s.count = std::min(count, samples);
+            problem.sheets.push_back(s);
+            continue;
+        }
+        // A known row adds what the run's sampling added: its finite values.
+        const BodyFormula f = formulaOfRow(*model, row, lt.lowerDepth[i]);
+        for (std::size_t j = 0; j < std::min(count, samples); ++j) {
+            const double v = f.value(first + static_cast<std::int64_t>(j));
+            if (std::isfinite(v)) problem.target[j] -= v;
+        }
+    }
+
+    // A start for each H from a scan over 0.1 m to 100 km, the others at their best so far
+    // (the residuals of all the others kept, so that each trial adds one sheet's values);
+    // then all of them together by least squares.
+    const std::size_t m = problem.sheets.size();
+    std::vector<double> u(m, std::log(100.0));
+    std::vector<double> residual(samples), without(samples);
+    problem.residuals(u, residual);
+    const auto contribution = [&](std::size_t k, double lower, std::size_t i) {
+        return i < problem.sheets[k].count
+                   ? problem.sheetValue(problem.sheets[k], lower, i, nullptr)
+                   : 0.0;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t k = 0; k < m; ++k) {
+            for (std::size_t i = 0; i < samples; ++i) {
+                without[i] = residual[i] - contribution(k, std::exp(u[k]), i);
+            }
+            double bestU = u[k], best = std::numeric_limits<double>::infinity();
+            for (int step = -12; step <= 60; ++step) {
+                const double trial = std::log(10.0) * step / 12.0;
+                double sum = 0.0;
+                for (std::size_t i = 0; i < samples; ++i) {
+                    const double r = without[i] + contribution(k, std::exp(trial), i);
+                    sum += std::isfinite(r) ? r * r : RefusedResidual;
+                }
+                if (sum < best) {
+                    best = sum;
+                    bestU = trial;
+                }
+            }
+            u[k] = bestU;
+            for (std::size_t i = 0; i < samples; ++i) {
+                residual[i] = without[i] + contribution(k, std::exp(u[k]), i);
+            }
+        }
+    }
+    if (samples > m) {
+        auto functor = makeFunctor(
+            m, samples,
+            [&problem](const VectorXd& x, VectorXd& f) { problem.residuals(spanOf(x), spanOf(f)); },
+            [&problem](const VectorXd& x, MatrixXd& j) { problem.jacobian(spanOf(x), spanOf(j)); });
+        Eigen::LevenbergMarquardt<decltype(functor)> lm(functor);
+        lm.setMaxfev(400);
+        VectorXd x = Eigen::Map<const VectorXd>(u.data(), static_cast<Eigen::Index>(m));
+        const double before = problem.squaredSum(u);
+        lm.minimize(x);
+        const std::vector<double> solved(x.data(), x.data() + m);
+        if (x.allFinite() && problem.squaredSum(solved) <= before) u = solved;
+    }
+
+    // An H the curve does not determine (the sheet adds the same whatever H is) is no
+    // estimate.
+    std::vector<double> j(samples * m);
+    problem.jacobian(u, j);
+    for (std::size_t k = 0; k < m; ++k) {
+        failedRow = problem.sheets[k].row;
+        const double lower = std::exp(u[k]);
+        bool moves = false;
+        for (std::size_t i = 0; i < samples; ++i) moves = moves || (j[k * samples + i] != 0.0);
+        if (!moves || !std::isfinite(lower) || !(lower <= 1.0e30)) return std::nullopt;
+        const auto value = static_cast<float>(lower);
+        if (!(value > 0.0f)) return std::nullopt;
+        estimates[static_cast<std::size_t>(problem.sheets[k].row - 1)] = value;
+    }
+    failedRow = 0;
+    return estimates;
+}
+
+RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
+                         const ModelCurve& curve, const RefineOptions& options) {
+    RefineResult r;
+    r.table = table;
+    r.curve = curve;
+    r.before = r.after = computeMisfit(profile, curve);
+    const int n = table.bodyCount();
+    if (n == 0) {
+        r.outcome = RefineOutcome::NoBodies;
+        return r;
+    }
+    if (curve.sampleCount <= 0 || r.before.count == 0) {
+        r.outcome = RefineOutcome::NoCurve;
+        return r;
+    }
+    const auto fail = [&r](RefineOutcome outcome, int row = 0) {
+        r.outcome = outcome;
+        r.problemRow = row;
+        return r;
+    };
+    std::vector<BodyModel> models;
+    for (int k = 1; k <= n; ++k) {
+        const std::optional<BodyModel> m = modelOfRow(table.rows[static_cast<std::size_t>(k - 1)]);
+        if (!m) return fail(RefineOutcome::UnknownModel, k);
+        models.push_back(*m);
+    }
+
+    // The start, with an estimate for each sheet H that is not known.
+    ModelTable start = table;
+    int failedRow = 0;
+    const auto estimates = estimateLowerDepths(profile, table, options.loaded, failedRow);
+    if (!estimates) return fail(RefineOutcome::LowerDepthUnknown, failedRow);
+    for (int k = 1; k <= n; ++k) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        if (!(*estimates)[i]) continue;
+        start.lowerDepth[i] = *(*estimates)[i];
+        start.lowerDepthKnown[i] = true;
+        r.estimatedRows.push_back(k);
+    }
+
+    std::vector<FitBody> bodies;
+    for (int k = 1; k <= n; ++k) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        const BodyRow& row = start.rows[i];
+        FitBody b;
+        b.model = models[i];
+        b[FitParameter::OriginX] = widen(row.originX);
+        b[FitParameter::Moment] = widen(row.moment);
+        b[FitParameter::Depth] = widen(row.depth);
+        b[FitParameter::LowerDepth] =
+            b.model == BodyModel::Sheet ? widen(start.lowerDepth[i]) : 0.0;
+        b[FitParameter::Angle] = widen(row.polAngle);
+        for (std::size_t p = 0; p < FitParameterCount; ++p) {
+            const auto parameter = static_cast<FitParameter>(p);
+            if (parameter == FitParameter::LowerDepth && b.model != BodyModel::Sheet) continue;
+            b.free[p] = !options.fixed.isHeld(k, parameter);
+            ParameterResult pr;
+            pr.row = k;
+            pr.parameter = parameter;
+            pr.held = !b.free[p];
+            pr.start = pr.refined = static_cast<float>(b.value[p]);
+            r.parameters.push_back(pr);
+            if (b.free[p]) r.freeIndex.push_back(r.parameters.size() - 1);
+        }
+        for (const FitParameter depth : {FitParameter::Depth, FitParameter::LowerDepth}) {
+            if (b.isFree(depth) && !(b[depth] > 0.0)) {
+                return fail(RefineOutcome::DepthNotPositive, k);
+            }
+        }
+        bodies.push_back(b);
+    }
+    r.freeParameters = static_cast<int>(r.freeIndex.size());
+    if (r.freeParameters == 0) return fail(RefineOutcome::NothingFree);
+
+    // The points that count for the curve the program holds.
+    std::vector<double> xs, vs;
+    const CurveLookup lookup(curve);
+    const auto points =
+        static_cast<std::size_t>(std::clamp<std::int32_t>(profile.pointCount, 0, MaxPoints));
+    for (std::size_t i = 0; i < points; ++i) {
+        if (!lookup.valueAt(widen(profile.x[i]))) continue;
+        xs.push_back(widen(profile.x[i]));
+        vs.push_back(widen(profile.v[i]));
+    }
+    r.points = static_cast<int>(xs.size());
+    if (r.points <= r.freeParameters) return fail(RefineOutcome::TooFewPoints);
+
+    const FitProblem problem(bodies, xs, vs);
+    const std::size_t p = problem.inputs(), m = problem.values();
+    const std::vector<double> u0 = problem.start();
+    VectorXd u = Eigen::Map<const VectorXd>(u0.data(), static_cast<Eigen::Index>(p));
+    {
+        VectorXd f(static_cast<Eigen::Index>(m));
+        problem.residuals(spanOf(u), spanOf(f));
+        if (!f.allFinite()) return fail(RefineOutcome::NotFinite);
+    }
+
+    auto functor = makeFunctor(
+        p, m,
+        [&problem](const VectorXd& x, VectorXd& f) { problem.residuals(spanOf(x), spanOf(f)); },
+        [&problem](const VectorXd& x, MatrixXd& j) { problem.jacobian(spanOf(x), spanOf(j)); });
+    Eigen::LevenbergMarquardt<decltype(functor)> lm(functor);
+    const int stepLimit =
+        options.stepLimit > 0 ? options.stepLimit : refineStepLimit(r.points, r.freeParameters);
+    lm.setMaxfev(20 * stepLimit);
+    std::vector<VectorXd> steps;  // the solver's vector after each step that moved it
+    bool limitReached = false;
+    Eigen::LevenbergMarquardtSpace::Status status = lm.minimizeInit(u);
+    while (status == Eigen::LevenbergMarquardtSpace::NotStarted ||
+           status == Eigen::LevenbergMarquardtSpace::Running) {
+        if (r.steps == stepLimit) {
+            limitReached = true;
+            break;
+        }
+        status = lm.minimizeOneStep(u);
+        ++r.steps;
+        const bool moved =
+            steps.empty() ? u != Eigen::Map<const VectorXd>(u0.data(), static_cast<Eigen::Index>(p))
+                          : u != steps.back();
+        if (moved) steps.push_back(u);
+    }
+    if (status == Eigen::LevenbergMarquardtSpace::TooManyFunctionEvaluation) limitReached = true;
+
+    // The solver's result, or at its step limit the latest step that lowers the RMS.
+    const ProfileData span = spanned(profile);
+    bool anyStored = false;
+    std::optional<Candidate> taken;
+    for (std::size_t s = steps.size(); s-- > 0;) {
+        const std::vector<FitBody> refined = problem.bodiesAt(spanOf(steps[s]));
+        std::optional<Candidate> c = bestOf(profile, span, start, refined, anyStored);
+        if (c && c->misfit.rms < r.before.rms) {
+            taken = std::move(c);
+            break;
+        }
+        if (!limitReached) break;
+    }
+
+    const ModelTable* at = &start;
+    if (taken) {
+        r.outcome = limitReached ? RefineOutcome::StepLimitReached : RefineOutcome::Refined;
+        r.table = taken->table;
+        r.curve = taken->curve;
+        r.after = taken->misfit;
+        at = &r.table;
+    } else {
+        r.outcome = anyStored || steps.empty() ? RefineOutcome::NotLower : RefineOutcome::NotFinite;
+    }
+
+    // The uncertainties at the rows taken (or at the start), from the residuals of the
+    // program's own formulas at the points' x.
+    std::vector<FitBody> final = bodies;
+    for (std::size_t i = 0; i < final.size(); ++i) {
+        const BodyRow& row = at->rows[i];
+        final[i][FitParameter::OriginX] = widen(row.originX);
+        final[i][FitParameter::Moment] = widen(row.moment);
+        final[i][FitParameter::Depth] = widen(row.depth);
+        if (final[i].model == BodyModel::Sheet) {
+            final[i][FitParameter::LowerDepth] = widen(at->lowerDepth[i]);
+        }
+        final[i][FitParameter::Angle] = widen(row.polAngle);
+    }
+    for (ParameterResult& pr : r.parameters) {
+        pr.refined = static_cast<float>(final[static_cast<std::size_t>(pr.row - 1)][pr.parameter]);
+    }
+    std::vector<BodyFormula> formulas;
+    for (std::size_t b = 0; b < final.size(); ++b) {
+        formulas.push_back(formulaOfRow(models[b], at->rows[b], at->lowerDepth[b]));
+    }
+    double sum = 0.0;
+    for (std::size_t i = 0; i < m; ++i) {
+        double model = 0.0;
+        for (std::size_t b = 0; b < formulas.size(); ++b) {
+            model += formulas[b].valueAt(xs[i] - widen(at->rows[b].originX));
+        }
+        const double residual = vs[i] - model;
+        sum += residual * residual;
+    }
+    r.sigmaSquared = sum / static_cast<double>(m - p);
+    const FitProblem atResult(final, xs, vs);
+    MatrixXd j(static_cast<Eigen::Index>(m), static_cast<Eigen::Index>(p));
+    const std::vector<double> uResult = atResult.start();
+    atResult.jacobian(uResult, spanOf(j), true);
+    if (std::isfinite(r.sigmaSquared) && j.allFinite()) {
+        fillUncertainties(r, j, r.sigmaSquared);
+    } else {
+        r.correlations.assign(p * p, Nan);
+    }
+    return r;
+}
+
+}  // namespace korvelan

@@ -1,0 +1,175 @@
+#pragma once
+// Refining every body of a model against its profile by least squares, without a screen.
+//
+// How to call it (the run's F key does exactly this; so can a command-line tool that read a
+// model file into a Workspace):
+//
+//     RefineOptions options;
+//     options.fixed.holdEverywhere(FitParameter::Angle);     // --fix angle
+//     options.fixed.hold(2, FitParameter::Moment);           // --fix 2:M
+//     options.loaded = &loadedState;  // the model as Model input left it (ModelState of
+//                                     // records/history.h), for a sheet without its H
+//     const RefineResult r = refineModel(ws.profile, ws.table, ws.curve, options);
+//     if (r.changed()) { ws.table = r.table; ws.curve = r.curve; }
+//     // r.outcome says what happened (and r.problemRow where), r.before and r.after are the
+//     // misfits (RMS shown), r.steps the solver's steps, r.points N; r.parameters lists every
+//     // parameter of every row with its start, refined value and standard error;
+//     // r.strongCorrelations() the pairs whose correlation exceeds 0.95 in magnitude.
+//
+// changed() (Refined, StepLimitReached) and NotLower (the start was already best) are the
+// outcomes of a refinement that ran; every other outcome says why it could not run, and
+// leaves r.table and r.curve as given. N is the number of points that count for the curve
+// given; r.after.count, those of the result's curve, can differ from it by a point at the
+// end (the grid's last sample follows the last body's origin).
+//
+// Nothing is read from or written to anything but the arguments. The profile's span
+// (startX, endX) is taken from its first and last point, as the plot fills it.
+//
+// What it does: the solver (Eigen's Levenberg-Marquardt, a port of MINPACK) changes each
+// body's origin x, M, h, angle and, for a sheet, H together to minimise the sum of squared
+// residuals at the points that count for the curve the program holds, with each body's
+// value at the point's own x. Depths stay positive. The refined rows are stored as
+// single-precision reals, and the curve is computed again from an empty curve by adding every
+// row in table order exactly as the run adds a body (1-metre grid, 1500-sample cap). The
+// result is taken only when the misfit of that curve is lower than before. The grid puts a
+// body at a whole metre, so each result is tried twice: as the solver left it, and with each
+// free origin moved to the whole metre nearest to it (where the grid shows the body); the
+// lower RMS of the two counts. When the solver stops at its step limit, the latest of its
+// steps whose curve lowers the RMS is taken. Standard errors and correlations come from the
+// Jacobian at the rows taken (or at the start when nothing was taken), with
+// sigma^2 = sum r^2 / (N - P) of the residuals at those rows; a parameter that the Jacobian
+// leaves undetermined (a singular direction it takes part in) has none.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "fitting/fit_problem.h"
+#include "fitting/misfit.h"
+#include "records/history.h"
+#include "records/interpretation.h"
+#include "records/profile.h"
+
+namespace korvelan {
+
+// "x0", "M", "h", "H", "angle" (h is the depth, H a sheet's lower-edge depth).
+std::string_view fitParameterName(FitParameter p);
+// The parameter of a name, case-sensitive; nothing for any other text.
+std::optional<FitParameter> fitParameterNamed(std::string_view name);
+
+// Parameters held at their values.
+class FixedParameters {
+  public:
+    void holdEverywhere(FitParameter p) { everywhere_[index(p)] = true; }
+    // Row 1..MaxBodies; other rows are ignored.
+    void hold(int row, FitParameter p) {
+        if (row >= 1 && row <= MaxBodies) rows_[static_cast<std::size_t>(row - 1)][index(p)] = true;
+    }
+    bool isHeld(int row, FitParameter p) const {
+        if (everywhere_[index(p)]) return true;
+        return row >= 1 && row <= MaxBodies && rows_[static_cast<std::size_t>(row - 1)][index(p)];
+    }
+
+  private:
+    static std::size_t index(FitParameter p) { return static_cast<std::size_t>(p); }
+    std::array<bool, FitParameterCount> everywhere_{};
+    std::array<std::array<bool, FitParameterCount>, MaxBodies> rows_{};
+};
+
+// The solver's steps (each one a Jacobian and the trials of the step it gives) at most, for
+// N points and P free parameters: 100, fewer where a step is dear (a step costs about
+// N P^2), so that even a full table on the longest profile reaches its limit within a
+// fraction of a second: 2.5E8 / (N P^2), but never fewer than 8.
+int refineStepLimit(int points, int freeParameters);
+
+struct RefineOptions {
+    FixedParameters fixed;
+    int stepLimit = 0;  // 0: refineStepLimit of the problem
+    // The model as Model input left it, whose curve still holds the anomaly of every sheet
+    // read without its H: the H is estimated from it (estimateLowerDepths). Null when there
+    // is none; a sheet without its H then cannot be refined.
+    const ModelState* loaded = nullptr;
+};
+
+enum class RefineOutcome {
+    Refined,            // taken: the RMS is lower
+    StepLimitReached,   // taken: the solver reached its step limit; its latest step that
+                        // lowered the RMS
+    NoBodies,           // the table has no body
+    NoCurve,            // no model curve, or no point of the profile lies on it
+    UnknownModel,       // row problemRow is not a sphere, cylinder or sheet
+    DepthNotPositive,   // row problemRow has a free depth of 0 or less
+    LowerDepthUnknown,  // sheet row problemRow has no H, and it cannot be estimated
+    NothingFree,        // every parameter is held
+    TooFewPoints,       // no more points than free parameters
+    NotFinite,          // a value would not be finite
+    NotLower,           // no result lowered the RMS: the start is already best
+};
+
+struct ParameterResult {
+    int row = 0;  // 1-based
+    FitParameter parameter = FitParameter::OriginX;
+    bool held = false;
+    float start = 0.0f;    // as in the table (a sheet's H: as estimated when it had none)
+    float refined = 0.0f;  // as in the result's table
+    // sqrt of the variance's diagonal; none for a held parameter or one the Jacobian leaves
+    // undetermined, and none when the solver did not run.
+    std::optional<double> standardError;
+};
+
+struct CorrelatedPair {
+    std::size_t first = 0, second = 0;  // indices into RefineResult::parameters
+    double correlation = 0.0;
+};
+
+struct RefineResult {
+    RefineOutcome outcome = RefineOutcome::NoBodies;
+    int problemRow = 0;  // the row an outcome names, 0 otherwise
+    bool changed() const {
+        return outcome == RefineOutcome::Refined || outcome == RefineOutcome::StepLimitReached;
+    }
+
+    Misfit before;              // of the curve given
+    Misfit after;               // of the result's curve; the same as before when not changed
+    int steps = 0;              // the solver's steps
+    int points = 0;             // N: the points the solver fitted
+    int freeParameters = 0;     // P
+    double sigmaSquared = 0.0;  // sum r^2 / (N - P) at the rows of the result's table
+
+    // The table and curve to take when changed(); otherwise copies of those given.
+    ModelTable table;
+    ModelCurve curve;
+    // Rows (1-based) of sheets whose H was estimated before refining.
+    std::vector<int> estimatedRows;
+
+    // Every parameter of rows 1..bodyCount, row by row in the order x0, M, h, H (sheets
+    // only), angle. Filled once the rows could be read as bodies.
+    std::vector<ParameterResult> parameters;
+    // The correlation of two parameters (indices into `parameters`); none when either has no
+    // standard error.
+    std::optional<double> correlation(std::size_t a, std::size_t b) const;
+    // The pairs of parameters whose correlation exceeds `threshold` in magnitude.
+    std::vector<CorrelatedPair> strongCorrelations(double threshold = 0.95) const;
+
+    // The free parameters' correlations, freeIndex[k] naming parameter k of the matrix
+    // (row-major, freeParameters squared; NaN where there is none).
+    std::vector<std::size_t> freeIndex;
+    std::vector<double> correlations;
+};
+
+RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
+                         const ModelCurve& curve, const RefineOptions& options = {});
+
+// Estimates the H of every sheet row of `table` that has none, from `loaded` (the model as
+// Model input left it, whose rows include those sheets): the H that makes the curve of the
+// loaded rows, computed on the 1-metre grid as the run computes it, match the loaded curve
+// best. Entry k holds row k + 1's estimate; nothing for rows that need none. Returns nothing
+// at all, with `failedRow` set, when a row's H cannot be estimated (no loaded model or
+// curve, the row not a sheet without H there, or a sheet whose H the curve does not
+// determine).
+std::optional<std::array<std::optional<float>, MaxBodies>> estimateLowerDepths(
+    const ProfileData& profile, const ModelTable& table, const ModelState* loaded, int& failedRow);
+
+}  // namespace korvelan

@@ -1,0 +1,37 @@
+#pragma once
+// What the interpretation run shows of the fit beyond the curve: the misfit panel in the
+// parameter area, the residual curve over the plot, and the lines of the notices after a
+// refinement and after a body that gives no curve.
+
+#include <array>
+#include <string>
+
+#include "fitting/refine.h"
+#include "widgets/session.h"
+
+namespace korvelan {
+
+// The parameter area of the left panel, which the parameter dialog, the G prompt and the
+// misfit panel share.
+inline constexpr int ParameterAreaX1 = 6, ParameterAreaY1 = 185;
+inline constexpr int ParameterAreaX2 = 160, ParameterAreaY2 = 318;
+void clearParameterArea(Graphics& g);
+
+// The misfit panel's lines: the arrow's origin x in full, then RMS, NRMS, max |r| and N of
+// the curve against the profile, or why there is no misfit. Each fits the area in glyph text.
+std::array<std::string, 6> misfitPanelLines(const Session& s, float originX);
+// The area filled grey and the panel's lines drawn on it in glyph text.
+void drawMisfitPanel(Session& s, float originX);
+
+// The residuals V - model at the points that count, joined in colour 13 with the profile's
+// own mapping, clipped by the plot's viewport. Leaves the whole screen as viewport.
+void drawResidualCurve(Session& s);
+
+// The notice after the F key: what the refinement did, or why it changed nothing.
+std::array<std::string, 3> refineNotice(const RefineResult& r, const ProfileData& profile,
+                                        const ModelCurve& curve);
+
+// The notice after a body on a profile whose x decreases, which gives it no curve.
+std::array<std::string, 3> noCurveNotice();
+
+}  // namespace korvelan

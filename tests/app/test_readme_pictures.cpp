@@ -1,0 +1,54 @@
+// The README's screenshots and printout are the program's own: made from docs/screens.keys
+// by tools/readme-pictures.sh. Run again here, the keys give the committed pictures pixel for
+// pixel, so a picture never shows what the program no longer does.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "printing/page_png.h"
+#include "printing/printview.h"
+#include "screen/png.h"
+#include "tests/support/harness.h"
+
+namespace korvelan {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(ReadmePictures, TheKeysGiveTheCommittedScreensAndPrintout) {
+    const fs::path docs = fs::path(KORVELAN_SOURCE_DIR) / "docs";
+    testing::TempWorkDir dir;
+    fs::copy_file(testing::runDir() / "BODIES.DAT", dir.path() / "BODIES.DAT");
+    testing::ScriptedRun run(readText(docs / "screens.keys"));
+    ASSERT_EQ(run.run(), 0) << run.errors();
+
+    for (const char* name : {"screen-fitting.png", "screen-help.png"}) {
+        SCOPED_TRACE(name);
+        const std::optional<Framebuffer> made = readPng((dir.path() / name).string());
+        const std::optional<Framebuffer> committed = readPng((docs / name).string());
+        ASSERT_TRUE(made && committed);
+        EXPECT_TRUE(*made == *committed) << "tools/readme-pictures.sh makes it again";
+    }
+    const std::vector<printview::Page> pages =
+        printview::renderPrinterStream(run.printer().bytes());
+    ASSERT_EQ(pages.size(), 1u);
+    const std::optional<printview::Page> committed =
+        printview::readPagePng((docs / "printout.png").string());
+    ASSERT_TRUE(committed);
+    EXPECT_TRUE(pages[0] == *committed) << "tools/readme-pictures.sh makes it again";
+}
+
+}  // namespace
+}  // namespace korvelan
