@@ -271,9 +271,9 @@ test("the program is 3 MB of WebAssembly or less", () => {
     assert.ok(goals.wasmBytes <= 3 * 1048576, `korvelan.wasm holds ${goals.wasmBytes} bytes`);
 });
 
-// A sphere on SPHERE.DAT, saved, shown in Result notes, printed, and a help page. The
-// title is left with Space and a typing slip is taken back with Backspace: neither may
-// scroll the page or leave it.
+// A sphere on SPHERE.DAT, refined with the fitting aids, saved, shown in Result notes,
+// printed, and a help page. The title is left with Space and a typing slip is taken back
+// with Backspace: neither may scroll the page or leave it.
 const SphereSession = `
 shot:title.png
 Space
@@ -284,6 +284,20 @@ shot:profile.png
 shot:arrow.png
 "P" "4000" Enter "25" Enter "30" Enter "y"    # a sphere
 shot:sphere.png
+"M"                                           # the fitting aids: the misfit panel,
+shot:misfit.png
+"R"                                           # the residual curve,
+shot:residuals.png
+"F"                                           # refinement and its notice,
+shot:refined.png
+Enter
+shot:afterrefine.png
+Del                                           # taken back and put back again,
+shot:takenback.png
+Ins
+shot:putback.png
+"G" "-12.5" Enter                             # the arrow to a typed x
+shot:goto.png
 Esc
 Down*2 Enter "SPHERE.MOD" Enter               # Model saving
 shot:saved.png
