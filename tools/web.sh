@@ -25,6 +25,5 @@ jobs=$(nproc)
 emcmake cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVELAN_WERROR=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 if (( serve )); then
-    echo "KORVELAN's page is served on http://127.0.0.1:$port/ (Ctrl-C ends)"
     exec node "$top/web/serve.mjs" "$build/page" "$port"
 fi

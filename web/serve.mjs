@@ -1,6 +1,6 @@
 // A small static web server for the built page: `node web/serve.mjs PAGE_DIR [PORT]` serves
-// the folder on http://127.0.0.1:PORT/ (PORT 0, the default, takes a free one) and prints
-// that address on its first line. Only 127.0.0.1 is served: the page is for this machine,
+// the folder on http://127.0.0.1:PORT/ (PORT 0, the default, takes a free one) until it is
+// ended (Ctrl-C), and says so with that address on its first line. Only 127.0.0.1 is served: the page is for this machine,
 // or for any web server that serves its static files instead.
 
 import { createServer } from "node:http";
@@ -66,5 +66,5 @@ if (import.meta.url === pathToFileURL(process.argv[1] ?? "").href) {
         process.exit(2);
     }
     const { url } = await servePage(root, Number(port ?? 0));
-    console.log(url);
+    console.log(`Serving ${root} on ${url} (Ctrl-C ends)`);
 }
