@@ -20,28 +20,16 @@
 #include <string>
 #include <vector>
 
+#include "screen/framebuffer.h"
+
+using korvelan::Rgb;
+using korvelan::VgaPalette;
+
 namespace {
 
 constexpr int Size = 48;
 constexpr int PlotLeft = 3, PlotTop = 3, PlotRight = 44, PlotBottom = 44;
 constexpr int ZeroRow = 21;
-
-constexpr std::array<std::array<int, 3>, 16> Palette{{{0, 0, 0},
-                                                      {0, 0, 170},
-                                                      {0, 170, 0},
-                                                      {0, 170, 170},
-                                                      {170, 0, 0},
-                                                      {170, 0, 170},
-                                                      {170, 85, 0},
-                                                      {170, 170, 170},
-                                                      {85, 85, 85},
-                                                      {85, 85, 255},
-                                                      {85, 255, 85},
-                                                      {85, 255, 255},
-                                                      {255, 85, 85},
-                                                      {255, 85, 255},
-                                                      {255, 255, 85},
-                                                      {255, 255, 255}}};
 
 using Grid = std::array<std::array<int, Size>, Size>;  // [row][column], colour indices
 using Art = std::vector<std::string>;                  // rows of legend characters
@@ -195,10 +183,10 @@ bool writePng(const std::filesystem::path& path, const Grid& g) {
     std::array<png_byte, Size * 3> row{};
     for (const auto& cells : g) {
         for (std::size_t x = 0; x < cells.size(); ++x) {
-            for (std::size_t k = 0; k < 3; ++k) {
-                row[x * 3 + k] =
-                    static_cast<png_byte>(Palette[static_cast<std::size_t>(cells[x])][k]);
-            }
+            const Rgb& rgb = VgaPalette[static_cast<std::size_t>(cells[x])];
+            row[x * 3] = rgb.r;
+            row[x * 3 + 1] = rgb.g;
+            row[x * 3 + 2] = rgb.b;
         }
         png_write_row(png, row.data());
     }
@@ -209,8 +197,8 @@ bool writePng(const std::filesystem::path& path, const Grid& g) {
 
 std::string colourName(int c) {
     char text[8];
-    const auto& rgb = Palette[static_cast<std::size_t>(c)];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", rgb[0], rgb[1], rgb[2]);
+    const Rgb& rgb = VgaPalette[static_cast<std::size_t>(c)];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", rgb.r, rgb.g, rgb.b);
     return text;
 }
 

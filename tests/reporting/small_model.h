@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/model_format.h"
+#include "tests/formats/model_records.h"
 
 namespace korvelan::testing {
 
@@ -18,20 +19,11 @@ struct SmallModel {
     ModelCurve curve;
 
     SmallModel() {
-        const auto row = [](float x, const char* name, float m, float h, float angle) {
-            BodyRow r;
-            r.originX = x;
-            r.bodyName = FixedText<8>(name);
-            r.moment = m;
-            r.depth = h;
-            r.polAngle = angle;
-            return r;
-        };
-        table.rows[0] = row(120, "SPHERE", 50, 10, 30);
-        table.rows[1] = row(80.5f, "SHEET", 7, 3, 135);
+        table.rows[0] = body(120, "SPHERE", 50, 10, 30);
+        table.rows[1] = body(80.5f, "SHEET", 7, 3, 135);
         table.lowerDepth[1] = 40;
         table.lowerDepthKnown[1] = true;
-        table.rows[2] = row(200, "SHEET", -2.25f, 12, 60);  // its H unknown
+        table.rows[2] = body(200, "SHEET", -2.25f, 12, 60);  // its H unknown
         table.nextRow = 4.0f;
         points({{9.5f, 1}, {10.25f, 2}, {11.5f, 0.5f}, {13, -2.125f}, {1234.567f, 0.1f}});
         samples({{10, 0}, {11, 4}, {12, -2}, {13, 1.0f / 3.0f}});
