@@ -10,6 +10,6 @@ mkdir -p "$work"
 cp "$here/package.json" "$here/package-lock.json" "$work/"
 (cd "$work" && npm ci --no-audit --no-fund --loglevel=error)
 rm -rf "$work/out"
-exec node --test-reporter=spec "$here/page_test.mjs" --node-modules "$work/node_modules" \
+exec node "$here/page_test.mjs" --node-modules "$work/node_modules" \
     --page "$build/web/page" --korvelan "$build/run/korvelan" \
     --printview "$build/tools/korvelan-printview" --run-dir "$build/run" --work "$work/out"
