@@ -8,7 +8,25 @@ build=${1:?usage: page_test.sh BUILD_DIR}
 work=$build/web-test
 mkdir -p "$work"
 cp "$here/package.json" "$here/package-lock.json" "$work/"
-(cd "$work" && npm ci --no-audit --no-fund --loglevel=error)
+# The driver comes from the npm registry; a registry that cannot be reached after a few
+# tries skips the test (status 77) rather than failing it: nothing of the page was tested.
+installed=false
+for attempt in 1 2 3; do
+    if (cd "$work" && npm ci --no-audit --no-fund --loglevel=error); then
+        installed=true
+        break
+    fi
+    sleep $((attempt * 5))
+done
+if ! $installed; then
+    if ! (cd "$work" && npm ping --loglevel=error >/dev/null 2>&1); then
+        echo "page_test.sh: the npm registry cannot be reached, so playwright-core cannot be" \
+            "installed: the page's test is skipped"
+        exit 77
+    fi
+    echo "page_test.sh: npm ci failed" >&2
+    exit 1
+fi
 rm -rf "$work/out"
 exec node "$here/page_test.mjs" --node-modules "$work/node_modules" \
     --page "$build/web/page" --korvelan "$build/run/korvelan" \
