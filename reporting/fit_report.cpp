@@ -151,8 +151,11 @@ std::optional<std::string> holdFixed(const std::vector<FixEntry>& entries, const
         }
         const BodyRow& row = table.rows[static_cast<std::size_t>(e.row - 1)];
         if (e.parameter == FitParameter::LowerDepth && !isSheetRow(row)) {
-            return "--fix " + entry + ": row " + std::to_string(e.row) + " is a " +
-                   std::string(row.bodyName.trimmed()) + ", which has no H (only a sheet has)";
+            const std::string_view name = row.bodyName.trimmed();
+            const bool body = name == "SPHERE" || name == "CYLINDER";
+            return "--fix " + entry + ": row " + std::to_string(e.row) + " is " +
+                   (body ? "a " + std::string(name) : std::string("not a body")) +
+                   ", which has no H (only a sheet has)";
         }
         fixed.hold(e.row, e.parameter);
     }
