@@ -7,7 +7,8 @@ together by least squares (scipy.optimize.least_squares, Levenberg-Marquardt, th
 logarithms so that they stay positive) at the profile's points within the curve, compute the
 curve again on the 1-metre grid and take the result when its RMS is lower (as solved, or with
 the origins on whole metres), then print the table with standard errors and correlation
-warnings; with OUT.MOD, as korvelan-fit's -o, write the refined model too.
+warnings; with OUT.MOD, as korvelan-fit's -o, write the refined model too. Every sheet's H
+must be in the file (its #H line): the peer does not estimate one.
 
     python3 bench/peer_fit.py FIT.MOD [OUT.MOD]
 """
