@@ -1,8 +1,8 @@
 // The benchmarks' main: Google Benchmark's own report, then each figure beside its goal.
 // With --paired it also times whole processes against each other in paired runs: the
-// headless session against its peer written with numpy and matplotlib, and a headless start
-// that ends on the title screen against /bin/true. Exit status 1 when a figure misses its
-// goal or could not be measured.
+// headless session against its peer written with numpy and matplotlib, korvelan-fit against
+// its peer written with numpy and scipy, and a headless start that ends on the title screen
+// against /bin/true. Exit status 1 when a figure misses its goal or could not be measured.
 
 #include <benchmark/benchmark.h>
 
@@ -50,14 +50,18 @@ constexpr Goal Goals[] = {
      "peak memory of the headless session"},
     {"BM_ExportAllFour", "", Bound::AtMost, 200, "ms",
      "korvelan-export: CSV, SVG, PDF, PNG (1500 pts)"},
+    {"BM_FitProcess", "", Bound::AtMost, 20, "ms", "korvelan-fit process: 3 bodies, 1500 points"},
     {"BM_Misfit", "", Bound::AtMost, 50, "us", "misfit of 1500 points"},
     {"BM_UndoWithRedraw", "", Bound::AtMost, 1000, "us", "taking a change back, with the redraw"},
-    {"BM_RefineBodies", "", Bound::AtMost, 20, "ms", "refining BODIES.DAT's 3 bodies from 20 % off"},
+    {"BM_RefineBodies", "", Bound::AtMost, 20, "ms",
+     "refining BODIES.DAT's 3 bodies from 20 % off"},
     {"BM_RefineFullTable", "", Bound::AtMost, 200, "ms", "refining 35 bodies on LONG.DAT"},
 };
 
 constexpr Goal PeerGoal{"",  "",  Bound::AtLeast,
                         200, "x", "headless session process: times faster than the peer"};
+constexpr Goal FitPeerGoal{"", "",  Bound::AtLeast,
+                           50, "x", "korvelan-fit process: times faster than the peer"};
 constexpr Goal StartGoal{"", "",  Bound::AtMost,
                          3,  "x", "headless start to the title screen: times /bin/true"};
 
@@ -104,8 +108,8 @@ class GoalReporter : public benchmark::ConsoleReporter {
     std::vector<Figure> figures;
 };
 
-// The paired process runs, in a working directory with the assets and LONG.DAT. Each prints
-// the two medians, and gives its ratio as a figure.
+// The paired process runs, in a working directory with the assets, LONG.DAT and the model
+// korvelan-fit is timed on. Each prints the two medians, and gives its ratio as a figure.
 std::vector<Figure> pairedFigures() {
     korvelan::bench::WorkDir dir;
     {
@@ -114,14 +118,20 @@ std::vector<Figure> pairedFigures() {
         std::ofstream title("title.keys");
         title << "Esc  # on the title screen: the closing wipe and the end\n";
     }
+    const bool fitModel = korvelan::bench::writeFitModel(korvelan::bench::FitModelFile);
     const std::string korvelan = KORVELAN_BINARY_PATH;
-    const char* python = std::getenv("KORVELAN_PEER_PYTHON");
+    const char* chosen = std::getenv("KORVELAN_PEER_PYTHON");
+    const std::string python = chosen ? chosen : "/usr/bin/python3";
     const Command session{
         "korvelan session",
         {korvelan, "--headless", "--keys", "session.keys", "--printer", "session.prn"}};
-    const Command peer{"peer",
-                       {python ? python : "/usr/bin/python3", "-I",
-                        KORVELAN_SOURCE_DIR "/bench/peer_session.py", "LONG.DAT", "peer.png"}};
+    const Command peer{
+        "peer",
+        {python, "-I", KORVELAN_SOURCE_DIR "/bench/peer_session.py", "LONG.DAT", "peer.png"}};
+    const Command fit{"korvelan-fit", {KORVELAN_FIT_PATH, korvelan::bench::FitModelFile}};
+    const Command fitPeer{
+        "fit peer",
+        {python, "-I", KORVELAN_SOURCE_DIR "/bench/peer_fit.py", korvelan::bench::FitModelFile}};
     const Command start{"korvelan start", {korvelan, "--headless", "--keys", "title.keys"}};
     const Command truth{"/bin/true", {"/bin/true"}};
 
@@ -138,6 +148,13 @@ std::vector<Figure> pairedFigures() {
     };
     std::printf("\n");
     report(PeerGoal, session, peer, timePaired(session, peer, 7), false);
+    PairedTimes fitTimes;
+    if (fitModel) {
+        fitTimes = timePaired(fit, fitPeer, 7);
+    } else {
+        fitTimes.error = "the model file for korvelan-fit could not be made";
+    }
+    report(FitPeerGoal, fit, fitPeer, fitTimes, false);
     report(StartGoal, start, truth, timePaired(start, truth, 200), true);
     return figures;
 }

@@ -2,7 +2,8 @@
 // What the benchmarks share beyond the test harness (tests/support/harness.h, whose working
 // directory, resources, script keys and headless rig they use): a working directory with the
 // 1500-point sample file, a key source that repeats a fixed list of keys, a printer that
-// keeps nothing, and the key script of the whole benchmarked session.
+// keeps nothing, the key script of the whole benchmarked session, and the model that
+// korvelan-fit is timed on.
 
 #include <cstdint>
 #include <span>
@@ -67,5 +68,11 @@ void loadDataFile(Session& s, const std::string& name);
 // Graphic output, Result notes and the exit; it ends with exit status 0.
 std::string sessionScript();
 inline constexpr const char* SessionModelFile = "SESSION.MOD";
+
+// The model korvelan-fit is timed on, alone and against its peer: a sphere, a cylinder and a
+// sheet placed 20 % off the bodies of a 1500-point profile made from them, written as the
+// model file `name` of the working directory. False when it could not be written.
+bool writeFitModel(const std::string& name);
+inline constexpr const char* FitModelFile = "FIT.MOD";
 
 }  // namespace korvelan::bench

@@ -13,11 +13,7 @@ extern char** environ;
 
 namespace korvelan::bench {
 
-namespace {
-
-// Seconds from the start of the process to its end; negative when it could not be started or
-// did not end with status 0 (`error` then says why).
-double timeOnce(const Command& command, std::string& error) {
+double timeProcess(const Command& command, std::string& error) {
     std::vector<char*> argv;
     std::vector<std::string> copies = command.argv;
     for (std::string& a : copies) argv.push_back(a.data());
@@ -49,6 +45,8 @@ double timeOnce(const Command& command, std::string& error) {
     return elapsed.count();
 }
 
+namespace {
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
@@ -59,11 +57,11 @@ double median(std::vector<double> values) {
 
 PairedTimes timePaired(const Command& a, const Command& b, int rounds) {
     PairedTimes result;
-    if (timeOnce(a, result.error) < 0 || timeOnce(b, result.error) < 0) return result;
+    if (timeProcess(a, result.error) < 0 || timeProcess(b, result.error) < 0) return result;
     std::vector<double> timesA, timesB;
     for (int i = 0; i < rounds; ++i) {
-        const double ta = timeOnce(a, result.error);
-        const double tb = ta < 0 ? -1 : timeOnce(b, result.error);
+        const double ta = timeProcess(a, result.error);
+        const double tb = ta < 0 ? -1 : timeProcess(b, result.error);
         if (tb < 0) return result;
         timesA.push_back(ta);
         timesB.push_back(tb);

@@ -20,6 +20,10 @@ struct PairedTimes {
     std::string error;  // why a run failed; empty when every run ended with status 0
 };
 
+// Seconds from the start of the process to its end; negative when it could not be started or
+// did not end with status 0 (`error` then says why).
+double timeProcess(const Command& command, std::string& error);
+
 // One run of each to warm the caches, then `rounds` rounds of A then B.
 PairedTimes timePaired(const Command& a, const Command& b, int rounds);
 

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs them: Google Benchmark's report, then a table of
 # each figure beside its goal (met or MISSED). Exit status 1 when a figure misses its goal.
-# Without arguments each benchmark runs five times and the table shows the medians, and two
+# Without arguments each benchmark runs five times and the table shows the medians, and three
 # paired runs (A B A B ..., whole processes, medians) time the headless session against its
-# peer written with numpy and matplotlib (bench/peer_session.py) and a headless start that ends
-# on the title screen against /bin/true. Arguments go to the benchmark program instead; add
+# peer written with numpy and matplotlib (bench/peer_session.py), korvelan-fit against its
+# peer written with numpy and scipy (bench/peer_fit.py), and a headless start that ends on the
+# title screen against /bin/true. Arguments go to the benchmark program instead; add
 # --paired to them for the paired runs:
 #   tools/bench.sh
 #   tools/bench.sh --benchmark_filter=SampleBody
 #   tools/bench.sh --benchmark_filter=WholeSession --paired
-# The peer runs with /usr/bin/python3 (Debian's numpy and matplotlib), or KORVELAN_PEER_PYTHON.
+# The peers run with /usr/bin/python3 (Debian's numpy, matplotlib and scipy), or
+# KORVELAN_PEER_PYTHON.
 # Warnings are not errors here: GCC 12 reports false -Wrestrict warnings inside
 # std::string at -O3.
 set -euo pipefail

@@ -15,12 +15,14 @@ fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" ||
     { cat "$work/install.log"; exit 1; }
-for f in bin/korvelan bin/korvelan-printview bin/korvelan-export share/korvelan/ekmod.dkd \
+for f in bin/korvelan bin/korvelan-printview bin/korvelan-export bin/korvelan-fit \
+    share/korvelan/ekmod.dkd \
     share/korvelan/kvbole.fnt share/korvelan/kvrom.fnt share/korvelan/kvtimes.fnt \
     share/korvelan/samples/SPHERE.DAT share/korvelan/samples/README.md \
     share/applications/korvelan.desktop share/icons/hicolor/48x48/apps/korvelan.png \
     share/icons/hicolor/scalable/apps/korvelan.svg share/man/man1/korvelan.1 \
-    share/man/man1/korvelan-printview.1 share/man/man1/korvelan-export.1; do
+    share/man/man1/korvelan-printview.1 share/man/man1/korvelan-export.1 \
+    share/man/man1/korvelan-fit.1; do
     [[ -f $prefix/$f ]] || fail "not installed: $f"
 done
 korvelan=$prefix/bin/korvelan

@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""korvelan-fit's work written as a user would write it with numpy and scipy.
+
+It is the peer that tools/bench.sh times `korvelan-fit MODEL.MOD` against: read the model
+file (bodies, profile, curve, #H lines), refine every body's x0, M, h, angle and a sheet's H
+together by least squares (scipy.optimize.least_squares, Levenberg-Marquardt, the depths as
+logarithms so that they stay positive) at the profile's points within the curve, compute the
+curve again on the 1-metre grid and take the result when its RMS is lower (as solved, or with
+the origins on whole metres), then print the table with standard errors and correlation
+warnings; with OUT.MOD, as korvelan-fit's -o, write the refined model too. Every sheet's H
+must be in the file (its #H line): the peer does not estimate one.
+
+    python3 bench/peer_fit.py FIT.MOD [OUT.MOD]
+"""
+
+import sys
+
+import numpy as np
+from scipy.optimize import least_squares
+
+PI = 3.14  # as the program's body formulas have it
+
+
+def sphere(d, moment, depth, angle):
+    theta = angle * PI / 180
+    return (25 * moment * (d * np.cos(theta) - depth * np.sin(theta))
+            / (d * d + depth * depth) ** 1.5)
+
+
+def cylinder(d, moment, depth, angle):
+    theta = angle * PI / 180
+    return moment * (d * np.cos(theta) - depth * np.sin(theta)) / (d * d + depth * depth)
+
+
+def sheet(d, moment, depth, lower, angle):
+    theta = angle * PI / 180
+    offset = (lower - depth) / np.tan(theta)
+    return moment * np.log((d * d + depth * depth) / ((d - offset) ** 2 + lower * lower))
+
+
+def body_value(body, d):
+    if body["model"] == "SHEET":
+        return sheet(d, body["M"], body["h"], body["H"], body["angle"])
+    formula = sphere if body["model"] == "SPHERE" else cylinder
+    return formula(d, body["M"], body["h"], body["angle"])
+
+
+def fixed_field(text):
+    text = text.strip()
+    if not text or text.startswith("*"):
+        return 0.0
+    return float(text) if "." in text else float(text) / 100
+
+
+def read_model(path):
+    with open(path, encoding="latin-1") as f:
+        lines = f.read().split("\n")
+    count = int(float(lines[0]))
+    bodies = []
+    for line in lines[1:1 + count]:
+        bodies.append({"x0": fixed_field(line[0:9]), "model": line[10:18].strip(),
+                       "M": fixed_field(line[19:28]), "h": fixed_field(line[29:38]),
+                       "angle": fixed_field(line[39:48]), "H": None})
+    at = 1 + count
+    points = int(lines[at])
+    profile = np.array([line.split() for line in lines[at + 1:at + 1 + points]], dtype=float)
+    at += 1 + points
+    samples = int(lines[at])
+    curve = np.array([line.split() for line in lines[at + 1:at + 1 + samples]], dtype=float)
+    for line in lines[at + 1 + samples:]:
+        if line.startswith("#H"):
+            _, row, lower = line.split()
+            bodies[int(row) - 1]["H"] = float(lower)
+    return bodies, profile, curve.reshape(-1, 2)
+
+
+def recomputed_curve(bodies, start, end):
+    # As the program adds a body: its samples at whole-metre distances from its origin, from
+    # the first point's to the last point's, at most 1500; the curve as long as the last
+    # body's samples.
+    total = np.zeros(1500, dtype=np.float32)
+    count = 0
+    for b in bodies:
+        x0 = float(np.float32(b["x0"]))
+        first, last = int(start - x0), int(end - x0)
+        count = min(1500, max(0, last - first + 1))
+        d = first + np.arange(count, dtype=float)
+        with np.errstate(divide="ignore", invalid="ignore"):
+            v = body_value(b, d)
+        total[:count] += np.where(np.isfinite(v), v, 0).astype(np.float32)
+    grid = int(start) + np.arange(count, dtype=float)
+    return np.column_stack([grid, total[:count]])
+
+
+def rms_of(profile, curve):
+    x, v = profile[:, 0], profile[:, 1]
+    inside = (x >= curve[0, 0]) & (x <= curve[-1, 0])
+    r = v[inside] - np.interp(x[inside], curve[:, 0], curve[:, 1])
+    return np.sqrt(np.mean(r * r)), int(inside.sum())
+
+
+NAMES = ["x0", "M", "h", "H", "angle"]
+
+
+def slots(bodies):
+    return [(k, name) for k, b in enumerate(bodies) for name in NAMES
+            if name != "H" or b["model"] == "SHEET"]
+
+
+def bodies_at(bodies, layout, u):
+    out = [dict(b) for b in bodies]
+    for (k, name), value in zip(layout, u):
+        out[k][name] = np.exp(value) if name in ("h", "H") else value
+    return out
+
+
+def write_model(path, bodies, profile, curve):
+    def free(value):
+        size = abs(value)
+        if 1 <= size < 1e7:
+            return "%15.6f" % value
+        return "%15.6E" % value
+
+    def fixed(value):
+        text = "%9.2f" % value
+        return text if len(text) == 9 else "*" * 9
+
+    lines = ["%9.2f" % len(bodies)]
+    for b in bodies:
+        lines.append("%s %-8s %s %s %s" % (fixed(b["x0"]), b["model"], fixed(b["M"]),
+                                           fixed(b["h"]), fixed(b["angle"])))
+    lines.append(" %11d" % len(profile))
+    lines += [" %s %s" % (free(x), free(v)) for x, v in profile]
+    lines.append(" %11d" % len(curve))
+    lines += [" %s %s" % (free(x), free(v)) for x, v in curve]
+    for k, b in enumerate(bodies):
+        if b["model"] == "SHEET" and b["H"] is not None:
+            lines.append("#H %d %s" % (k + 1, free(b["H"]).strip()))
+    with open(path, "w", newline="") as f:
+        f.write("".join(line + "\r\n" for line in lines))
+
+
+def main(model_path, out_path=None):
+    bodies, profile, curve = read_model(model_path)
+    start, end = profile[0, 0], profile[-1, 0]
+    x, v = profile[:, 0], profile[:, 1]
+    inside = (x >= curve[0, 0]) & (x <= curve[-1, 0])
+    xs, vs = x[inside], v[inside]
+    layout = slots(bodies)
+    u0 = np.array([np.log(bodies[k][n]) if n in ("h", "H") else bodies[k][n]
+                   for k, n in layout])
+
+    def residuals(u):
+        model = np.zeros_like(xs)
+        for b in bodies_at(bodies, layout, u):
+            model += body_value(b, xs - b["x0"])
+        return model - vs
+
+    result = least_squares(residuals, u0, method="lm")
+    refined = bodies_at(bodies, layout, result.x)
+    for b in refined:
+        for name in NAMES:
+            if b[name] is not None and name != "model":
+                b[name] = float(np.float32(b[name]))
+    # Taken when the curve computed again fits better, as solved or with the origins on the
+    # whole metres where the grid shows the bodies.
+    rms_before, _ = rms_of(profile, curve)
+    snapped = [dict(b, x0=float(round(b["x0"]))) for b in refined]
+    tried = []
+    for candidate in (refined, snapped):
+        new_curve = recomputed_curve(candidate, start, end)
+        tried.append((rms_of(profile, new_curve)[0], candidate, new_curve))
+    rms_after, refined, new_curve = min(tried, key=lambda t: t[0])
+    n = rms_of(profile, new_curve)[1]
+    if not rms_after < rms_before:
+        refined, new_curve, rms_after = bodies, curve, rms_before
+
+    # Standard errors from the Jacobian at the solution, by the depths themselves.
+    jac = result.jac.copy()
+    for column, (k, name) in enumerate(layout):
+        if name in ("h", "H"):
+            jac[:, column] /= refined[k][name]
+    dof = len(xs) - len(layout)
+    sigma2 = np.sum(residuals(result.x) ** 2) / dof
+    covariance = sigma2 * np.linalg.pinv(jac.T @ jac)
+    sd = np.sqrt(np.diag(covariance))
+    correlation = covariance / np.outer(sd, sd)
+
+    print("%s: %d evaluations, N = %d points" % (model_path, result.nfev, n))
+    print("RMS %.4g mV before, %.4g mV after" % (rms_before, rms_after))
+    print()
+    print("%3s  %-8s  %-9s  %12s  %12s  %s" % ("row", "body", "parameter", "start", "refined",
+                                               "standard error"))
+    for column, (k, name) in enumerate(layout):
+        print("%3d  %-8s  %-9s  %12.7g  %12.7g  ± %.2g" % (
+            k + 1, bodies[k]["model"], name, bodies[k][name], refined[k][name], sd[column]))
+    for a in range(len(layout)):
+        for b in range(a + 1, len(layout)):
+            if abs(correlation[a, b]) > 0.95:
+                print("warning: row %d %s and row %d %s are strongly correlated (%.3f)" % (
+                    layout[a][0] + 1, layout[a][1], layout[b][0] + 1, layout[b][1],
+                    correlation[a, b]))
+    if out_path:
+        write_model(out_path, refined, profile, new_curve)
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:3])

@@ -1,0 +1,312 @@
+#include "reporting/fit_report.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace korvelan::reporting {
+
+namespace {
+
+template <class Real>
+std::string shortest(Real value) {
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return std::string(buffer.data(), result.ptr);
+}
+
+template <class Real>
+std::string jsonNumber(Real value) {
+    return std::isfinite(value) ? shortest(value) : "null";
+}
+
+std::string jsonNumber(const std::optional<double>& value) {
+    return value ? jsonNumber(*value) : "null";
+}
+
+// A JSON string of a text of the program's records: printable ASCII as it stands, anything
+// else escaped.
+std::string jsonString(std::string_view text) {
+    std::string s = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            s += '\\';
+            s += c;
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            std::array<char, 8> escaped{};
+            std::snprintf(escaped.data(), escaped.size(), "\\u%04x", byte);
+            s += escaped.data();
+        } else {
+            s += c;
+        }
+    }
+    return s + "\"";
+}
+
+// A real with `digits` significant digits in fixed-point notation, with an exponent only
+// where that would be very long or very short: "1.504", "11.93", "20000".
+std::string significant(double value, int digits) {
+    if (!std::isfinite(value)) return "-";
+    const double size = std::fabs(value);
+    if (size == 0.0) return "0";
+    std::array<char, 64> buffer{};
+    if (size >= 1.0e-4 && size < 1.0e9) {
+        const int magnitude = static_cast<int>(std::floor(std::log10(size)));
+        const int decimals = std::max(0, digits - 1 - magnitude);
+        std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals, value);
+    } else {
+        std::snprintf(buffer.data(), buffer.size(), "%.*g", digits, value);
+    }
+    return buffer.data();
+}
+
+std::string trimmedBlanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    const std::size_t last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::string rowList(const std::vector<int>& rows) {
+    std::string list;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) list += i + 1 == rows.size() ? " and " : ", ";
+        list += std::to_string(rows[i]);
+    }
+    return list;
+}
+
+std::string bodyNameOf(const RefineResult& r, int row) {
+    return std::string(r.table.rows[static_cast<std::size_t>(row - 1)].bodyName.trimmed());
+}
+
+std::string parameterLabel(const RefineResult& r, std::size_t index) {
+    const ParameterResult& p = r.parameters[index];
+    return "row " + std::to_string(p.row) + " " + std::string(fitParameterName(p.parameter));
+}
+
+}  // namespace
+
+std::string exactNumber(float value) {
+    return shortest(value);
+}
+
+std::string exactNumber(double value) {
+    return shortest(value);
+}
+
+std::optional<std::string> parseFixList(std::string_view list, std::vector<FixEntry>& entries) {
+    const std::string quoted = "'" + std::string(list) + "'";
+    if (trimmedBlanks(list).empty()) return "--fix needs a list of parameters";
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = list.find(',', start);
+        const std::string entry = trimmedBlanks(list.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (entry.empty()) return "--fix " + quoted + " has an empty entry";
+        FixEntry e;
+        std::string_view name = entry;
+        if (const std::size_t colon = entry.find(':'); colon != std::string::npos) {
+            const std::string_view row = std::string_view(entry).substr(0, colon);
+            name = std::string_view(entry).substr(colon + 1);
+            const bool digits =
+                !row.empty() && row.size() <= 4 &&
+                std::all_of(row.begin(), row.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (!digits) {
+                return "--fix: '" + entry + "' does not begin with a row number";
+            }
+            e.row = std::atoi(std::string(row).c_str());
+            if (e.row == 0) return "--fix: '" + entry + "' names row 0; rows begin at 1";
+        }
+        const std::optional<FitParameter> parameter = fitParameterNamed(name);
+        if (!parameter) {
+            return "--fix: '" + std::string(name) +
+                   "' is not a parameter (x0, M, h, H or angle, as written here)";
+        }
+        e.parameter = *parameter;
+        entries.push_back(e);
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> holdFixed(const std::vector<FixEntry>& entries, const ModelTable& table,
+                                     FixedParameters& fixed) {
+    const int bodies = table.bodyCount();
+    for (const FixEntry& e : entries) {
+        if (e.row == 0) {
+            fixed.holdEverywhere(e.parameter);
+            continue;
+        }
+        const std::string entry =
+            std::to_string(e.row) + ":" + std::string(fitParameterName(e.parameter));
+        if (e.row > bodies) {
+            return "--fix " + entry + ": the model has no row " + std::to_string(e.row) + " (" +
+                   (bodies == 1 ? std::string("1 body") : std::to_string(bodies) + " bodies") + ")";
+        }
+        const BodyRow& row = table.rows[static_cast<std::size_t>(e.row - 1)];
+        if (e.parameter == FitParameter::LowerDepth && !isSheetRow(row)) {
+            const std::string_view name = row.bodyName.trimmed();
+            const bool body = name == "SPHERE" || name == "CYLINDER";
+            return "--fix " + entry + ": row " + std::to_string(e.row) + " is " +
+                   (body ? "a " + std::string(name) : std::string("not a body")) +
+                   ", which has no H (only a sheet has)";
+        }
+        fixed.hold(e.row, e.parameter);
+    }
+    return std::nullopt;
+}
+
+bool refinementRan(const RefineResult& r) {
+    return r.changed() || r.outcome == RefineOutcome::NotLower;
+}
+
+std::string whyNotRefined(const RefineResult& r, const ProfileData& profile,
+                          const ModelCurve& curve) {
+    const std::string row = std::to_string(r.problemRow);
+    switch (r.outcome) {
+        case RefineOutcome::Refined:
+        case RefineOutcome::StepLimitReached:
+        case RefineOutcome::NotLower:
+            break;
+        case RefineOutcome::NoBodies:
+            return "the model holds no body";
+        case RefineOutcome::NoCurve: {
+            if (curve.sampleCount > 0) return "no point of the profile lies on the model curve";
+            const auto last =
+                static_cast<std::size_t>(std::clamp(profile.pointCount, 1, MaxPoints));
+            return profile.x[last - 1] < profile.x[0]
+                       ? "the model has no computed curve (a curve needs x increasing along the "
+                         "file)"
+                       : "the model has no computed curve";
+        }
+        case RefineOutcome::UnknownModel:
+            return "row " + row + " is not a sphere, cylinder or sheet";
+        case RefineOutcome::DepthNotPositive:
+            return "row " + row + " has a depth of 0 or less, and refining keeps depths above 0";
+        case RefineOutcome::LowerDepthUnknown:
+            return "the H of sheet row " + row +
+                   " is not in the file, and the file's curve does not give it";
+        case RefineOutcome::NothingFree:
+            return "every parameter is held";
+        case RefineOutcome::TooFewPoints:
+            return std::to_string(r.points) + (r.points == 1 ? " point is" : " points are") +
+                   " too few for " + std::to_string(r.freeParameters) + " free parameters";
+        case RefineOutcome::NotFinite:
+            return "refining would give values that are not finite";
+    }
+    return "it did not run";
+}
+
+std::vector<std::string> refinementNotes(const RefineResult& r) {
+    std::vector<std::string> notes;
+    if (r.outcome == RefineOutcome::StepLimitReached) {
+        notes.push_back(
+            "the step limit was reached: the latest step that lowered the RMS is taken (refining "
+            "the result goes on from there)");
+    } else if (r.outcome == RefineOutcome::NotLower) {
+        notes.push_back("no result lowered the RMS: the start is already best, nothing changed");
+    }
+    if (!r.estimatedRows.empty()) {
+        const bool one = r.estimatedRows.size() == 1;
+        std::string note = std::string(one ? "the H of sheet row " : "the H of sheet rows ") +
+                           rowList(r.estimatedRows) + (one ? ", which is" : ", which are") +
+                           " not in the file, " + (one ? "was" : "were") +
+                           " estimated from its curve";
+        if (!r.changed()) note += ", and " + std::string(one ? "stays" : "stay") + " unknown";
+        notes.push_back(note);
+    }
+    return notes;
+}
+
+std::vector<std::string> correlationWarnings(const RefineResult& r) {
+    std::vector<std::string> warnings;
+    for (const CorrelatedPair& pair : r.strongCorrelations()) {
+        warnings.push_back("warning: " + parameterLabel(r, pair.first) + " and " +
+                           parameterLabel(r, pair.second) + " are strongly correlated (" +
+                           significant(pair.correlation, 3) + "): the data hardly tell them apart");
+    }
+    return warnings;
+}
+
+std::string fitReport(const RefineResult& r, std::string_view modelName) {
+    std::string out = std::string(modelName) + ": ";
+    const std::string steps = std::to_string(r.steps) + (r.steps == 1 ? " step" : " steps");
+    out += r.changed() ? "refined in " + steps : "not changed after " + steps;
+    out += ", N = " + std::to_string(r.after.count) + " points\n";
+    out += "RMS " + significant(r.before.rms, 4) + " mV before";
+    if (r.before.count != r.after.count) out += " (" + std::to_string(r.before.count) + " points)";
+    out += ", " + significant(r.after.rms, 4) + " mV after\n";
+    for (const std::string& note : refinementNotes(r)) out += note + "\n";
+    out += "\n";
+
+    // The table's cells, then each column as wide as its widest cell.
+    using Row = std::array<std::string, 6>;
+    std::vector<Row> cells{{"row", "body", "parameter", "start", "refined", "standard error"}};
+    for (const ParameterResult& p : r.parameters) {
+        std::string error = p.held            ? "fixed"
+                            : p.standardError ? "± " + significant(*p.standardError, 2)
+                                              : "n/a";
+        cells.push_back({std::to_string(p.row), bodyNameOf(r, p.row),
+                         std::string(fitParameterName(p.parameter)), exactNumber(p.start),
+                         exactNumber(p.refined), error});
+    }
+    std::array<std::size_t, 6> width{};
+    // "±" is two bytes of UTF-8 and one column.
+    const auto columns = [](const std::string& s) {
+        return s.size() - static_cast<std::size_t>(s.starts_with("±") ? 1 : 0);
+    };
+    for (const Row& row : cells) {
+        for (std::size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], columns(row[c]));
+    }
+    constexpr std::array<bool, 6> rightAligned{true, false, false, true, true, false};
+    for (const Row& row : cells) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const std::string pad(width[c] - columns(row[c]), ' ');
+            if (c > 0) line += "  ";
+            line += rightAligned[c] ? pad + row[c] : row[c] + pad;
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        out += line + "\n";
+    }
+    const std::vector<std::string> warnings = correlationWarnings(r);
+    if (!warnings.empty()) out += "\n";
+    for (const std::string& w : warnings) out += w + "\n";
+    return out;
+}
+
+std::string fitJson(const RefineResult& r) {
+    std::string json = "{\"stations\": " + std::to_string(r.after.count) +
+                       ", \"steps\": " + std::to_string(r.steps) +
+                       ", \"rms_before\": " + jsonNumber(r.before.rms) +
+                       ", \"rms_after\": " + jsonNumber(r.after.rms) + ", \"bodies\": [";
+    const int rows = r.parameters.empty() ? 0 : r.parameters.back().row;
+    for (int row = 1; row <= rows; ++row) {
+        std::array<const ParameterResult*, FitParameterCount> of{};
+        for (const ParameterResult& p : r.parameters) {
+            if (p.row == row) of[static_cast<std::size_t>(p.parameter)] = &p;
+        }
+        if (row > 1) json += ", ";
+        json += "{\"row\": " + std::to_string(row) + ", \"model\": " +
+                jsonString(r.table.rows[static_cast<std::size_t>(row - 1)].bodyName.trimmed());
+        std::string sd;
+        for (std::size_t k = 0; k < FitParameterCount; ++k) {
+            const auto parameter = static_cast<FitParameter>(k);
+            const std::string name = jsonString(fitParameterName(parameter));
+            const ParameterResult* p = of[k];
+            json += ", " + name + ": " + (p ? jsonNumber(p->refined) : std::string("null"));
+            if (!p || p->held) continue;
+            sd += (sd.empty() ? "" : ", ") + name + ": " + jsonNumber(p->standardError);
+        }
+        json += ", \"sd\": {" + sd + "}}";
+    }
+    return json + "]}\n";
+}
+
+}  // namespace korvelan::reporting

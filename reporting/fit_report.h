@@ -1,0 +1,65 @@
+#pragma once
+// What korvelan-fit reads from its command line and writes of a refinement, without a
+// screen: the list of held parameters, the report as an aligned table or as one JSON object,
+// and why a refinement could not run.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fitting/refine.h"
+#include "records/interpretation.h"
+#include "records/profile.h"
+
+namespace korvelan::reporting {
+
+// One entry of a --fix list: PARAM (every row, row 0) or ROW:PARAM.
+struct FixEntry {
+    int row = 0;
+    FitParameter parameter = FitParameter::OriginX;
+};
+
+// Reads a comma-separated --fix list ("angle,2:M"; blanks around an entry are allowed).
+// PARAM is x0, M, h, H or angle, case-sensitive; ROW a row number. The message of a bad
+// list, or nothing.
+std::optional<std::string> parseFixList(std::string_view list, std::vector<FixEntry>& entries);
+
+// Holds the entries' parameters for the rows of `table`. The message when an entry names a
+// row the table does not have, or H of a row that is not a sheet; nothing otherwise.
+std::optional<std::string> holdFixed(const std::vector<FixEntry>& entries, const ModelTable& table,
+                                     FixedParameters& fixed);
+
+// True when the refinement ran (it refined, reached its step limit, or found the start
+// already best); otherwise it could not refine, and whyNotRefined says why.
+bool refinementRan(const RefineResult& r);
+// One line, for a refinement that could not run: "the model holds no body".
+std::string whyNotRefined(const RefineResult& r, const ProfileData& profile,
+                          const ModelCurve& curve);
+
+// What is to be said of a refinement that ran beside its values, one line each: that the
+// step limit was reached or the start was already best, the sheets' H that were estimated,
+// and a warning for each pair of parameters correlated beyond 0.95 in magnitude.
+std::vector<std::string> refinementNotes(const RefineResult& r);
+std::vector<std::string> correlationWarnings(const RefineResult& r);
+
+// The report of a refinement that ran: a heading with N and the steps, the RMS before and
+// after, the notes, the aligned table (row, body, parameter, start, refined, standard error:
+// "n/a" where the Jacobian leaves it undetermined, "fixed" for a held parameter), and the
+// warnings. Values are the single-precision reals in their shortest exact form.
+std::string fitReport(const RefineResult& r, std::string_view modelName);
+
+// The refinement as one JSON object on one line ended by LF:
+// {"stations": N, "steps": n, "rms_before": r0, "rms_after": r1, "bodies": [{"row": 1,
+// "model": "SPHERE", "x0": .., "M": .., "h": .., "H": null, "angle": .., "sd": {..}}]}.
+// The bodies' values are the refined ones; H is null for a sphere or cylinder; "sd" has no
+// entry for a held parameter and null for an undetermined one. Every number reads back
+// exactly: a body value as a single-precision real, the others as double-precision reals;
+// one that is not finite is null.
+std::string fitJson(const RefineResult& r);
+
+// The shortest text that reads back as exactly this real ("200.12", "20000", "1e-05").
+std::string exactNumber(float value);
+std::string exactNumber(double value);
+
+}  // namespace korvelan::reporting

@@ -1,0 +1,570 @@
+// korvelan-fit as a whole process: the sample files' bodies recovered, its JSON (parsed by
+// Python's json module) against the refinement run in this process, held parameters, the
+// refined model file against the F key's and against Model input and Model saving, and
+// what it does with bad input (its exit status, one line on stderr, nothing written).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fitting/refine.h"
+#include "formats/model_format.h"
+#include "reporting/model_source.h"
+#include "tests/fitting/sample_models.h"
+#include "tests/support/harness.h"
+
+namespace korvelan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProcessResult;
+using testing::ScriptedRun;
+using testing::TempWorkDir;
+using testing::TrueBody;
+
+ProcessResult fitTool(const std::vector<std::string>& args) {
+    return testing::runProgram(KORVELAN_FIT_PATH, args);
+}
+
+std::string modelFile(const Workspace& w) {
+    return formatModelFile(w.table, w.profile, w.curve);
+}
+
+// A sample file with its bodies placed 20 % off, as a model file; with `withoutH` its sheets
+// are saved without their #H lines.
+std::string offModel(const std::string& sample, bool withoutH = false) {
+    const auto w = std::make_unique<Workspace>();
+    testing::sampleModel(*w, sample, 0.2f);
+    if (withoutH) w->table.lowerDepthKnown = {};
+    return modelFile(*w);
+}
+
+// The JSON text flattened by Python's json module, which takes nothing but one whole JSON
+// value (NaN and Infinity refused): "path=value" with Python's repr of the value (the
+// shortest text that reads back as the same double; an int without a point) or null, and
+// for each object "path{}=" its keys in order, for each array "path[]=" its length.
+std::map<std::string, std::string> flatJson(const TempWorkDir& dir, const std::string& json) {
+    dir.write("flat.py",
+              "import json, sys\n"
+              "def refuse(c): sys.exit('not JSON: ' + c)\n"
+              "d = json.load(open(sys.argv[1]), parse_constant=refuse)\n"
+              "def walk(p, v):\n"
+              "    if isinstance(v, dict):\n"
+              "        print(p + '{}=' + ','.join(v.keys()))\n"
+              "        for k, x in v.items(): walk(p + '.' + k if p else k, x)\n"
+              "    elif isinstance(v, list):\n"
+              "        print(p + '[]=' + str(len(v)))\n"
+              "        for i, x in enumerate(v): walk(p + '.' + str(i), x)\n"
+              "    else:\n"
+              "        print(p + '=' + ('null' if v is None else repr(v)))\n"
+              "walk('', d)\n");
+    dir.write("out.json", json);
+    std::map<std::string, std::string> flat;
+    if (std::system("python3 flat.py out.json > flat.txt") != 0) return flat;
+    std::istringstream lines(dir.read("flat.txt"));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t eq = line.find('=');
+        flat[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return flat;
+}
+
+// The bits of a JSON number read as a double and then stored as the program stores a body
+// value.
+float asSingle(const std::string& text) {
+    return static_cast<float>(std::stod(text));
+}
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The flattened JSON's name of body `row`, and of one of its keys.
+std::string bodyPath(int row) {
+    return "bodies." + std::to_string(row - 1);
+}
+std::string bodyKey(int row, const std::string& key) {
+    return bodyPath(row) + "." + key;
+}
+
+// The refinement as the tool runs it, in this process, on the model file `name`.
+struct InProcess {
+    std::unique_ptr<Workspace> w = std::make_unique<Workspace>();
+    std::unique_ptr<ModelState> loaded;
+    RefineResult r;
+
+    explicit InProcess(const std::string& name, const RefineOptions& given = {}) {
+        EXPECT_TRUE(reporting::readModel(name, *w).read);
+        loaded = std::make_unique<ModelState>(ModelState{w->table, w->curve});
+        RefineOptions options = given;
+        options.loaded = loaded.get();
+        r = refineModel(w->profile, w->table, w->curve, options);
+    }
+};
+
+struct Recovery {
+    const char* name;
+    const char* file;
+    double noise;   // mV, as the sample was made
+    bool withoutH;  // the sheets saved without their #H lines
+};
+
+class FitRecovers : public ::testing::TestWithParam<Recovery> {};
+
+// Each sample file from its bodies placed 20 % off: every parameter within four standard
+// errors of the truth (an origin half a metre further: the grid shows a body at a whole
+// metre), the RMS down to about the noise. The JSON has exactly the keys it should, and its
+// numbers are exactly those of the same refinement run here.
+TEST_P(FitRecovers, TheSampleFilesBodiesWithExactJson) {
+    const Recovery& c = GetParam();
+    TempWorkDir dir(false);
+    dir.write("START.MOD", offModel(c.file, c.withoutH));
+    const ProcessResult p = fitTool({"START.MOD", "--json"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), 1);
+    const bool estimated = p.err.find("estimated from its curve") != std::string::npos;
+    EXPECT_EQ(estimated, c.withoutH) << p.err;
+    const std::map<std::string, std::string> json = flatJson(dir, p.out);
+    ASSERT_FALSE(json.empty()) << p.out;
+
+    const InProcess here("START.MOD");
+    const RefineResult& r = here.r;
+    ASSERT_TRUE(r.changed());
+    EXPECT_EQ(json.at("{}"), "stations,steps,rms_before,rms_after,bodies");
+    EXPECT_EQ(json.at("stations"), std::to_string(r.after.count));
+    EXPECT_EQ(json.at("steps"), std::to_string(r.steps));
+    EXPECT_EQ(std::stod(json.at("rms_before")), r.before.rms);
+    EXPECT_EQ(std::stod(json.at("rms_after")), r.after.rms);
+    EXPECT_LT(r.after.rms, r.before.rms);
+    EXPECT_LT(r.after.rms, 1.15 * c.noise);
+
+    const std::vector<TrueBody> truth = testing::sampleBodies(c.file);
+    ASSERT_EQ(json.at("bodies[]"), std::to_string(truth.size()));
+    for (int row = 1; row <= static_cast<int>(truth.size()); ++row) {
+        const TrueBody& t = truth[static_cast<std::size_t>(row - 1)];
+        const bool sheet = t.model == BodyModel::Sheet;
+        EXPECT_EQ(json.at(bodyPath(row) + "{}"), "row,model,x0,M,h,H,angle,sd");
+        EXPECT_EQ(json.at(bodyKey(row, "row")), std::to_string(row));
+        EXPECT_EQ(json.at(bodyKey(row, "model")), "'" + std::string(bodyName(t.model)) + "'");
+        EXPECT_EQ(json.at(bodyKey(row, "sd") + "{}"), sheet ? "x0,M,h,H,angle" : "x0,M,h,angle");
+        if (!sheet) {
+            EXPECT_EQ(json.at(bodyKey(row, "H")), "null");
+        }
+    }
+    for (const ParameterResult& q : r.parameters) {
+        const std::string name(fitParameterName(q.parameter));
+        const std::string value = json.at(bodyKey(q.row, name));
+        const std::string sd = json.at(bodyKey(q.row, "sd." + name));
+        EXPECT_TRUE(sameBits(asSingle(value), q.refined)) << name << " " << value;
+        ASSERT_TRUE(q.standardError.has_value());
+        EXPECT_EQ(std::stod(sd), *q.standardError) << name;
+
+        const TrueBody& t = truth[static_cast<std::size_t>(q.row - 1)];
+        const float expected = q.parameter == FitParameter::OriginX  ? t.originX
+                               : q.parameter == FitParameter::Moment ? t.moment
+                               : q.parameter == FitParameter::Depth  ? t.depth
+                               : q.parameter == FitParameter::Angle  ? t.polAngle
+                                                                     : t.lowerDepth;
+        const double slack = q.parameter == FitParameter::OriginX ? 0.5 : 0.0;
+        EXPECT_NEAR(std::stod(value), static_cast<double>(expected), 4.0 * *q.standardError + slack)
+            << c.file << " row " << q.row << " " << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, FitRecovers,
+                         ::testing::Values(Recovery{"SPHERE", "SPHERE.DAT", 1.0, false},
+                                           Recovery{"CYLINDER", "CYLINDER.DAT", 1.0, false},
+                                           Recovery{"SHEET", "SHEET.DAT", 1.5, false},
+                                           Recovery{"BODIES", "BODIES.DAT", 1.5, false},
+                                           Recovery{"BODIES_WITHOUT_H", "BODIES.DAT", 1.5, true},
+                                           Recovery{"LONG", "LONG.DAT", 1.0, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The body fields of a model file's row (48 columns after the count line), and its #H lines.
+std::string bodyLineOf(const std::string& file, int row) {
+    std::size_t at = 0;
+    for (int k = 0; k < row; ++k) at = file.find("\r\n", at) + 2;
+    return file.substr(at, 48);
+}
+
+// Held parameters keep their values bit for bit, in the JSON, in the table and in the
+// written file, and have no standard error; the others are refined with one.
+TEST(FitTool, HeldParametersKeepTheirValuesAndHaveNoStandardError) {
+    TempWorkDir dir(false);
+    const std::string start = offModel("BODIES.DAT");
+    dir.write("START.MOD", start);
+    const std::vector<std::string> fix{"--fix", "angle,1:M", "--fix=3:H"};
+    std::vector<std::string> args{"START.MOD", "--json", "-o", "OUT.MOD"};
+    args.insert(args.end(), fix.begin(), fix.end());
+    const ProcessResult p = fitTool(args);
+    ASSERT_EQ(p.status, 0) << p.err;
+    const std::map<std::string, std::string> json = flatJson(dir, p.out);
+    ASSERT_FALSE(json.empty()) << p.out;
+
+    Workspace read;
+    ASSERT_TRUE(reporting::readModel("START.MOD", read).read);
+    const auto held = [](int row, FitParameter q) {
+        return q == FitParameter::Angle || (row == 1 && q == FitParameter::Moment) ||
+               (row == 3 && q == FitParameter::LowerDepth);
+    };
+    for (int row = 1; row <= 3; ++row) {
+        const BodyRow& b = read.table.rows[static_cast<std::size_t>(row - 1)];
+        for (const FitParameter q :
+             {FitParameter::OriginX, FitParameter::Moment, FitParameter::Depth,
+              FitParameter::LowerDepth, FitParameter::Angle}) {
+            if (q == FitParameter::LowerDepth && row != 3) continue;
+            const std::string name(fitParameterName(q));
+            const float value = asSingle(json.at(bodyKey(row, name)));
+            const float startValue = q == FitParameter::OriginX  ? b.originX
+                                     : q == FitParameter::Moment ? b.moment
+                                     : q == FitParameter::Depth  ? b.depth
+                                     : q == FitParameter::Angle  ? b.polAngle
+                                                                 : read.table.lowerDepth[2];
+            const bool hasSd = json.count(bodyKey(row, "sd." + name)) == 1;
+            if (held(row, q)) {
+                EXPECT_TRUE(sameBits(value, startValue)) << row << " " << name;
+                EXPECT_FALSE(hasSd) << row << " " << name;
+            } else {
+                EXPECT_FALSE(sameBits(value, startValue)) << row << " " << name;
+                EXPECT_TRUE(hasSd) << row << " " << name;
+                EXPECT_NE(json.at(bodyKey(row, "sd." + name)), "null");
+            }
+        }
+    }
+    // The file: row 1's M field and every angle field as they were, the sheet's #H line too.
+    const std::string out = dir.read("OUT.MOD");
+    for (int row = 1; row <= 3; ++row) {
+        EXPECT_EQ(bodyLineOf(out, row).substr(39), bodyLineOf(start, row).substr(39));
+    }
+    EXPECT_EQ(bodyLineOf(out, 1).substr(19, 9), bodyLineOf(start, 1).substr(19, 9));
+    EXPECT_NE(bodyLineOf(out, 1).substr(0, 9), bodyLineOf(start, 1).substr(0, 9));
+    EXPECT_EQ(out.substr(out.find("#H")), start.substr(start.find("#H")));
+
+    // The table: "fixed" in the standard error's column of exactly the held lines, every
+    // column aligned with its heading.
+    const ProcessResult table = fitTool({"START.MOD", "--fix", "angle,1:M", "--fix", "3:H"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    std::istringstream lines(table.out);
+    std::string line;
+    while (std::getline(lines, line) && !line.starts_with("row")) {
+    }
+    const std::size_t errorColumn = line.find("standard error");
+    const std::size_t refinedEnd = line.find("refined") + 7;
+    ASSERT_NE(errorColumn, std::string::npos) << table.out;
+    int fixedLines = 0, rows = 0;
+    while (std::getline(lines, line) && !line.empty()) {
+        ++rows;
+        EXPECT_EQ(line[refinedEnd - 1] != ' ' && line[refinedEnd] == ' ', true) << line;
+        const std::string error = line.substr(errorColumn);
+        if (error == "fixed") ++fixedLines;
+        EXPECT_TRUE(error == "fixed" || error.starts_with("± ")) << line;
+    }
+    EXPECT_EQ(rows, 13);
+    EXPECT_EQ(fixedLines, 5);
+}
+
+// One model refined by the F key in the program and by the tool: the same rows bit for bit,
+// the same file from Model saving and from -o; and that file read by Model input and written
+// again by Model saving is the same byte for byte. The sheet has no #H line, so both estimate
+// its H from the file's curve first.
+TEST(FitTool, RefinesAsTheFKeyAndWritesWhatModelSavingWrites) {
+    TempWorkDir dir;
+    dir.write("START.MOD", offModel("BODIES.DAT", true));
+    ScriptedRun fKey(
+        "Enter Down*3 Enter \"START.MOD\" Enter \"F\" Enter Esc "
+        "Down Down Enter \"FKEY.MOD\" Enter Esc \"y\"");
+    ASSERT_EQ(fKey.run(), 0) << fKey.errors();
+    const ProcessResult p = fitTool({"START.MOD", "-o", "TOOL.MOD", "--json"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(dir.read("TOOL.MOD"), dir.read("FKEY.MOD"));
+    EXPECT_NE(dir.read("TOOL.MOD"), dir.read("START.MOD"));
+
+    const std::map<std::string, std::string> json = flatJson(dir, p.out);
+    ASSERT_FALSE(json.empty()) << p.out;
+    const ModelTable& t = fKey.session().table;
+    ASSERT_EQ(t.bodyCount(), 3);
+    for (int row = 1; row <= 3; ++row) {
+        const BodyRow& b = t.rows[static_cast<std::size_t>(row - 1)];
+        EXPECT_TRUE(sameBits(asSingle(json.at(bodyKey(row, "x0"))), b.originX));
+        EXPECT_TRUE(sameBits(asSingle(json.at(bodyKey(row, "M"))), b.moment));
+        EXPECT_TRUE(sameBits(asSingle(json.at(bodyKey(row, "h"))), b.depth));
+        EXPECT_TRUE(sameBits(asSingle(json.at(bodyKey(row, "angle"))), b.polAngle));
+    }
+    EXPECT_TRUE(t.lowerDepthKnown[2]);
+    EXPECT_TRUE(sameBits(asSingle(json.at(bodyKey(3, "H"))), t.lowerDepth[2]));
+
+    ScriptedRun again(
+        "Enter Down*3 Enter \"TOOL.MOD\" Enter Esc Down Down Enter \"AGAIN.MOD\" Enter Esc \"y\"");
+    ASSERT_EQ(again.run(), 0) << again.errors();
+    EXPECT_EQ(dir.read("AGAIN.MOD"), dir.read("TOOL.MOD"));
+}
+
+// A start that no result can better (its curve passes through every point, RMS 0): status
+// 0, the report says so, and -o writes the model unchanged.
+TEST(FitTool, AStartAlreadyBestIsSaidAndWrittenUnchanged) {
+    TempWorkDir dir(false);
+    Workspace w;
+    testing::sampleModel(w, "SPHERE.DAT", 0.0f);
+    w.profile.pointCount = w.curve.sampleCount;
+    std::copy(w.curve.sampleX.begin(), w.curve.sampleX.end(), w.profile.x.begin());
+    std::copy(w.curve.sampleV.begin(), w.curve.sampleV.end(), w.profile.v.begin());
+    dir.write("BEST.MOD", modelFile(w));
+    const ProcessResult p = fitTool({"BEST.MOD", "-o", "OUT.MOD"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_TRUE(p.out.starts_with("BEST.MOD: not changed after")) << p.out;
+    EXPECT_NE(p.out.find("RMS 0 mV before, 0 mV after\n"), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("the start is already best"), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("The model is written unchanged to OUT.MOD."), std::string::npos);
+    EXPECT_EQ(dir.read("OUT.MOD"), dir.read("BEST.MOD"));
+}
+
+// What the report says beside the values, against the same refinement run here: "n/a" (null
+// in the JSON) where the Jacobian leaves a parameter undetermined, a warning line for each
+// strongly correlated pair (on stderr with --json, whose stdout stays one object), and the
+// step limit.
+TEST(FitTool, UndeterminedErrorsCorrelationsAndTheStepLimitAreSaid) {
+    TempWorkDir dir(false);
+    {
+        // A second sphere whose M is held at 0 adds nothing: its x0, h and angle are
+        // undetermined.
+        Workspace w;
+        testing::sampleModel(w, "SPHERE.DAT", 0.2f);
+        testing::addBody(w, {BodyModel::Sphere, 100, 0, 10, 0, 30});
+        dir.write("NULL.MOD", modelFile(w));
+        // Only the sphere's right flank: its depth and angle trade off.
+        Workspace f;
+        testing::loadSample(f, "SPHERE.DAT");
+        int n = 0;
+        for (int i = 0; i < f.profile.pointCount; ++i) {
+            if (f.profile.x[static_cast<std::size_t>(i)] < 320) continue;
+            f.profile.x[static_cast<std::size_t>(n)] = f.profile.x[static_cast<std::size_t>(i)];
+            f.profile.v[static_cast<std::size_t>(n++)] = f.profile.v[static_cast<std::size_t>(i)];
+        }
+        f.profile.pointCount = n;
+        f.profile.startX = f.profile.x[0];
+        f.profile.endX = f.profile.x[static_cast<std::size_t>(n - 1)];
+        testing::addBody(f, {BodyModel::Sphere, 250, 4800, 20, 0, 36});
+        dir.write("FLANK.MOD", modelFile(f));
+        // Two spheres sharing one anomaly: the solver wanders to its step limit.
+        Workspace t;
+        testing::loadSample(t, "SPHERE.DAT");
+        testing::addBody(t, {BodyModel::Sphere, 240, 2000, 22, 0, 30});
+        testing::addBody(t, {BodyModel::Sphere, 262, 2000, 22, 0, 30});
+        dir.write("TWIN.MOD", modelFile(t));
+    }
+
+    RefineOptions held;
+    held.fixed.hold(2, FitParameter::Moment);
+    const InProcess undetermined("NULL.MOD", held);
+    const ProcessResult table = fitTool({"NULL.MOD", "--fix", "2:M"});
+    const ProcessResult json = fitTool({"NULL.MOD", "--fix", "2:M", "--json"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    ASSERT_EQ(json.status, 0) << json.err;
+    const std::map<std::string, std::string> flat = flatJson(dir, json.out);
+    ASSERT_FALSE(flat.empty()) << json.out;
+    // The table's line of each parameter of row 2: "n/a" for those, "fixed" for M.
+    std::map<std::string, std::string> errorOf;
+    std::istringstream tableLines(table.out);
+    for (std::string line; std::getline(tableLines, line);) {
+        if (!line.starts_with("  2  SPHERE  ")) continue;
+        const std::string name = line.substr(13, line.find(' ', 13) - 13);
+        errorOf[name] = line.substr(line.find_last_of(' ') + 1);
+    }
+    EXPECT_EQ(errorOf, (std::map<std::string, std::string>{
+                           {"x0", "n/a"}, {"M", "fixed"}, {"h", "n/a"}, {"angle", "n/a"}}))
+        << table.out;
+    for (const ParameterResult& q : undetermined.r.parameters) {
+        if (q.row == 2) {
+            EXPECT_FALSE(q.standardError.has_value());
+        }
+    }
+    EXPECT_EQ(flat.at(bodyKey(2, "sd") + "{}"), "x0,h,angle");
+    for (const char* name : {"x0", "h", "angle"}) {
+        EXPECT_EQ(flat.at(bodyKey(2, std::string("sd.") + name)), "null") << name;
+    }
+    EXPECT_NE(flat.at(bodyKey(1, "sd.M")), "null");
+
+    const InProcess flank("FLANK.MOD");
+    const std::size_t pairs = flank.r.strongCorrelations().size();
+    ASSERT_GT(pairs, 0u);
+    const ProcessResult flankTable = fitTool({"FLANK.MOD"});
+    const ProcessResult flankJson = fitTool({"FLANK.MOD", "--json"});
+    ASSERT_EQ(flankTable.status, 0) << flankTable.err;
+    ASSERT_EQ(flankJson.status, 0) << flankJson.err;
+    const auto warnings = [](const std::string& text, const std::string& prefix) {
+        std::size_t count = 0;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with(prefix + "warning: row ") &&
+                line.find(" are strongly correlated (") != std::string::npos) {
+                ++count;
+            }
+        }
+        return count;
+    };
+    EXPECT_EQ(warnings(flankTable.out, ""), pairs) << flankTable.out;
+    EXPECT_EQ(warnings(flankJson.err, "korvelan-fit: "), pairs) << flankJson.err;
+    EXPECT_FALSE(flatJson(dir, flankJson.out).empty()) << flankJson.out;
+
+    const InProcess twin("TWIN.MOD");
+    ASSERT_EQ(twin.r.outcome, RefineOutcome::StepLimitReached);
+    const ProcessResult limit = fitTool({"TWIN.MOD"});
+    EXPECT_EQ(limit.status, 0) << limit.err;
+    EXPECT_TRUE(
+        limit.out.starts_with("TWIN.MOD: refined in " + std::to_string(twin.r.steps) + " steps"))
+        << limit.out;
+    EXPECT_NE(limit.out.find("\nthe step limit was reached: the latest step that lowered the RMS"),
+              std::string::npos)
+        << limit.out;
+}
+
+TEST(FitTool, HelpAndVersion) {
+    const ProcessResult help = fitTool({"--help"});
+    EXPECT_EQ(help.status, 0);
+    // Laid out for help2man, which makes the manual page from it.
+    EXPECT_TRUE(help.out.starts_with("Usage: korvelan-fit [OPTION]... MODEL.MOD\n"));
+    for (const char* section : {"Options:", "Report:", "JSON:", "Exit status:", "Examples:"}) {
+        EXPECT_NE(help.out.find(std::string("\n\n") + section + "\n"), std::string::npos)
+            << section;
+    }
+    const ProcessResult version = fitTool({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "korvelan-fit 1.0.0\n");
+}
+
+// The names in the working directory, and each file's content.
+std::set<std::string> listing(const TempWorkDir& dir) {
+    std::set<std::string> entries;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+        entries.insert(fs::relative(e.path(), dir.path()).string() + "=" +
+                       (e.is_regular_file() ? dir.read(fs::relative(e.path(), dir.path())) : ""));
+    }
+    return entries;
+}
+
+// The models of the bad-input cases, beside a good one (SPHERE.DAT with its sphere 20 %
+// off).
+void writeModels(const TempWorkDir& dir) {
+    dir.write("GOOD.MOD", offModel("SPHERE.DAT"));
+    dir.write("BAD.MOD", "     1.00\r\n   120.00 SPHERE       5x.00     10.00     30.00\r\n");
+    Workspace empty;  // the profile and no body
+    testing::loadSample(empty, "SPHERE.DAT");
+    dir.write("EMPTY.MOD", modelFile(empty));
+    Workspace noCurve = empty;  // a body, but no curve
+    recordBody(noCurve.table, 250, "SPHERE", 4000, 25, 30);
+    dir.write("NOCURVE.MOD", modelFile(noCurve));
+    Workspace few;  // three points for a sphere's four parameters
+    few.profile.pointCount = 3;
+    few.profile.x = {0, 10, 20};
+    few.profile.v = {1, 2, 1};
+    few.profile.startX = 0;
+    few.profile.endX = 20;
+    testing::addBody(few, {BodyModel::Sphere, 10, 50, 5, 0, 30});
+    dir.write("FEW.MOD", modelFile(few));
+    // A sheet without its #H line whose anomaly is 0 whatever its H: the curve does not give H.
+    Workspace flat = empty;
+    testing::addBody(flat, {BodyModel::Sheet, 250, 0, 10, 60, 50});
+    flat.table.lowerDepthKnown = {};
+    dir.write("NOH.MOD", modelFile(flat));
+}
+
+struct BadInput {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* message;  // how the one line on stderr begins, after "korvelan-fit: "
+};
+
+const BadInput BadInputs[] = {
+    {"missing_model", {"NONE.MOD"}, 2, "NONE.MOD: The format of the file is not true for KORVELAN"},
+    {"damaged_model",
+     {"BAD.MOD", "-o", "out.mod"},
+     2,
+     "BAD.MOD: The format of the file is not true for KORVELAN (line 2: a body field"},
+    {"model_is_a_directory",
+     {"adir", "--json"},
+     2,
+     "adir: The format of the file is not true for KORVELAN"},
+    {"no_model", {"--json"}, 2, "no model file given"},
+    {"two_models", {"GOOD.MOD", "BAD.MOD"}, 2, "more than one model file"},
+    {"unknown_option", {"GOOD.MOD", "--csv", "x"}, 2, "unknown option '--csv'"},
+    {"missing_value", {"GOOD.MOD", "-o"}, 2, "option '-o' needs a value"},
+    {"empty_file_name", {"GOOD.MOD", "--output="}, 2, "option '--output' needs a file name"},
+    {"output_twice", {"GOOD.MOD", "-o", "a.mod", "-ob.mod"}, 2, "the output is named twice"},
+    {"output_is_the_model_file",
+     {"GOOD.MOD", "-o", "./GOOD.MOD"},
+     2,
+     "./GOOD.MOD is the model file"},
+    {"fix_unknown_parameter", {"GOOD.MOD", "--fix", "m"}, 2, "--fix: 'm' is not a parameter"},
+    {"fix_empty_entry", {"GOOD.MOD", "--fix=x0,,h"}, 2, "--fix 'x0,,h' has an empty entry"},
+    {"fix_row_not_a_number",
+     {"GOOD.MOD", "--fix", "one:M"},
+     2,
+     "--fix: 'one:M' does not begin with a row number"},
+    {"fix_row_zero", {"GOOD.MOD", "--fix", "0:M"}, 2, "--fix: '0:M' names row 0"},
+    {"fix_missing_row", {"GOOD.MOD", "--fix", "h,2:M"}, 2, "--fix 2:M: the model has no row 2"},
+    {"fix_H_of_a_sphere", {"GOOD.MOD", "--fix", "1:H"}, 2, "--fix 1:H: row 1 is a SPHERE"},
+    {"no_bodies",
+     {"EMPTY.MOD", "-o", "old.mod"},
+     1,
+     "EMPTY.MOD: cannot refine: the model holds no body"},
+    {"empty_curve",
+     {"NOCURVE.MOD"},
+     1,
+     "NOCURVE.MOD: cannot refine: the model has no computed curve"},
+    {"too_few_points",
+     {"FEW.MOD", "--json", "-o", "out.mod"},
+     1,
+     "FEW.MOD: cannot refine: 3 points are too few for 4 free parameters"},
+    {"h_cannot_be_estimated",
+     {"NOH.MOD", "-o", "out.mod"},
+     1,
+     "NOH.MOD: cannot refine: the H of sheet row 1 is not in the file, and the file's curve"},
+    {"everything_held",
+     {"GOOD.MOD", "--fix", "x0,M,h,H,angle", "-o", "out.mod"},
+     1,
+     "GOOD.MOD: cannot refine: every parameter is held"},
+    {"output_in_a_missing_directory",
+     {"GOOD.MOD", "-o", "nodir/x.mod"},
+     1,
+     "cannot write nodir/x.mod: No such file or directory"},
+    {"output_under_a_plain_file",
+     {"GOOD.MOD", "--output", "plain.txt/x.mod"},
+     1,
+     "cannot write plain.txt/x.mod: Not a directory"},
+    {"output_is_a_directory", {"GOOD.MOD", "-o", "adir"}, 1, "cannot write adir: Is a directory"},
+};
+
+class FitBadInput : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(FitBadInput, OneLineTheStatusAndNothingWritten) {
+    const BadInput& c = GetParam();
+    TempWorkDir dir(false);
+    writeModels(dir);
+    dir.write("plain.txt", "text");
+    dir.write("old.mod", "old");  // an existing output, which must stay as it was
+    fs::create_directory(dir.path() / "adir");
+    const std::set<std::string> before = listing(dir);
+
+    const ProcessResult r = fitTool(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_TRUE(r.err.starts_with(std::string("korvelan-fit: ") + c.message)) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(r.err.ends_with("\n"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(listing(dir), before);  // no output, no temporary file, old.mod unchanged
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FitBadInput, ::testing::ValuesIn(BadInputs),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace korvelan

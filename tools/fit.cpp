@@ -1,0 +1,286 @@
+// korvelan-fit MODEL.MOD [-o OUT.MOD] [--fix LIST] [--json]: refines the bodies of a model
+// file against its own profile as the interpretation run's F key does, and prints each
+// parameter's start, refined value and standard error. The model file is never changed; the
+// refined model is written to OUT.MOD only when asked, completely or not at all.
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "fitting/refine.h"
+#include "formats/model_format.h"
+#include "records/history.h"
+#include "records/workspace.h"
+#include "reporting/fit_report.h"
+#include "reporting/model_source.h"
+#include "reporting/output_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace korvelan;
+using namespace korvelan::reporting;
+
+constexpr std::string_view Program = "korvelan-fit";
+
+// The one description of the command line: --help prints it and the manual page
+// korvelan-fit.1 is made from it (help2man), so its layout follows help2man's reading: a
+// usage line, option lines starting with "-", headings ending in ':' as sections, tagged
+// paragraphs aligned at column 25.
+constexpr const char* Help =
+    "Usage: korvelan-fit [OPTION]... MODEL.MOD\n"
+    "Refine the bodies of a KORVELAN model file against its own profile by least squares,\n"
+    "with standard errors.\n"
+    "\n"
+    "MODEL.MOD is read as Model input reads it (the bodies, the profile, the computed curve\n"
+    "and the sheets' #H lines) and is never changed. Every body's origin x0, M, depth h,\n"
+    "polarisation angle and, for a sheet, lower-edge depth H are refined together exactly\n"
+    "as the F key of the interpretation run refines them: the same solver\n"
+    "(Levenberg-Marquardt), the same misfit, and a result taken only when the curve computed\n"
+    "again from the refined rows, on the 1-metre grid, has a lower RMS than the file's\n"
+    "curve. A sheet whose H is not in the file has it estimated from the file's curve\n"
+    "first. Options may stand before or after MODEL.MOD, as --opt VALUE or --opt=VALUE.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output OUT.MOD   write the refined model (its bodies, the same profile, the\n"
+    "                         curve computed again and the #H lines) as Model saving\n"
+    "                         writes it; an existing file is replaced only once the new\n"
+    "                         one is complete, and nothing is written when the model\n"
+    "                         cannot be refined\n"
+    "  --fix LIST             hold parameters at their values: a comma-separated list of\n"
+    "                         PARAM (in every row) or ROW:PARAM, where PARAM is x0, M, h,\n"
+    "                         H or angle, as written here (h is the depth, H a sheet's\n"
+    "                         lower-edge depth); may be given more than once\n"
+    "  --json                 print one JSON object instead of the table (see JSON)\n"
+    "  --                     end the options: a MODEL.MOD after it may begin with '-'\n"
+    "  -h, --help             print this help and exit\n"
+    "  --version              print the version and exit\n"
+    "\n"
+    "Report:\n"
+    "  A heading with the solver's steps and N, the profile's points within the model\n"
+    "  curve after refining (which the misfit counts), the RMS misfit before and after in\n"
+    "  mV (the RMS before counts the points within the file's curve, and says how many\n"
+    "  where the two differ), then a table with a line for each parameter of each row:\n"
+    "  the row, the body, the parameter, its start, its refined value and its standard\n"
+    "  error, from the Jacobian at the result with sigma^2 = sum r^2 / (N - P) over the\n"
+    "  points fitted, for P free parameters. The error is \"n/a\" where the Jacobian\n"
+    "  leaves the parameter undetermined, and a held parameter is marked \"fixed\". Values\n"
+    "  are the single-precision reals the program holds, in their shortest exact form\n"
+    "  (the model file keeps 2 decimals of the bodies' values). A warning line follows\n"
+    "  for each pair of parameters whose correlation exceeds 0.95 in magnitude: the data\n"
+    "  hardly tell them apart. A line says when the solver reached its step limit (its\n"
+    "  latest step that lowered the RMS is taken; refining the result goes on from\n"
+    "  there), when the start was already best (nothing changes), and when a sheet's H\n"
+    "  was estimated.\n"
+    "\n"
+    "JSON:\n"
+    "  One object on one line: {\"stations\": N, \"steps\": n, \"rms_before\": r0,\n"
+    "  \"rms_after\": r1, \"bodies\": [{\"row\": 1, \"model\": \"SPHERE\", \"x0\": ..., \"M\": "
+    "...,\n"
+    "  \"h\": ..., \"H\": null, \"angle\": ..., \"sd\": {\"x0\": ..., ...}}, ...]}. The bodies'\n"
+    "  values are the refined ones; H is a number for a sheet and null otherwise; \"sd\"\n"
+    "  holds the standard errors, null where undetermined, with no entry for a held\n"
+    "  parameter. Every number reads back exactly (a body value as a single-precision\n"
+    "  real). The notes and warnings of the report go to standard error.\n"
+    "\n"
+    "Exit status:\n"
+    "  0                      refined, also when the step limit was reached or the start\n"
+    "                         was already best (the report says so)\n"
+    "  1                      the model cannot be refined (no bodies, no more points than\n"
+    "                         free parameters, a sheet's H that cannot be estimated, ...:\n"
+    "                         the message says why), or OUT.MOD cannot be written\n"
+    "  2                      bad command line (also a --fix naming a row or parameter that\n"
+    "                         the model does not have), or a model file that is missing,\n"
+    "                         unreadable or damaged\n"
+    "\n"
+    "Examples:\n"
+    "  $ korvelan-fit BODIES.MOD\n"
+    "  $ korvelan-fit BODIES.MOD --fix angle,3:H -o BODIES-FIT.MOD\n"
+    "  $ korvelan-fit line7.mod --json > line7.json\n";
+
+int usageError(const std::string& message) {
+    std::cerr << Program << ": " << message << " (see " << Program << " --help)\n";
+    return 2;
+}
+
+struct Options {
+    std::string model;
+    std::optional<std::string> output;
+    std::vector<FixEntry> fixed;
+    bool json = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Parses the command line; the message of a bad one, or nothing.
+std::optional<std::string> parse(const std::vector<std::string_view>& args, Options& o) {
+    std::vector<std::string_view> positional;
+    bool optionsEnd = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (optionsEnd || arg == "-" || !arg.starts_with("-")) {
+            positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            o.version = true;
+            continue;
+        }
+        if (arg == "--json") {
+            o.json = true;
+            continue;
+        }
+        // The valued options: -o FILE, -oFILE, --output FILE, --output=FILE, --fix LIST,
+        // --fix=LIST.
+        std::string_view name = arg.substr(0, arg.find('='));
+        std::optional<std::string> value;
+        if (arg.starts_with("-o") && !arg.starts_with("--")) {
+            name = "-o";
+            if (arg.size() > 2) value = std::string(arg.substr(2));
+        } else if (name != "--output" && name != "--fix") {
+            return "unknown option '" + std::string(arg) + "'";
+        } else if (name.size() < arg.size()) {
+            value = std::string(arg.substr(name.size() + 1));
+        }
+        if (!value) {
+            if (i + 1 >= args.size()) return "option '" + std::string(name) + "' needs a value";
+            value = std::string(args[++i]);
+        }
+        if (name == "--fix") {
+            if (std::optional<std::string> bad = parseFixList(*value, o.fixed)) return bad;
+            continue;
+        }
+        if (o.output) return std::string("the output is named twice");
+        if (value->empty()) return "option '" + std::string(name) + "' needs a file name";
+        o.output = std::move(*value);
+    }
+    if (o.help || o.version) return std::nullopt;
+    if (positional.empty()) return std::string("no model file given");
+    if (positional.size() > 1) {
+        return "more than one model file given ('" + std::string(positional[1]) + "')";
+    }
+    o.model = std::string(positional.front());
+    return std::nullopt;
+}
+
+// A name as the file system resolves it, for telling whether two names are one file.
+fs::path resolved(const std::string& name) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(name, ec), ec);
+    if (ec) p = fs::absolute(name, ec).lexically_normal();
+    return p;
+}
+
+int run(const std::vector<std::string_view>& args) {
+    Options options;
+    if (const std::optional<std::string> bad = parse(args, options)) return usageError(*bad);
+    if (options.help) {
+        std::cout << Help;
+        return 0;
+    }
+    if (options.version) {
+        std::cout << Program << " " << KORVELAN_VERSION << "\n";
+        return 0;
+    }
+    if (options.output && resolved(*options.output) == resolved(options.model)) {
+        return usageError(*options.output + " is the model file, which is never written");
+    }
+
+    const auto records = std::make_unique<Workspace>();
+    const ModelReading reading = readModel(options.model, *records);
+    if (!reading.read) {
+        std::cerr << Program << ": " << reading.message << "\n";
+        return 2;
+    }
+    if (reading.asteriskRow > 0) {
+        std::cerr << Program << ": warning: " << options.model
+                  << ": some body values had been written as asterisks and were read as 0 "
+                     "(the first in row "
+                  << reading.asteriskRow << ")\n";
+    }
+
+    RefineOptions refine;
+    if (const std::optional<std::string> bad =
+            holdFixed(options.fixed, records->table, refine.fixed)) {
+        std::cerr << Program << ": " << *bad << "\n";
+        return 2;
+    }
+    // The model as read is what Model input leaves as the bottom of the kept states: the
+    // curve from which a sheet's unknown H is estimated.
+    const auto loaded = std::make_unique<ModelState>(ModelState{records->table, records->curve});
+    refine.loaded = loaded.get();
+    const auto result = std::make_unique<RefineResult>(
+        refineModel(records->profile, records->table, records->curve, refine));
+    const RefineResult& r = *result;
+    if (!refinementRan(r)) {
+        std::cerr << Program << ": " << options.model
+                  << ": cannot refine: " << whyNotRefined(r, records->profile, records->curve)
+                  << "\n";
+        return 1;
+    }
+
+    if (options.output) {
+        const std::vector<OutputFile> files{
+            {*options.output, formatModelFile(r.table, records->profile, r.curve)}};
+        if (const std::optional<OutputFailure> failure = writeOutputs(files)) {
+            std::cerr << Program << ": cannot write " << failure->name << ": " << failure->why
+                      << "\n";
+            return 1;
+        }
+        if (const int row = firstRowWithTooWideField(r.table); row > 0) {
+            std::cerr << Program << ": warning: " << *options.output
+                      << ": some body values too wide for their columns were written as "
+                         "asterisks (the first in row "
+                      << row << ")\n";
+        }
+    }
+
+    if (options.json) {
+        std::cout << fitJson(r);
+        for (const std::string& note : refinementNotes(r)) {
+            std::cerr << Program << ": " << note << "\n";
+        }
+        for (const std::string& warning : correlationWarnings(r)) {
+            std::cerr << Program << ": " << warning << "\n";
+        }
+    } else {
+        std::cout << fitReport(r, options.model);
+        if (options.output) {
+            std::cout << "\n"
+                      << (r.changed() ? "The refined model is written to "
+                                      : "The model is written unchanged to ")
+                      << *options.output << ".\n";
+        }
+    }
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << Program << ": cannot write the standard output\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(std::vector<std::string_view>(argv + 1, argv + argc));
+    } catch (const std::exception& e) {
+        // Memory ran out: nothing has been written.
+        std::cerr << Program << ": " << e.what() << "\n";
+        return 1;
+    }
+}
