@@ -107,28 +107,77 @@ AutocorrelationTime integratedAutocorrelationTime(std::span<const double> series
     return t.empty() ? AutocorrelationTime{} : t[0];
 }
 
-double percentileOfSorted(std::span<const double> sorted, double q) {
-    if (sorted.empty() || !(q >= 0.0 && q <= 100.0)) return NaN;
-    const std::size_t last = sorted.size() - 1;
+namespace {
+
+// Where percentile q lies among n sorted values: the order statistics lo and hi (lo + 1, or
+// lo at the end) and the weight t of hi, as numpy's linear method places it.
+struct PercentilePlace {
+    std::size_t lo = 0, hi = 0;
+    double t = 0.0;
+};
+
+PercentilePlace placeOf(std::size_t n, double q) {
+    const std::size_t last = n - 1;
     const double index = static_cast<double>(last) * (q / 100.0);
     const double below = std::floor(index);
-    const double t = index - below;
-    const std::size_t lo = std::min(static_cast<std::size_t>(below), last);
-    const std::size_t hi = std::min(lo + 1, last);
-    const double a = sorted[lo];
-    const double b = sorted[hi];
+    PercentilePlace p;
+    p.lo = std::min(static_cast<std::size_t>(below), last);
+    p.hi = std::min(p.lo + 1, last);
+    p.t = index - below;
+    return p;
+}
+
+// The straight line from a to b at t, formed from the nearer end (so that t = 1 gives b).
+double between(double a, double b, double t) {
     const double difference = b - a;
     return t >= 0.5 ? b - difference * (1.0 - t) : a + difference * t;
 }
 
+bool validPercentile(double q) {
+    return q >= 0.0 && q <= 100.0;
+}
+
+}  // namespace
+
+double percentileOfSorted(std::span<const double> sorted, double q) {
+    if (sorted.empty() || !validPercentile(q)) return NaN;
+    const PercentilePlace p = placeOf(sorted.size(), q);
+    return between(sorted[p.lo], sorted[p.hi], p.t);
+}
+
 std::vector<double> percentiles(std::span<const double> values, std::span<const double> qs) {
     std::vector<double> result(qs.size(), NaN);
-    if (std::any_of(values.begin(), values.end(), [](double v) { return std::isnan(v); })) {
+    if (values.empty() ||
+        std::any_of(values.begin(), values.end(), [](double v) { return std::isnan(v); })) {
         return result;
     }
-    std::vector<double> sorted(values.begin(), values.end());
-    std::sort(sorted.begin(), sorted.end());
-    for (std::size_t i = 0; i < qs.size(); ++i) result[i] = percentileOfSorted(sorted, qs[i]);
+    // Only the order statistics asked for are put in place, in ascending order, each by a
+    // selection within what lies above the last one placed: a few passes over the values
+    // rather than a sort.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < qs.size(); ++i) {
+        if (validPercentile(qs[i])) order.push_back(i);
+    }
+    std::sort(order.begin(), order.end(),
+              [qs](std::size_t a, std::size_t b) { return qs[a] < qs[b]; });
+    std::vector<double> work(values.begin(), values.end());
+    std::size_t placed = 0;  // every position below it that was asked for holds its statistic
+    const auto place = [&work, &placed](std::size_t k) {
+        if (k < placed) return;
+        const auto at = work.begin() + static_cast<std::ptrdiff_t>(k);
+        if (k == placed) {
+            std::iter_swap(at, std::min_element(at, work.end()));
+        } else {
+            std::nth_element(work.begin() + static_cast<std::ptrdiff_t>(placed), at, work.end());
+        }
+        placed = k + 1;
+    };
+    for (const std::size_t i : order) {
+        const PercentilePlace p = placeOf(work.size(), qs[i]);
+        place(p.lo);
+        place(p.hi);
+        result[i] = between(work[p.lo], work[p.hi], p.t);
+    }
     return result;
 }
 

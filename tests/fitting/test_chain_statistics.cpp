@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -106,6 +107,18 @@ TEST(Percentiles, InterpolateBetweenOrderStatisticsAsNumpyDoes) {
     const std::vector<double> p = percentiles(values, qs);
     ASSERT_EQ(p.size(), std::size(qs));
     for (std::size_t i = 0; i < p.size(); ++i) EXPECT_NEAR(p[i], expected[i], 1e-12) << qs[i];
+
+    // Selecting only the order statistics asked for gives what sorting everything gives,
+    // with the percentiles asked in any order, repeated, and on many equal values.
+    SeededRandom r(5);
+    std::vector<double> many(1001);
+    for (double& v : many) v = std::floor(r.uniform(0, 300));
+    const double scrambled[] = {97.5, 50, 2.5, 50, 100, 0, 84, 16, 0.05, 99.95};
+    const std::vector<double> selected = percentiles(many, scrambled);
+    std::sort(many.begin(), many.end());
+    for (std::size_t i = 0; i < std::size(scrambled); ++i) {
+        EXPECT_EQ(selected[i], percentileOfSorted(many, scrambled[i])) << scrambled[i];
+    }
 
     const double one[] = {-7.25};
     for (const double q : {0.0, 16.0, 100.0}) EXPECT_EQ(percentileOfSorted(one, q), -7.25);
