@@ -131,10 +131,9 @@ void DifferentialEvolution::initialisePopulation() {
 }
 
 std::vector<double> DifferentialEvolution::member(std::size_t i) const {
+    if (i >= members_) return {};
     std::vector<double> x(bounds_.size());
-    if (i < members_) {
-        toBox(std::span<const double>(population_).subspan(i * bounds_.size(), bounds_.size()), x);
-    }
+    toBox(std::span<const double>(population_).subspan(i * bounds_.size(), bounds_.size()), x);
     return x;
 }
 

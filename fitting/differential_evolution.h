@@ -144,7 +144,8 @@ class DifferentialEvolution {
 
     std::size_t parameters() const { return bounds_.size(); }
     std::size_t members() const { return members_; }
-    // A member of the population as a point of the box (the first population before solve).
+    // A member of the population as a point of the box (the first population before solve);
+    // nothing for a member that does not exist.
     std::vector<double> member(std::size_t i) const;
 
   private:
