@@ -56,6 +56,12 @@ constexpr Goal Goals[] = {
     {"BM_RefineBodies", "", Bound::AtMost, 20, "ms",
      "refining BODIES.DAT's 3 bodies from 20 % off"},
     {"BM_RefineFullTable", "", Bound::AtMost, 200, "ms", "refining 35 bodies on LONG.DAT"},
+    {"BM_DifferentialEvolution", "", Bound::AtMost, 2, "ms",
+     "differential evolution: 3-parameter Rastrigin"},
+    {"BM_EnsembleSampler", "", Bound::AtMost, 20, "ms",
+     "ensemble sampler: 100 000 samples, 4 parameters"},
+    {"BM_ChainStatistics", "", Bound::AtMost, 50, "ms",
+     "autocorrelation times, percentiles: 100 000 x 4"},
 };
 
 constexpr Goal PeerGoal{"",  "",  Bound::AtLeast,
