@@ -4,9 +4,9 @@
 #include <charconv>
 
 #include "formats/real_chars.h"
+#include "raster/pixel.h"
 #include "screen/drawing.h"
 #include "screen/keys.h"
-#include "screen/pixel.h"
 
 namespace korvelan {
 

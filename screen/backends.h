@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "screen/framebuffer.h"
+#include "raster/framebuffer.h"
 
 namespace korvelan {
 

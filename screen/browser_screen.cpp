@@ -8,8 +8,8 @@
 #include <optional>
 #include <utility>
 
+#include "raster/framebuffer.h"
 #include "screen/browser_keys.h"
-#include "screen/framebuffer.h"
 
 namespace korvelan {
 

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "raster/framebuffer.h"
+#include "raster/image.h"
 #include "screen/backends.h"
 #include "screen/fontfile.h"
-#include "screen/framebuffer.h"
-#include "screen/image.h"
 #include "screen/whole_file.h"
 
 namespace korvelan {

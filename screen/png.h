@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "screen/framebuffer.h"
+#include "raster/framebuffer.h"
 
 namespace korvelan {
 

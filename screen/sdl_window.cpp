@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "screen/framebuffer.h"
+#include "raster/framebuffer.h"
 #include "screen/keys.h"
 #include "screen/window_abi.h"
 

@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/image.h"
+#include "raster/image.h"
 #include "screen/resources.h"
 
 namespace {

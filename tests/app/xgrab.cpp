@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "screen/framebuffer.h"
+#include "raster/framebuffer.h"
 #include "screen/png.h"
 
 using namespace korvelan;

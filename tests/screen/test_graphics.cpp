@@ -6,10 +6,10 @@
 #include <climits>
 #include <vector>
 
+#include "raster/pixel.h"
 #include "screen/drawing.h"
 #include "screen/graphics.h"
 #include "screen/keyscript.h"
-#include "screen/pixel.h"
 #include "screen/printers.h"
 #include "tests/support/harness.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "raster/image.h"
 #include "screen/graphics.h"
-#include "screen/image.h"
 #include "screen/keyscript.h"
 #include "screen/resource_folder.h"
 #include "screen/resources.h"

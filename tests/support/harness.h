@@ -12,7 +12,7 @@
 
 #include "app/menu.h"
 #include "app/program.h"
-#include "screen/framebuffer.h"
+#include "raster/framebuffer.h"
 #include "screen/graphics.h"
 #include "screen/keyscript.h"
 #include "screen/printers.h"

@@ -1,4 +1,4 @@
-#include "screen/image.h"
+#include "raster/image.h"
 
 namespace korvelan {
 
