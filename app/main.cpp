@@ -8,11 +8,11 @@
 
 #include "app/options.h"
 #include "app/program.h"
+#include "files/whole_file.h"
 #include "screen/keyscript.h"
 #include "screen/png.h"
 #include "screen/printers.h"
 #include "screen/resource_folder.h"
-#include "screen/whole_file.h"
 #include "screen/window_module.h"
 
 using namespace korvelan;

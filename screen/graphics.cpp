@@ -8,8 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "files/whole_file.h"
 #include "screen/resources.h"
-#include "screen/whole_file.h"
 
 namespace korvelan {
 

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "files/whole_file.h"
 #include "raster/framebuffer.h"
 #include "raster/image.h"
 #include "screen/backends.h"
 #include "screen/fontfile.h"
-#include "screen/whole_file.h"
 
 namespace korvelan {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "screen/stdio_file.h"
+#include "files/stdio_file.h"
 
 namespace korvelan {
 
