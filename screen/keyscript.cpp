@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "png/png.h"
 #include "screen/keys.h"
-#include "screen/png.h"
 
 namespace korvelan {
 

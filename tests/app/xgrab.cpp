@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "png/png.h"
 #include "raster/framebuffer.h"
-#include "screen/png.h"
 
 using namespace korvelan;
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "png/png.h"
 #include "screen/keys.h"
 #include "screen/keyscript.h"
-#include "screen/png.h"
 #include "tests/support/harness.h"
 
 namespace korvelan {

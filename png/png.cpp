@@ -1,4 +1,4 @@
-#include "screen/png.h"
+#include "png/png.h"
 
 #include <png.h>
 
