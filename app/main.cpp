@@ -10,9 +10,9 @@
 #include "app/program.h"
 #include "files/whole_file.h"
 #include "png/png.h"
+#include "resources/resource_folder.h"
 #include "screen/keyscript.h"
 #include "screen/printers.h"
-#include "screen/resource_folder.h"
 #include "screen/window_module.h"
 
 using namespace korvelan;

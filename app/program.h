@@ -11,8 +11,8 @@
 
 #include "app/menu.h"
 #include "files/whole_file.h"
+#include "resources/resources.h"
 #include "screen/graphics.h"
-#include "screen/resources.h"
 #include "widgets/session.h"
 
 namespace korvelan {

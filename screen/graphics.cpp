@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "files/whole_file.h"
-#include "screen/resources.h"
+#include "resources/resources.h"
 
 namespace korvelan {
 

@@ -16,15 +16,15 @@
 #include "files/whole_file.h"
 #include "raster/framebuffer.h"
 #include "raster/image.h"
+#include "resources/fontfile.h"
 #include "screen/backends.h"
-#include "screen/fontfile.h"
 
 namespace korvelan {
 
 enum RectStyle { Outline, Filled };
 enum PutAction { Replace, Xor };
 
-struct GlyphEntry;  // screen/resources.h
+struct GlyphEntry;  // resources/resources.h
 
 struct Viewport {
     int x1 = 0, y1 = 0, x2 = ScreenWidth - 1, y2 = ScreenHeight - 1;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "resources/resources.h"
 #include "screen/keys.h"
-#include "screen/resources.h"
 
 namespace korvelan {
 

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "raster/image.h"
-#include "screen/resources.h"
+#include "resources/resources.h"
 
 namespace {
 

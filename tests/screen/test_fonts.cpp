@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "notes/page_layout.h"
-#include "screen/fontfile.h"
+#include "resources/fontfile.h"
 #include "screen/graphics.h"
 #include "screen/keyscript.h"
 #include "screen/text.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "raster/image.h"
+#include "resources/resource_folder.h"
+#include "resources/resources.h"
 #include "screen/graphics.h"
 #include "screen/keyscript.h"
-#include "screen/resource_folder.h"
-#include "screen/resources.h"
 #include "screen/text.h"
 #include "tests/support/harness.h"
 

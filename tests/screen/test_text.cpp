@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <functional>
 
-#include "screen/fontfile.h"
+#include "resources/fontfile.h"
+#include "resources/resources.h"
 #include "screen/graphics.h"
 #include "screen/keys.h"
 #include "screen/keyscript.h"
 #include "screen/printers.h"
-#include "screen/resources.h"
 #include "screen/text.h"
 #include "tests/support/harness.h"
 

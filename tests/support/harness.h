@@ -13,10 +13,10 @@
 #include "app/menu.h"
 #include "app/program.h"
 #include "raster/framebuffer.h"
+#include "resources/resources.h"
 #include "screen/graphics.h"
 #include "screen/keyscript.h"
 #include "screen/printers.h"
-#include "screen/resources.h"
 #include "widgets/session.h"
 
 namespace korvelan::testing {

@@ -1,4 +1,4 @@
-#include "screen/fontfile.h"
+#include "resources/fontfile.h"
 
 #include <algorithm>
 #include <cstdlib>

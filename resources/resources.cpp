@@ -1,4 +1,4 @@
-#include "screen/resources.h"
+#include "resources/resources.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "screen/resource_folder.h"
+#include "resources/resource_folder.h"
 
 #include <system_error>
 #include <vector>
