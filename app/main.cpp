@@ -8,11 +8,11 @@
 
 #include "app/options.h"
 #include "app/program.h"
+#include "devices/keyscript.h"
+#include "devices/printers.h"
 #include "files/whole_file.h"
 #include "png/png.h"
 #include "resources/resource_folder.h"
-#include "screen/keyscript.h"
-#include "screen/printers.h"
 #include "screen/window_module.h"
 
 using namespace korvelan;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "screen/keys.h"
+#include "devices/keys.h"
 
 namespace korvelan {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/backends.h"
+#include "devices/backends.h"
 
 namespace korvelan {
 

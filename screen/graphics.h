@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/backends.h"
 #include "files/whole_file.h"
 #include "raster/framebuffer.h"
 #include "raster/image.h"
 #include "resources/fontfile.h"
-#include "screen/backends.h"
 
 namespace korvelan {
 

@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "devices/keys.h"
 #include "raster/framebuffer.h"
-#include "screen/keys.h"
 #include "screen/window_abi.h"
 
 namespace korvelan {

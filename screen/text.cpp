@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "devices/keys.h"
 #include "resources/resources.h"
-#include "screen/keys.h"
 
 namespace korvelan {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/backends.h"
+#include "devices/backends.h"
 #include "screen/window_abi.h"
 
 namespace korvelan {

@@ -14,9 +14,9 @@
 #include <memory>
 
 #include "app/program.h"
+#include "devices/printers.h"
 #include "resources/resource_folder.h"
 #include "screen/browser_screen.h"
-#include "screen/printers.h"
 
 using namespace korvelan;
 

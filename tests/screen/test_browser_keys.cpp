@@ -5,8 +5,8 @@
 
 #include <optional>
 
+#include "devices/keys.h"
 #include "screen/browser_keys.h"
-#include "screen/keys.h"
 
 namespace korvelan {
 namespace {

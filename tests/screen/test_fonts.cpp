@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/keyscript.h"
 #include "notes/page_layout.h"
 #include "resources/fontfile.h"
 #include "screen/graphics.h"
-#include "screen/keyscript.h"
 #include "screen/text.h"
 #include "tests/support/harness.h"
 

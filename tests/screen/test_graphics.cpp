@@ -6,11 +6,11 @@
 #include <climits>
 #include <vector>
 
+#include "devices/keyscript.h"
+#include "devices/printers.h"
 #include "raster/pixel.h"
 #include "screen/drawing.h"
 #include "screen/graphics.h"
-#include "screen/keyscript.h"
-#include "screen/printers.h"
 #include "tests/support/harness.h"
 
 namespace korvelan {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "devices/keys.h"
+#include "devices/keyscript.h"
 #include "png/png.h"
-#include "screen/keys.h"
-#include "screen/keyscript.h"
 #include "tests/support/harness.h"
 
 namespace korvelan {

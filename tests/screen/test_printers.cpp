@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "screen/printers.h"
+#include "devices/printers.h"
 #include "tests/support/harness.h"
 
 namespace korvelan {

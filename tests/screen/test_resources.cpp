@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "devices/keyscript.h"
 #include "raster/image.h"
 #include "resources/resource_folder.h"
 #include "resources/resources.h"
 #include "screen/graphics.h"
-#include "screen/keyscript.h"
 #include "screen/text.h"
 #include "tests/support/harness.h"
 

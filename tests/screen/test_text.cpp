@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <functional>
 
+#include "devices/keys.h"
+#include "devices/keyscript.h"
+#include "devices/printers.h"
 #include "resources/fontfile.h"
 #include "resources/resources.h"
 #include "screen/graphics.h"
-#include "screen/keys.h"
-#include "screen/keyscript.h"
-#include "screen/printers.h"
 #include "screen/text.h"
 #include "tests/support/harness.h"
 

@@ -1,11 +1,11 @@
-#include "screen/keyscript.h"
+#include "devices/keyscript.h"
 
 #include <array>
 #include <cstdio>
 #include <utility>
 
+#include "devices/keys.h"
 #include "png/png.h"
-#include "screen/keys.h"
 
 namespace korvelan {
 

@@ -1,4 +1,4 @@
-#include "screen/printers.h"
+#include "devices/printers.h"
 
 #include <fcntl.h>
 #include <poll.h>

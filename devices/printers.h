@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/backends.h"
+#include "devices/backends.h"
 
 namespace korvelan {
 

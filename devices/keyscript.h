@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/backends.h"
+#include "devices/backends.h"
 
 namespace korvelan {
 
