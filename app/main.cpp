@@ -13,7 +13,7 @@
 #include "files/whole_file.h"
 #include "png/png.h"
 #include "resources/resource_folder.h"
-#include "screen/window_module.h"
+#include "window/window_module.h"
 
 using namespace korvelan;
 

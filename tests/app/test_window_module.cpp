@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/window_module.h"
 #include "tests/support/harness.h"
+#include "window/window_module.h"
 
 namespace korvelan {
 namespace {

@@ -2,7 +2,7 @@
 # Checks the include graph of the code folders against the Code map of README.md: every
 # code folder (a top-level folder with a CMakeLists.txt, tests, benchmarks and tools aside)
 # has a row, every row a folder, each #include "folder/..." names the folder itself or one
-# of its row (app/ only where the row names it), only screen/ includes SDL, and only
+# of its row (app/ only where the row names it), only window/ includes SDL, and only
 # screen/ and web/ include emscripten's headers (the browser's code).
 set -euo pipefail
 top=${1:?usage: check_includes.sh SOURCE_DIR}
@@ -50,8 +50,8 @@ for folder in "${!allowed[@]}"; do
             fail "$file includes $included/, which the Code map does not allow $folder/"
     done < <(grep -rHn --include='*.h' --include='*.cpp' -E '^#include "[a-z_]+/' "$folder" |
         sed -E 's/^([^:]+):([0-9]+):#include "([a-z_]+)\/.*/\1:\2:\3/')
-    if [[ $folder != screen ]] && grep -rln --include='*.h' --include='*.cpp' -E '^#include <SDL' "$folder"; then
-        fail "$folder/ includes SDL: only screen/ may"
+    if [[ $folder != window ]] && grep -rln --include='*.h' --include='*.cpp' -E '^#include <SDL' "$folder"; then
+        fail "$folder/ includes SDL: only window/ may"
     fi
     if [[ $folder != screen && $folder != web ]] &&
         grep -rln --include='*.h' --include='*.cpp' -E '^#include <emscripten' "$folder"; then

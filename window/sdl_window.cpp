@@ -1,4 +1,4 @@
-#include "screen/sdl_window.h"
+#include "window/sdl_window.h"
 
 #include <SDL.h>
 
@@ -10,7 +10,7 @@
 
 #include "devices/keys.h"
 #include "raster/framebuffer.h"
-#include "screen/window_abi.h"
+#include "window/window_abi.h"
 
 namespace korvelan {
 
@@ -286,7 +286,7 @@ int SdlWindow::nextKey() {
 
 }  // namespace korvelan
 
-// The module's table (screen/window_abi.h). The exception that says the window was closed
+// The module's table (window/window_abi.h). The exception that says the window was closed
 // ends here, as does any other: none crosses into the program.
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "devices/backends.h"
-#include "screen/window_abi.h"
+#include "window/window_abi.h"
 
 namespace korvelan {
 

@@ -1,4 +1,4 @@
-#include "screen/window_module.h"
+#include "window/window_module.h"
 
 #include <dlfcn.h>
 

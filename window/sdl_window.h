@@ -1,7 +1,7 @@
 #pragma once
 // The SDL2 window: shows the raster at an integer scale with square pixels and reads the
 // real keyboard. Built only into the window module, the one part of the program that links
-// SDL; the program reaches it through the module's table (screen/window_abi.h).
+// SDL; the program reaches it through the module's table (window/window_abi.h).
 
 #include <cstdint>
 #include <deque>

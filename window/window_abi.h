@@ -1,6 +1,6 @@
 #pragma once
-// The boundary between the program and its window module (screen/window_module.h loads it,
-// screen/sdl_window.cpp is it). The module exports one C function that hands out a table of
+// The boundary between the program and its window module (window/window_module.h loads it,
+// window/sdl_window.cpp is it). The module exports one C function that hands out a table of
 // plain functions; nothing of C++ crosses (no classes, no exceptions, no library strings),
 // so the program and the module need not share a C++ runtime.
 
