@@ -3,7 +3,7 @@
 # code folder (a top-level folder with a CMakeLists.txt, tests, benchmarks and tools aside)
 # has a row, every row a folder, each #include "folder/..." names the folder itself or one
 # of its row (app/ only where the row names it), only window/ includes SDL, and only
-# screen/ and web/ include emscripten's headers (the browser's code).
+# browser/ and web/ include emscripten's headers (the browser's code).
 set -euo pipefail
 top=${1:?usage: check_includes.sh SOURCE_DIR}
 cd "$top"
@@ -53,9 +53,9 @@ for folder in "${!allowed[@]}"; do
     if [[ $folder != window ]] && grep -rln --include='*.h' --include='*.cpp' -E '^#include <SDL' "$folder"; then
         fail "$folder/ includes SDL: only window/ may"
     fi
-    if [[ $folder != screen && $folder != web ]] &&
+    if [[ $folder != browser && $folder != web ]] &&
         grep -rln --include='*.h' --include='*.cpp' -E '^#include <emscripten' "$folder"; then
-        fail "$folder/ includes emscripten: only screen/ and web/ may"
+        fail "$folder/ includes emscripten: only browser/ and web/ may"
     fi
 done
 

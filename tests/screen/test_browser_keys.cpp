@@ -5,8 +5,8 @@
 
 #include <optional>
 
+#include "browser/browser_keys.h"
 #include "devices/keys.h"
-#include "screen/browser_keys.h"
 
 namespace korvelan {
 namespace {

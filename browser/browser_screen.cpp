@@ -1,4 +1,4 @@
-#include "screen/browser_screen.h"
+#include "browser/browser_screen.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -8,8 +8,8 @@
 #include <optional>
 #include <utility>
 
+#include "browser/browser_keys.h"
 #include "raster/framebuffer.h"
-#include "screen/browser_keys.h"
 
 namespace korvelan {
 

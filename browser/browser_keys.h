@@ -1,6 +1,6 @@
 #pragma once
 // The keys of the page's keyboard events as the program's key codes. Pure, so that it is
-// built and tested natively too; screen/browser_screen.cpp is the one caller.
+// built and tested natively too; browser/browser_screen.cpp is the one caller.
 
 #include <optional>
 #include <string_view>

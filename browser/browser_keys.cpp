@@ -1,4 +1,4 @@
-#include "screen/browser_keys.h"
+#include "browser/browser_keys.h"
 
 #include <algorithm>
 #include <array>
