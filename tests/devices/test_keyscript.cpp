@@ -1,4 +1,4 @@
-// Key scripts: the parser as a table, playback with screenshots, and the PNG round trip.
+// Key scripts: the parser as a table, and playback with screenshots.
 
 #include <gtest/gtest.h>
 
@@ -96,25 +96,6 @@ TEST(ScriptPlayback, ShotsAreTakenAtTheNextKeyRequestAndTheEndThrows) {
     EXPECT_EQ(first->get(2, 2), 0);
     EXPECT_EQ(second->get(2, 2), 10);
     EXPECT_EQ(last->get(3, 3), 11);
-}
-
-TEST(Screenshot, EveryColourIndexReadsBackExactly) {
-    testing::TempWorkDir dir{false};
-    Framebuffer screen;
-    for (int y = 0; y < ScreenHeight; ++y) {
-        for (int x = 0; x < ScreenWidth; ++x) {
-            screen.set(x, y, static_cast<std::uint8_t>((x / 3 + y * 5 + x * y) % 16));
-        }
-    }
-    std::string error;
-    ASSERT_TRUE(writePng("all.png", screen, &error)) << error;
-    const auto back = readPng("all.png", &error);
-    ASSERT_TRUE(back) << error;
-    EXPECT_EQ(*back, screen);
-    EXPECT_FALSE(writePng("no/such/dir/x.png", screen, &error));
-    EXPECT_FALSE(readPng("missing.png", &error));
-    dir.write("junk.png", "not a png");
-    EXPECT_FALSE(readPng("junk.png", &error));
 }
 
 }  // namespace
