@@ -8,12 +8,12 @@
 
 #include "app/options.h"
 #include "app/program.h"
-#include "screen/keyscript.h"
-#include "screen/png.h"
-#include "screen/printers.h"
-#include "screen/resource_folder.h"
-#include "screen/whole_file.h"
-#include "screen/window_module.h"
+#include "devices/keyscript.h"
+#include "devices/printers.h"
+#include "files/whole_file.h"
+#include "png/png.h"
+#include "resources/resource_folder.h"
+#include "window/window_module.h"
 
 using namespace korvelan;
 

@@ -1,8 +1,8 @@
 #include "app/menu.h"
 
 #include "app/title.h"
+#include "devices/keys.h"
 #include "screen/drawing.h"
-#include "screen/keys.h"
 #include "screen/text.h"
 
 namespace korvelan {

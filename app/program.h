@@ -10,9 +10,9 @@
 #include <string>
 
 #include "app/menu.h"
+#include "files/whole_file.h"
+#include "resources/resources.h"
 #include "screen/graphics.h"
-#include "screen/resources.h"
-#include "screen/whole_file.h"
 #include "widgets/session.h"
 
 namespace korvelan {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <random>
 
+#include "devices/keys.h"
+#include "raster/pixel.h"
 #include "screen/drawing.h"
-#include "screen/keys.h"
-#include "screen/pixel.h"
 #include "screen/text.h"
 
 namespace korvelan {

@@ -12,7 +12,7 @@
 
 #include "app/program.h"
 #include "bench/bench_support.h"
-#include "screen/keyscript.h"
+#include "devices/keyscript.h"
 
 namespace korvelan::bench {
 namespace {

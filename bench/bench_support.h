@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/backends.h"
-#include "screen/keys.h"
+#include "devices/backends.h"
+#include "devices/keys.h"
 #include "tests/support/harness.h"
 #include "widgets/session.h"
 

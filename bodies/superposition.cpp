@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "screen/pixel.h"
+#include "raster/pixel.h"
 
 namespace korvelan {
 

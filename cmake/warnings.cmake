@@ -25,7 +25,7 @@ endif()
 # runtime in: mapping libstdc++ and binding its symbols at every start costs about a
 # millisecond, more than the rest of a headless start. Not with the sanitizers, whose
 # runtimes expect the shared one. With STATIC_PNG (and the same option) libpng and zlib are
-# linked in as well (screen/CMakeLists.txt).
+# linked in as well (png/CMakeLists.txt).
 option(KORVELAN_STATIC_LIBS
        "Link the C++ runtime, libpng and zlib into the programs (a faster start)" ON)
 function(korvelan_program target)

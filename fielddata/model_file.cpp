@@ -3,11 +3,11 @@
 #include <string>
 
 #include "fielddata/plot.h"
+#include "files/whole_file.h"
 #include "formats/model_format.h"
 #include "formats/text_file.h"
 #include "screen/drawing.h"
 #include "screen/text.h"
-#include "screen/whole_file.h"
 #include "widgets/dialogs.h"
 
 namespace korvelan {

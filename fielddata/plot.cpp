@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "formats/number_format.h"
+#include "raster/pixel.h"
 #include "screen/drawing.h"
-#include "screen/pixel.h"
 
 namespace korvelan {
 

@@ -9,7 +9,7 @@
 
 #include "bodies/single_precision.h"
 #include "bodies/superposition.h"
-#include "screen/pixel.h"
+#include "raster/pixel.h"
 
 namespace korvelan {
 

@@ -8,7 +8,7 @@
 #include "formats/free_format.h"
 #include "formats/number_format.h"
 #include "formats/real_chars.h"
-#include "screen/pixel.h"
+#include "raster/pixel.h"
 
 namespace korvelan {
 

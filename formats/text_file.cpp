@@ -17,7 +17,7 @@
 #define KORVELAN_HAVE_UNISTD 1
 #endif
 
-#include "screen/stdio_file.h"
+#include "files/stdio_file.h"
 
 namespace korvelan {
 

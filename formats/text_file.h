@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/whole_file.h"
+#include "files/whole_file.h"
 
 namespace korvelan {
 

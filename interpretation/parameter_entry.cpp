@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <charconv>
 
+#include "devices/keys.h"
 #include "formats/real_chars.h"
+#include "raster/pixel.h"
 #include "screen/drawing.h"
-#include "screen/keys.h"
-#include "screen/pixel.h"
 
 namespace korvelan {
 

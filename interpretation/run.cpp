@@ -5,6 +5,7 @@
 
 #include "bodies/forward_models.h"
 #include "bodies/superposition.h"
+#include "devices/keys.h"
 #include "fielddata/plot.h"
 #include "fitting/refine.h"
 #include "formats/number_format.h"
@@ -12,7 +13,6 @@
 #include "interpretation/fitting_aids.h"
 #include "interpretation/parameter_entry.h"
 #include "screen/drawing.h"
-#include "screen/keys.h"
 #include "screen/text.h"
 #include "widgets/dialogs.h"
 

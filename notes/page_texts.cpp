@@ -2,8 +2,8 @@
 // ready-made lines of glyph text, hyphenated by hand, short enough to end inside the plot
 // area. A formula is set from pieces in three faces placed at their own positions; the runs
 // of blanks in each piece leave room for the pieces of the other faces.
+#include "devices/keys.h"
 #include "notes/page_layout.h"
-#include "screen/keys.h"
 
 namespace korvelan {
 

@@ -2,9 +2,9 @@
 // and clears the plot area when the user leaves.
 #include "notes/pages.h"
 
+#include "devices/keys.h"
 #include "notes/page_layout.h"
 #include "screen/drawing.h"
-#include "screen/keys.h"
 #include "screen/text.h"
 
 namespace korvelan {

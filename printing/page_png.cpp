@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "screen/stdio_file.h"
+#include "files/stdio_file.h"
 
 namespace korvelan::printview {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "raster/fixed_text.h"
 #include "records/interpretation.h"
 #include "records/profile.h"
-#include "screen/fixed_text.h"
 
 namespace korvelan {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "screen/framebuffer.h"
+#include "raster/framebuffer.h"
 #include "screen/graphics.h"
 
 namespace korvelan {

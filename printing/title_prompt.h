@@ -2,7 +2,7 @@
 // The dialog of the print actions that asks the user to make the printer ready and to
 // type the printout's title.
 
-#include "screen/fixed_text.h"
+#include "raster/fixed_text.h"
 #include "screen/text.h"
 #include "widgets/session.h"
 

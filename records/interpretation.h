@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "screen/fixed_text.h"
-#include "screen/pixel.h"
+#include "raster/fixed_text.h"
+#include "raster/pixel.h"
 
 namespace korvelan {
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "screen/fixed_text.h"
+#include "raster/fixed_text.h"
 
 namespace korvelan {
 

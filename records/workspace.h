@@ -2,10 +2,10 @@
 // The records of one interpretation together, without a screen: what the program's run and
 // a command-line tool both hold. Each run owns one and hands it on by reference.
 
+#include "raster/fixed_text.h"
 #include "records/interpretation.h"
 #include "records/profile.h"
 #include "records/program_state.h"
-#include "screen/fixed_text.h"
 
 namespace korvelan {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "screen/stdio_file.h"
+#include "files/stdio_file.h"
 
 namespace korvelan::reporting {
 

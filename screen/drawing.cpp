@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "screen/pixel.h"
+#include "raster/pixel.h"
 
 namespace korvelan {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <limits>
 
-#include "screen/resources.h"
-#include "screen/whole_file.h"
+#include "files/whole_file.h"
+#include "resources/resources.h"
 
 namespace korvelan {
 

@@ -13,18 +13,18 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/backends.h"
-#include "screen/fontfile.h"
-#include "screen/framebuffer.h"
-#include "screen/image.h"
-#include "screen/whole_file.h"
+#include "devices/backends.h"
+#include "files/whole_file.h"
+#include "raster/framebuffer.h"
+#include "raster/image.h"
+#include "resources/fontfile.h"
 
 namespace korvelan {
 
 enum RectStyle { Outline, Filled };
 enum PutAction { Replace, Xor };
 
-struct GlyphEntry;  // screen/resources.h
+struct GlyphEntry;  // resources/resources.h
 
 struct Viewport {
     int x1 = 0, y1 = 0, x2 = ScreenWidth - 1, y2 = ScreenHeight - 1;

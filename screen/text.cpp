@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "screen/keys.h"
-#include "screen/resources.h"
+#include "devices/keys.h"
+#include "resources/resources.h"
 
 namespace korvelan {
 

@@ -38,7 +38,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/fontfile.h"
+#include "resources/fontfile.h"
 
 namespace korvelan {
 namespace {

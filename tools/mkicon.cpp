@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/framebuffer.h"
+#include "raster/framebuffer.h"
 
 using korvelan::Rgb;
 using korvelan::VgaPalette;

@@ -29,8 +29,8 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/image.h"
-#include "screen/resources.h"
+#include "raster/image.h"
+#include "resources/resources.h"
 
 namespace {
 

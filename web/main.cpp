@@ -1,5 +1,5 @@
 // KORVELAN on a web page: the program of the desktop on the page's canvas and keyboard
-// (screen/browser_screen.h), printing to korvelan.prn in its working directory. That is a
+// (browser/browser_screen.h), printing to korvelan.prn in its working directory. That is a
 // folder of the page's own file system, preloaded with the resource file, the fonts and the
 // sample data files; the page's script adds the user's files to it and offers what the
 // program writes there for download.
@@ -14,9 +14,9 @@
 #include <memory>
 
 #include "app/program.h"
-#include "screen/browser_screen.h"
-#include "screen/printers.h"
-#include "screen/resource_folder.h"
+#include "browser/browser_screen.h"
+#include "devices/printers.h"
+#include "resources/resource_folder.h"
 
 using namespace korvelan;
 

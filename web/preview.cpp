@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
+#include "files/whole_file.h"
 #include "printing/printview.h"
-#include "screen/whole_file.h"
 
 using namespace korvelan;
 

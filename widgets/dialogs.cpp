@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "raster/image.h"
 #include "screen/drawing.h"
-#include "screen/image.h"
 #include "screen/text.h"
 
 namespace korvelan {

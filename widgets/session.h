@@ -7,8 +7,8 @@
 
 #include "records/history.h"
 #include "records/workspace.h"
+#include "resources/resources.h"
 #include "screen/graphics.h"
-#include "screen/resources.h"
 
 namespace korvelan {
 

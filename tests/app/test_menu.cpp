@@ -6,7 +6,7 @@
 
 #include "app/menu.h"
 #include "app/title.h"
-#include "screen/png.h"
+#include "png/png.h"
 #include "tests/support/harness.h"
 
 namespace korvelan {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "formats/model_format.h"
-#include "screen/png.h"
+#include "png/png.h"
 #include "tests/formats/model_records.h"
 #include "tests/support/harness.h"
 

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include "png/png.h"
 #include "printing/page_png.h"
 #include "printing/printview.h"
-#include "screen/png.h"
 #include "tests/support/harness.h"
 
 namespace korvelan {

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "screen/png.h"
+#include "png/png.h"
 #include "tests/support/harness.h"
 
 namespace korvelan {

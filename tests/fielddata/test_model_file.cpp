@@ -19,7 +19,7 @@
 #include "fielddata/plot.h"
 #include "formats/model_format.h"
 #include "formats/text_file.h"
-#include "screen/png.h"
+#include "png/png.h"
 #include "tests/formats/model_records.h"
 #include "tests/support/recording.h"
 #include "widgets/dialogs.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "screen/fontfile.h"
+#include "resources/fontfile.h"
 
 using namespace korvelan;
 

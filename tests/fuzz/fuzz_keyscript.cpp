@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "screen/keys.h"
-#include "screen/keyscript.h"
+#include "devices/keys.h"
+#include "devices/keyscript.h"
 
 using namespace korvelan;
 

@@ -6,9 +6,9 @@
 #include <span>
 #include <string>
 
+#include "devices/keyscript.h"
+#include "resources/resources.h"
 #include "screen/graphics.h"
-#include "screen/keyscript.h"
-#include "screen/resources.h"
 #include "screen/text.h"
 
 using namespace korvelan;

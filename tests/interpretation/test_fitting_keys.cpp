@@ -7,12 +7,12 @@
 #include <string>
 
 #include "app/menu.h"
+#include "devices/keys.h"
 #include "formats/model_format.h"
 #include "interpretation/arrow.h"
 #include "interpretation/fitting_aids.h"
 #include "interpretation/parameter_entry.h"
 #include "interpretation/run.h"
-#include "screen/keys.h"
 #include "screen/text.h"
 #include "tests/interpretation/run_bench.h"
 #include "widgets/dialogs.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "devices/keyscript.h"
 #include "interpretation/parameter_entry.h"
 #include "screen/drawing.h"
-#include "screen/keyscript.h"
 #include "screen/text.h"
 #include "tests/support/harness.h"
 

@@ -11,7 +11,7 @@
 #include "bodies/forward_models.h"
 #include "bodies/superposition.h"
 #include "interpretation/run.h"
-#include "screen/image.h"
+#include "raster/image.h"
 #include "screen/text.h"
 #include "tests/interpretation/run_bench.h"
 

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <memory>
 
+#include "devices/printers.h"
 #include "printing/printer_status.h"
 #include "printing/printing.h"
 #include "printing/report.h"
 #include "printing/result_notes.h"
 #include "printing/screen_dump.h"
-#include "screen/printers.h"
 #include "tests/support/recording.h"
 
 namespace korvelan {

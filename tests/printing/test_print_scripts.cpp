@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "screen/png.h"
+#include "png/png.h"
 #include "tests/support/harness.h"
 
 namespace korvelan {

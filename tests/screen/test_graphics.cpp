@@ -6,11 +6,10 @@
 #include <climits>
 #include <vector>
 
+#include "devices/keyscript.h"
+#include "devices/printers.h"
 #include "screen/drawing.h"
 #include "screen/graphics.h"
-#include "screen/keyscript.h"
-#include "screen/pixel.h"
-#include "screen/printers.h"
 #include "tests/support/harness.h"
 
 namespace korvelan {
@@ -320,20 +319,6 @@ TEST_F(GraphicsTest, MenuAreaAndHorizontalLine) {
     EXPECT_TRUE(allColour(fb(), 40, 60, 124, 60, 4));
     EXPECT_EQ(fb().get(39, 60), 3);
     EXPECT_EQ(fb().get(125, 60), 3);
-}
-
-TEST(PixelConversion, HugeAndNonFiniteRealsStayDefined) {
-    EXPECT_EQ(toPixel(12.9), 12);
-    EXPECT_EQ(toPixel(-12.9), -12);
-    EXPECT_GT(toPixel(1e300), 1'000'000);
-    EXPECT_LT(toPixel(-1e300), -1'000'000);
-    EXPECT_GT(toPixel(std::numeric_limits<double>::infinity()), 1'000'000);
-    EXPECT_LT(toPixel(std::nan("")), -1'000'000);
-    EXPECT_EQ(truncToInt32(3.99), 3);
-    EXPECT_EQ(truncToInt32(-3.99), -3);
-    EXPECT_EQ(truncToInt32(1e20), INT32_MAX);
-    EXPECT_EQ(truncToInt32(-1e20), INT32_MIN);
-    EXPECT_EQ(truncToInt32(std::nan("")), 0);
 }
 
 }  // namespace

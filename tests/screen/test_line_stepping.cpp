@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "devices/keyscript.h"
 #include "screen/graphics.h"
-#include "screen/keyscript.h"
 
 namespace korvelan {
 namespace {

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <functional>
 
-#include "screen/fontfile.h"
+#include "devices/keys.h"
+#include "devices/keyscript.h"
+#include "devices/printers.h"
+#include "resources/fontfile.h"
+#include "resources/resources.h"
 #include "screen/graphics.h"
-#include "screen/keys.h"
-#include "screen/keyscript.h"
-#include "screen/printers.h"
-#include "screen/resources.h"
 #include "screen/text.h"
 #include "tests/support/harness.h"
 
@@ -313,19 +313,6 @@ TEST_F(FontTextTest, LoadingAgainAfterUnloadingSeesTheFileAsItIsThen) {
     EXPECT_LT(g.loadFontFile("boxes.fnt"), 0);
     dir.remove("boxes.fnt");
     EXPECT_LT(g.loadFontFile("boxes.fnt"), 0);
-}
-
-TEST(FontOptions, ParsesTheProgramsOptionStrings) {
-    const auto r = parseFontOptions("t'tms rmn'h13w10b ");
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->typeface, "tms rmn");
-    EXPECT_EQ(r->height, 13);
-    EXPECT_EQ(r->width, 10);
-    EXPECT_TRUE(r->nearest);
-    EXPECT_TRUE(parseFontOptions("t'symbol'h15w40b"));
-    for (const char* bad : {"", "h13w10b", "t'tms rmn", "t'x'w10b", "t'x'h13q", "t'x'h"}) {
-        EXPECT_FALSE(parseFontOptions(bad)) << bad;
-    }
 }
 
 }  // namespace

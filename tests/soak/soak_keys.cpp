@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "screen/keys.h"
+#include "devices/keys.h"
 
 namespace korvelan::testing {
 

@@ -29,10 +29,10 @@
 #include "app/program.h"
 #include "bodies/forward_models.h"
 #include "bodies/superposition.h"
+#include "devices/keys.h"
 #include "formats/data_file.h"
 #include "formats/model_format.h"
 #include "records/history.h"
-#include "screen/keys.h"
 #include "tests/soak/soak_keys.h"
 #include "tests/support/harness.h"
 

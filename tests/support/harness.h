@@ -12,11 +12,11 @@
 
 #include "app/menu.h"
 #include "app/program.h"
-#include "screen/framebuffer.h"
+#include "devices/keyscript.h"
+#include "devices/printers.h"
+#include "raster/framebuffer.h"
+#include "resources/resources.h"
 #include "screen/graphics.h"
-#include "screen/keyscript.h"
-#include "screen/printers.h"
-#include "screen/resources.h"
 #include "widgets/session.h"
 
 namespace korvelan::testing {
