@@ -29,8 +29,7 @@ void resultOutputEntry(Session& s) {
 
 }  // namespace
 
-void openNamedFile(Session& s, std::string_view path,
-                   const std::optional<ColumnRequest>& columns) {
+void openNamedFile(Session& s, std::string_view path, const std::optional<ColumnRequest>& columns) {
     const std::string name = std::filesystem::path(path).filename().string();
     s.state.dataFileName = FixedText<20>(std::string_view(name).substr(0, 15));
     const bool read =

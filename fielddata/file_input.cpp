@@ -50,7 +50,8 @@ std::string columnLine(std::string_view what, int column, std::string_view name)
 // the file would expect.
 void reportHeaderColumns(Session& s, const DataColumns& columns) {
     if (columns.source != DataColumns::Header || columns.firstTwo()) return;
-    showPlotNotice(s, "The header names the columns taken:", columnLine("x", columns.x, columns.xName),
+    showPlotNotice(s,
+                   "The header names the columns taken:", columnLine("x", columns.x, columns.xName),
                    columnLine("V", columns.v, columns.vName));
 }
 

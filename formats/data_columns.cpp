@@ -28,14 +28,14 @@ std::string_view trimmed(std::string_view text) {
 }
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char p, char q) { return lower(p) == lower(q); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char p, char q) { return lower(p) == lower(q); });
 }
 
 constexpr std::array<std::string_view, 8> PositionWords{
     "x", "distance", "position", "station", "easting", "northing", "offset", "chainage"};
-constexpr std::array<std::string_view, 6> PotentialWords{"v",         "sp",             "mv",
-                                                         "potential", "self-potential", "voltage"};
+constexpr std::array<std::string_view, 6> PotentialWords{
+    "v", "sp", "mv", "potential", "self-potential", "voltage"};
 
 template <std::size_t N>
 bool likeAny(std::string_view name, const std::array<std::string_view, N>& words) {
@@ -46,7 +46,8 @@ bool likeAny(std::string_view name, const std::array<std::string_view, N>& words
 // A requested column as its 1-based number in the file, or 0 with `error` set.
 int resolve(const ColumnName& c, const ColumnLayout& layout, std::string& error) {
     if (c.number > 0) {
-        const int columns = std::max(layout.fields, static_cast<int>(layout.header.size()));
+        // The first two are always there: a point's two numbers may stand on two lines.
+        const int columns = std::max({2, layout.fields, static_cast<int>(layout.header.size())});
         if (c.number <= columns) return c.number;
         error = "the file has no column " + std::to_string(c.number) + " (it has " +
                 std::to_string(columns) + ")";
@@ -88,10 +89,10 @@ std::string ColumnName::describe() const {
 
 std::optional<ColumnRequest> parseColumnRequest(std::string_view text, std::string& error) {
     const std::size_t comma = text.find(',');
-    const auto x = comma == std::string_view::npos ? std::nullopt
-                                                   : parseColumnName(text.substr(0, comma));
-    const auto v = comma == std::string_view::npos ? std::nullopt
-                                                   : parseColumnName(text.substr(comma + 1));
+    const auto x =
+        comma == std::string_view::npos ? std::nullopt : parseColumnName(text.substr(0, comma));
+    const auto v =
+        comma == std::string_view::npos ? std::nullopt : parseColumnName(text.substr(comma + 1));
     if (!x || !v || text.find(',', comma + 1) != std::string_view::npos) {
         error = "needs two columns X,V, each a number from 1 or a header name, not '" +
                 std::string(text) + "'";

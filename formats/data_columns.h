@@ -67,7 +67,8 @@ struct ColumnChoice {
 };
 
 // With a request: the columns it names, a number up to the file's columns (the header's
-// names or the first number line's fields, whichever are more), a name one of the header's
+// names or the first number line's fields, whichever are more, and at least 2), a name one
+// of the header's
 // (the first that matches); naming one column twice is an error. Without: when the header
 // rule holds for the file (a header, more than two fields on the first number line), x from
 // the first column named like a position and V from the first named like a potential;

@@ -45,7 +45,9 @@ std::vector<std::string_view> splitFields(std::string_view line, Separator separ
         }
         return fields;
     }
-    const char mark = separator == Separator::Comma ? ',' : separator == Separator::Tab ? '\t' : ';';
+    const char mark = separator == Separator::Comma ? ','
+                      : separator == Separator::Tab ? '\t'
+                                                    : ';';
     for (std::size_t start = 0;;) {
         const std::size_t end = line.find(mark, start);
         fields.push_back(trimmed(line.substr(start, end - start)));
@@ -171,9 +173,10 @@ DataFileContents readFields(std::string_view text, Separator separator, bool dec
         if (!columns.firstTwo()) {
             if (fields.size() < needed) return refused(RecordStatus::NotNumbers, lineNumber);
             float x = 0.0f, v = 0.0f;
-            for (const auto& [column, value] : {std::pair{columns.x, &x}, std::pair{columns.v, &v}}) {
-                const RecordStatus status =
-                    fieldNumber(fields[static_cast<std::size_t>(column - 1)], decimalCommas, *value);
+            for (const auto& [column, value] :
+                 {std::pair{columns.x, &x}, std::pair{columns.v, &v}}) {
+                const RecordStatus status = fieldNumber(
+                    fields[static_cast<std::size_t>(column - 1)], decimalCommas, *value);
                 if (status != RecordStatus::Complete) return refused(status, lineNumber);
             }
             points.add(x, v);
