@@ -83,15 +83,17 @@ bool holdsNumber(std::string_view line, bool decimalCommas) {
 // them as empty lines and every other line keeps its number: the header lines before the
 // first line holding a number (column names as loggers and spreadsheets write them), and
 // comment lines, whose first character after blanks is '#', wherever they stand. Beside it
-// the last header line that is not blank and the first line holding a number.
+// the last header line that is not blank and the first line holding a number, with its
+// number.
 struct PreparedText {
     std::string text;
     std::string_view lastHeader;
     std::optional<std::string_view> firstNumberLine;
+    int firstNumberLineNumber = 0;
 };
 
 PreparedText prepare(std::string_view text, bool decimalCommas) {
-    PreparedText prepared{std::string(text), {}, std::nullopt};
+    PreparedText prepared{std::string(text), {}, std::nullopt, 0};
     for (TextPosition pos;;) {
         const TextLine line = lineAt(text, pos);
         if (line.atEnd) break;
@@ -99,6 +101,7 @@ PreparedText prepare(std::string_view text, bool decimalCommas) {
         if (!skip && !prepared.firstNumberLine) {
             if (holdsNumber(line.text, decimalCommas)) {
                 prepared.firstNumberLine = line.text;
+                prepared.firstNumberLineNumber = pos.line;
             } else {
                 skip = true;
                 if (!trimmed(line.text).empty()) prepared.lastHeader = line.text;
@@ -225,6 +228,7 @@ DataFileContents readPoints(std::string_view text, const std::optional<ColumnReq
         if (!choice.columns) {
             DataFileContents bad;
             bad.status = DataFileContents::BadColumns;
+            bad.line = prepared.firstNumberLineNumber;
             bad.columnError = choice.error;
             return bad;
         }
@@ -240,11 +244,10 @@ DataFileContents readPoints(std::string_view text, const std::optional<ColumnReq
     return data;
 }
 
-// How far a reading that failed got: the line it stopped at, 0 when it named none.
+// How far a reading that failed got: the line it stopped at (for columns that do not fit,
+// the first number line, where they were looked for), 0 when it found no number.
 int reach(const DataFileContents& data) {
-    const bool atALine =
-        data.status == DataFileContents::NotNumbers || data.status == DataFileContents::OutOfRange;
-    return atALine ? data.line : 0;
+    return data.status == DataFileContents::NoPoints ? 0 : data.line;
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ struct DataFileContents {
         BadColumns,  // the columns asked for do not fit the file (`columnError` says why)
     };
     Status status = NoPoints;
-    int line = 0;                      // the offending line (NotNumbers, OutOfRange)
+    int line = 0;  // the offending line (NotNumbers, OutOfRange); BadColumns: the first number line
     std::string columnError;           // BadColumns: "the file has no column 5"
     DataColumns columns;               // Loaded: the columns x and V were taken from
     bool decimalCommas = false;        // Loaded: read as ';'-separated fields, ',' the point
@@ -53,7 +53,8 @@ struct DataFileContents {
 // A file that reads so refused and that holds a ';' is read again with ';' as the only
 // separator and each field a number whose decimal mark may be ',' (`0,5;-1,08`), as
 // spreadsheets in much of Europe write CSV. When that fails too, the error of the reading
-// that got further into the file is given, the first one's on a tie.
+// that got further into the file is given (columns that do not fit count as reaching the
+// first number line), the first one's on a tie.
 DataFileContents parseDataFile(std::string_view text,
                                const std::optional<ColumnRequest>& request = std::nullopt);
 
