@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/menu.h"
+#include "app/options.h"
 #include "fielddata/file_input.h"
 #include "fielddata/model_file.h"
 #include "interpretation/run.h"
@@ -28,15 +29,12 @@ void resultOutputEntry(Session& s) {
 
 }  // namespace
 
-void openNamedFile(Session& s, std::string_view path) {
+void openNamedFile(Session& s, std::string_view path, const std::optional<ColumnRequest>& columns) {
     const std::string name = std::filesystem::path(path).filename().string();
     s.state.dataFileName = FixedText<20>(std::string_view(name).substr(0, 15));
-    std::string ending = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
-    for (char& c : ending) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    const bool model = ending == ".mod";
-    if (model ? readModelFile(s, path) : readDataFile(s, path)) runInterpretation(s);
+    const bool read =
+        isModelFileName(path) ? readModelFile(s, path) : readDataFile(s, path, columns);
+    if (read) runInterpretation(s);
 }
 
 const HandlerTable& menuHandlers() {

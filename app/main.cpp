@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (const auto why = checkRequestedColumns(options)) return badCommandLine(*why);
+
     std::unique_ptr<KeySource> script;
     if (options.keysFile) {
         std::string text;
@@ -88,7 +90,7 @@ int main(int argc, char** argv) {
     const Devices devices = makeDevices(options, std::move(script));
     Program program(*devices.display, *devices.keys, *printer, std::cout, std::cerr);
     program.setResourceFolder(findResourceFolder());
-    if (options.file) program.setFileToOpen(*options.file);
+    if (options.file) program.setFileToOpen(*options.file, options.columns);
     const int status = program.run();
     std::cout.flush();
     if (options.screenshot && program.graphicsOpened()) {

@@ -3,8 +3,10 @@
 // runs the handler of each chosen line.
 
 #include <array>
+#include <optional>
 #include <string_view>
 
+#include "formats/data_columns.h"
 #include "widgets/session.h"
 
 namespace korvelan {
@@ -18,8 +20,10 @@ const HandlerTable& menuHandlers();
 
 // Reads a file named on the command line as File input reads a data file, or as Model
 // input reads a model file when the name ends in .mod in any case (dataFileName becomes
-// the file's own name, cut to 15 characters), then runs the interpretation on it.
-void openNamedFile(Session& s, std::string_view path);
+// the file's own name, cut to 15 characters), then runs the interpretation on it. A data
+// file's x and V come from `columns` when given.
+void openNamedFile(Session& s, std::string_view path,
+                   const std::optional<ColumnRequest>& columns = std::nullopt);
 
 void drawMainScreen(Session& s);
 void drawMenuTitle(Session& s, int m, int colour);

@@ -1,6 +1,10 @@
 #include "app/options.h"
 
 #include <charconv>
+#include <filesystem>
+
+#include "formats/data_file.h"
+#include "formats/text_file.h"
 
 namespace korvelan {
 
@@ -26,6 +30,9 @@ const char* const UsageText =
     "  --printer '|COMMAND'   pipe each print job into COMMAND, run by the shell\n"
     "  --scale N              window size: N times 640 x 480 (1 to 16)\n"
     "  --fullscreen           start in full screen (Alt+Enter switches)\n"
+    "  --columns X,V          take x and V from these columns of the data FILE: numbers\n"
+    "                         from 1, or names of its header line in any case\n"
+    "                         (--columns Easting,SP_mV or --columns 2,4)\n"
     "  --                     end the options: a FILE after it may begin with '-'\n"
     "  -h, --help             print this help and exit\n"
     "  --version              print the version and exit\n"
@@ -45,9 +52,10 @@ const char* const UsageText =
     "                         body by least squares; M shows or hides the misfit panel\n"
     "                         (RMS, NRMS, max |r|, N), R the residual curve; G asks for\n"
     "                         an x and puts the arrow there\n"
-    "  Body parameters        digits and one point, Backspace takes one back, Enter ends a\n"
-    "                         value (Enter alone gives 0); then y keeps the body and n\n"
-    "                         asks again; Esc in a value cancels the body\n"
+    "  Body parameters        digits and one point (M and the angle also a leading minus),\n"
+    "                         Backspace takes one back, Enter ends a value (Enter alone\n"
+    "                         gives 0); then y keeps the body and n asks again; Esc in a\n"
+    "                         value cancels the body\n"
     "  Messages               any key goes on, as on the table of Result notes\n"
     "  Help pages             Esc leaves; on the sphere page PgDn shows the legend of\n"
     "                         the variables and PgUp goes back\n"
@@ -65,13 +73,21 @@ const char* const UsageText =
     "                         directory when it holds any of them, else from\n"
     "                         ../share/korvelan beside the program's folder\n"
     "  *.DAT                  field data: one point per line, x in metres and V in\n"
-    "                         millivolts; header lines and # comments are passed over\n"
+    "                         millivolts; header lines and # comments are passed over.\n"
+    "                         With more than two fields separated by commas, semicolons\n"
+    "                         or tabs, a header takes x from the first column named like\n"
+    "                         x, distance, position, station, easting, northing, offset\n"
+    "                         or chainage and V from the first named like v, sp, mv,\n"
+    "                         potential, self-potential or voltage (Easting_m, SP (mV)),\n"
+    "                         and a notice names them. Lines of fields separated by ';'\n"
+    "                         may write the decimal point as a comma (0,5;-1,08)\n"
     "  *.MOD                  models written by Model saving and read by Model input\n"
     "  korvelan.prn           the default printer destination, appended to\n"
     "\n"
     "Examples:\n"
     "  $ korvelan ~/surveys/line7/SPHERE.DAT\n"
     "  $ korvelan --printer '|lp -o raw' line7.mod\n"
+    "  $ korvelan --columns easting,sp_mv logger.csv\n"
     "  $ korvelan --headless --keys session.txt --screenshot end.png\n";
 
 OptionsResult parseOptions(std::span<const std::string_view> args) {
@@ -102,8 +118,8 @@ OptionsResult parseOptions(std::span<const std::string_view> args) {
             inlineValue = arg.substr(eq + 1);
             arg = arg.substr(0, eq);
         }
-        const bool takesValue =
-            arg == "--keys" || arg == "--screenshot" || arg == "--printer" || arg == "--scale";
+        const bool takesValue = arg == "--keys" || arg == "--screenshot" || arg == "--printer" ||
+                                arg == "--scale" || arg == "--columns";
         if (inlineValue && !takesValue)
             return fail("option '" + std::string(arg) + "' takes no value");
         std::string value;
@@ -134,6 +150,11 @@ OptionsResult parseOptions(std::span<const std::string_view> args) {
                             "'");
             }
             o.scale = scale;
+        } else if (arg == "--columns") {
+            std::string why;
+            o.columns = parseColumnRequest(value, why);
+            if (!o.columns) return fail("option '--columns' " + why);
+            o.columnsText = value;
         } else if (arg == "--headless") {
             o.headless = true;
         } else if (arg == "--fullscreen") {
@@ -148,7 +169,31 @@ OptionsResult parseOptions(std::span<const std::string_view> args) {
     }
     if (o.help || o.version) return result;
     if (o.headless && !o.keysFile) return fail("--headless needs --keys FILE");
+    if (o.columns && !o.file) return fail("--columns needs a data FILE");
+    if (o.columns && isModelFileName(*o.file)) {
+        return fail("--columns is for a data file, not the model file '" + *o.file + "'");
+    }
     return result;
+}
+
+bool isModelFileName(std::string_view path) {
+    std::string ending = std::filesystem::path(path).filename().string();
+    ending = ending.size() >= 4 ? ending.substr(ending.size() - 4) : std::string();
+    for (char& c : ending) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return ending == ".mod";
+}
+
+std::optional<std::string> checkRequestedColumns(const Options& options) {
+    if (!options.columns || !options.file) return std::nullopt;
+    std::string text;
+    if (readTextFile(matchTypedName(*options.file), text) != TextFileStatus::Read) {
+        return std::nullopt;
+    }
+    const DataFileContents data = parseDataFile(text, options.columns);
+    if (data.status != DataFileContents::BadColumns) return std::nullopt;
+    return "--columns " + options.columnsText + ": " + *options.file + ": " + data.columnError;
 }
 
 }  // namespace korvelan

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/data_columns.h"
+
 namespace korvelan {
 
 struct Options {
@@ -22,6 +24,9 @@ struct Options {
     // PATH: a data file, or a model file when its name ends in .mod in any case, read
     // after the title screen as File input or Model input reads it.
     std::optional<std::string> file;
+    // --columns X,V: the columns of the data file PATH that x and V are taken from.
+    std::optional<ColumnRequest> columns;
+    std::string columnsText;  // as typed, for messages
 };
 
 struct OptionsResult {
@@ -30,6 +35,13 @@ struct OptionsResult {
 };
 
 OptionsResult parseOptions(std::span<const std::string_view> args);
+
+// Whether a PATH names a model file: its name ends in .mod in any case.
+bool isModelFileName(std::string_view path);
+
+// With --columns: one line for stderr when the data file, read as it will be read, has no
+// such columns (a file that cannot be read gives its messages in the program instead).
+std::optional<std::string> checkRequestedColumns(const Options& options);
 
 extern const char* const UsageText;
 

@@ -47,8 +47,12 @@ class Program {
     // The folder of the resource and font files (see findResourceFolder); empty, as
     // before it is set, for the working directory.
     void setResourceFolder(std::filesystem::path folder) { resourceFolder_ = std::move(folder); }
-    // A file to open after the title screen, as openNamedFile opens it.
-    void setFileToOpen(std::string path) { fileToOpen_ = std::move(path); }
+    // A file to open after the title screen, as openNamedFile opens it, a data file's x and
+    // V from `columns` when given.
+    void setFileToOpen(std::string path, std::optional<ColumnRequest> columns = std::nullopt) {
+        fileToOpen_ = std::move(path);
+        columnsToRead_ = std::move(columns);
+    }
     // Handed to the session when start-up creates it (see Session::menuWaitProbe).
     void setMenuWaitProbe(std::function<void(const Session&)> probe) { probe_ = std::move(probe); }
 
@@ -62,6 +66,7 @@ class Program {
     std::unique_ptr<Session> session_;
     std::function<void(const Session&)> probe_;
     std::optional<std::string> fileToOpen_;
+    std::optional<ColumnRequest> columnsToRead_;
     std::filesystem::path resourceFolder_;
     bool graphicsOpened_ = false;
 };

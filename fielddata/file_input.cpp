@@ -29,9 +29,30 @@ void reportUnreadable(Session& s, const DataFileContents& data) {
         case DataFileContents::NoPoints:
             showPlotNotice(s, "The data file holds no points.", NothingChanged);
             break;
+        case DataFileContents::BadColumns:
+            showPlotNotice(s, "The data file could not be read:",
+                           std::string_view(data.columnError).substr(0, MessageLineLength),
+                           NothingChanged);
+            break;
         case DataFileContents::Loaded:
             break;
     }
+}
+
+// "x from column 2, Easting (UTM 33N)", cut to a line of the message box.
+std::string columnLine(std::string_view what, int column, std::string_view name) {
+    std::string line = std::string(what) + " from column " + std::to_string(column);
+    if (!name.empty()) line += ", " + std::string(name);
+    return line.substr(0, MessageLineLength);
+}
+
+// Says which columns the header chose when they are not the first two, which a reader of
+// the file would expect.
+void reportHeaderColumns(Session& s, const DataColumns& columns) {
+    if (columns.source != DataColumns::Header || columns.firstTwo()) return;
+    showPlotNotice(s,
+                   "The header names the columns taken:", columnLine("x", columns.x, columns.xName),
+                   columnLine("V", columns.v, columns.vName));
 }
 
 }  // namespace
@@ -44,7 +65,7 @@ bool fileInput(Session& s) {
     return readDataFile(s, s.state.dataFileName.trimmed());
 }
 
-bool readDataFile(Session& s, std::string_view name) {
+bool readDataFile(Session& s, std::string_view name, const std::optional<ColumnRequest>& columns) {
     Graphics& g = s.gfx;
     // The whole file is read into a temporary first: the profile changes only when all of
     // it could be read.
@@ -62,7 +83,7 @@ bool readDataFile(Session& s, std::string_view name) {
             showPlotNotice(s, "The data file could not be read.", NothingChanged);
             return false;
     }
-    const DataFileContents data = parseDataFile(text);
+    const DataFileContents data = parseDataFile(text, columns);
     if (data.status != DataFileContents::Loaded) {
         reportUnreadable(s, data);
         return false;
@@ -71,6 +92,7 @@ bool readDataFile(Session& s, std::string_view name) {
     applyDataFile(data, s.profile, s.table, s.curve);
     s.history.startAfresh(s.table, s.curve);
     plotProfile(s);
+    reportHeaderColumns(s, data.columns);
     if (data.truncated()) {
         showPlotNotice(
             s, "The data file holds more than 1500 points.", "The first 1500 were loaded,",

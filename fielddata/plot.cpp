@@ -159,7 +159,7 @@ void findRange(std::span<const float> values, std::int32_t n, float& max, float&
 }
 
 std::string formatRoundedLabel(float value) {
-    return formatFixed(static_cast<double>(value), 6, 0) + "  ";
+    return formatReadable(static_cast<double>(value), 6, 0) + "  ";
 }
 
 void putArrow(Graphics& g, const ArrowCursor& arrow) {

@@ -42,7 +42,8 @@ int plotRow(const ProfileData& p, float v);
 void findRange(std::span<const float> values, std::int32_t n, float& max, float& min);
 
 // An extreme's label: the value rounded to a whole number, right-aligned in 6 characters
-// with a trailing point, then 2 blanks ("   123.  "); six asterisks when too wide.
+// with a trailing point, then 2 blanks ("   123.  "); a value too wide for that drops the
+// point ("512340  "), and six asterisks show only what is wider still.
 std::string formatRoundedLabel(float value);
 
 // Puts the arrow of the interpretation with Xor at (trunc(pixelX), baseRow + 12): drawn

@@ -106,8 +106,16 @@ Conversion convert(std::string_view token, float& value) {
 
 std::optional<float> parseNumber(std::string_view text, NumberForm form) {
     float value = 0.0f;
-    if (!wellFormed(text, form) || convert(text, value) != Conversion::Ok) return std::nullopt;
+    if (readNumber(text, value, form) != RecordStatus::Complete) return std::nullopt;
     return value;
+}
+
+RecordStatus readNumber(std::string_view text, float& value, NumberForm form) {
+    if (!wellFormed(text, form)) return RecordStatus::NotNumbers;
+    float read = 0.0f;
+    if (convert(text, read) != Conversion::Ok) return RecordStatus::OutOfRange;
+    value = read;
+    return RecordStatus::Complete;
 }
 
 bool lineHoldsNumber(std::string_view line, NumberForm form) {

@@ -50,6 +50,10 @@ RecordResult readFreeFormat(std::string_view text, TextPosition from, std::span<
 // a number or the number does not fit a 32-bit real (tiny values read as 0).
 std::optional<float> parseNumber(std::string_view text, NumberForm form = NumberForm::Real);
 
+// The same, telling why there is none: Complete with `value` set, NotNumbers when the text
+// is not such a number, OutOfRange when it is too large for a 32-bit real.
+RecordStatus readNumber(std::string_view text, float& value, NumberForm form = NumberForm::Real);
+
 // Whether the line holds a number: a word between blanks, tabs and commas written as a
 // number of the form, whether or not its value fits a 32-bit real.
 bool lineHoldsNumber(std::string_view line, NumberForm form = NumberForm::Real);

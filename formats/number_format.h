@@ -12,4 +12,11 @@ namespace korvelan {
 // `width` characters, or is not finite, the field is filled with asterisks.
 std::string formatFixed(double value, int width, int decimals);
 
+// The same field for a number that should stay readable when it is too wide: it is written
+// as formatFixed writes it when that fits; otherwise with fewer decimals, down to none
+// (1499.0 and 12346. in 6 characters), then as a whole number without its point (512340);
+// only what still does not fit, or is not finite, fills the field with asterisks. The
+// screens and printouts use it; the model file keeps formatFixed.
+std::string formatReadable(double value, int width, int decimals);
+
 }  // namespace korvelan

@@ -77,7 +77,7 @@ void parkArrow(ArrowCursor& arrow) {
 }
 
 std::string originReadout(float originX) {
-    return formatFixed(static_cast<double>(originX), 6, 2) + "  ";
+    return formatReadable(static_cast<double>(originX), 6, 2) + "  ";
 }
 
 void drawArrowStep(Graphics& g, ArrowCursor& arrow, const ArrowTravel& travel) {

@@ -52,7 +52,8 @@ void placeArrowAt(ArrowCursor& arrow, ArrowTravel& travel, float x);
 // Run end: column 610, base row 30. Nothing is erased.
 void parkArrow(ArrowCursor& arrow);
 
-// The x readout's text: origin x with 2 decimals in 6 characters, then 2 blanks.
+// The x readout's text: origin x with 2 decimals in 6 characters, then 2 blanks; a wider x
+// has fewer decimals, then no point (1499.0, 512340), before six asterisks.
 std::string originReadout(float originX);
 
 // The draw step of the run: limit the column, put the arrow (putArrow of the plot), redraw the x

@@ -21,10 +21,15 @@ void clearParameterArea(Graphics& g) {
     drawFrameBox(g, 7, 187, 158, 315, 7, 7);
 }
 
+// Whether a field takes a leading minus: M and the angle may be negative (a reversed
+// polarisation), the depths h and H may not.
+enum class Sign { PositiveOnly, MayBeNegative };
+
 // One labelled field; false when the user cancelled with Esc.
-bool askValue(Graphics& g, int y, std::string_view label, float& value) {
+bool askValue(Graphics& g, int y, std::string_view label, float& value, Sign sign) {
     drawGlyphText(g, LabelX, y, label);
-    return editNumberField(g, FieldX, y, value, FieldWidth) == FieldAccepted;
+    return editNumberField(g, FieldX, y, value, FieldWidth, sign == Sign::MayBeNegative) ==
+           FieldAccepted;
 }
 
 }  // namespace
@@ -115,13 +120,14 @@ void showConfirmBox(Graphics& g, double x1, double y1, double x2, double y2) {
 FieldOutcome enterModelParameters(Graphics& g, float& moment, float& depth, float& polAngle,
                                   float& lowerDepth, bool isSheet) {
     for (;;) {
-        if (!askValue(g, 196, "M(mV). :  ", moment)) return FieldCancelled;
-        if (!askValue(g, 220, "h(m) . :  ", depth)) return FieldCancelled;
-        if (isSheet) {
-            if (!askValue(g, 244, "H(m) . :  ", lowerDepth)) return FieldCancelled;
-            if (!askValue(g, 268, "P.angle:  ", polAngle)) return FieldCancelled;
-        } else {
-            if (!askValue(g, 244, "P.angle:  ", polAngle)) return FieldCancelled;
+        if (!askValue(g, 196, "M(mV). :  ", moment, Sign::MayBeNegative)) return FieldCancelled;
+        if (!askValue(g, 220, "h(m) . :  ", depth, Sign::PositiveOnly)) return FieldCancelled;
+        const int angleY = isSheet ? 268 : 244;
+        if (isSheet && !askValue(g, 244, "H(m) . :  ", lowerDepth, Sign::PositiveOnly)) {
+            return FieldCancelled;
+        }
+        if (!askValue(g, angleY, "P.angle:  ", polAngle, Sign::MayBeNegative)) {
+            return FieldCancelled;
         }
         showConfirmBox(g, 11, 292, 157, 313);
         int key = 0;

@@ -12,7 +12,8 @@ namespace korvelan {
 
 // The text of a number field as it is typed: digits and at most one decimal point, and in a
 // field that takes one, a leading minus sign. No exponent can be typed; in the parameter
-// dialog, which takes no minus sign, every value entered is zero or positive.
+// dialog M and the angle take a minus, h and H none, so the depths entered are zero or
+// positive.
 struct NumberText {
     static constexpr int Capacity = 16;      // the widest field; wider requests are cut to it
     std::array<char, Capacity + 1> chars{};  // one more for the point that Enter appends
@@ -46,8 +47,9 @@ FieldOutcome editNumberField(Graphics& g, int x, int y, float& value, int width,
 // are truncated to pixels.
 void showConfirmBox(Graphics& g, double x1, double y1, double x2, double y2);
 
-// Asks M, h, (H when isSheet) and the angle, then y or n. Each variable is overwritten only
-// by an entry confirmed with Enter; "n" asks every value again. Esc in any field cancels.
+// Asks M, h, (H when isSheet) and the angle, then y or n; M and the angle take one leading
+// minus. Each variable is overwritten only by an entry confirmed with Enter; "n" asks
+// every value again. Esc in any field cancels.
 FieldOutcome enterModelParameters(Graphics& g, float& moment, float& depth, float& polAngle,
                                   float& lowerDepth, bool isSheet);
 

@@ -185,8 +185,8 @@ void drawReadoutPanel(Graphics& g, const ProfileData& p) {
     drawFontTextAt(g, 8, 144, "Vmin= ");
     drawFontTextAt(g, 8, 160, "Vmax= ");
     drawFontTextAt(g, 97, 150, "x= ");
-    drawFontTextAt(g, 45, 160, formatFixed(static_cast<double>(p.vMax), 8, 2));
-    drawFontTextAt(g, 45, 142, formatFixed(static_cast<double>(p.vMin), 8, 2));
+    drawFontTextAt(g, 45, 160, formatReadable(static_cast<double>(p.vMax), 8, 2));
+    drawFontTextAt(g, 45, 142, formatReadable(static_cast<double>(p.vMin), 8, 2));
 }
 
 }  // namespace

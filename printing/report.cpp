@@ -33,13 +33,14 @@ class ReportLine {
     std::string line_ = " ";
 };
 
-// A number rounded to a whole number, right-aligned in 6 columns, the point the sixth.
+// A number rounded to a whole number, right-aligned in 6 columns, the point the sixth;
+// without the point when only that fits (formatReadable).
 std::string number60(float value) {
-    return formatFixed(static_cast<double>(value), 6, 0);
+    return formatReadable(static_cast<double>(value), 6, 0);
 }
-// A number right-aligned in 9 columns with 2 decimals.
+// A number right-aligned in 9 columns with 2 decimals, fewer when it is wider.
 std::string number92(float value) {
-    return formatFixed(static_cast<double>(value), 9, 2);
+    return formatReadable(static_cast<double>(value), 9, 2);
 }
 
 std::string extremesLine(std::string_view maxLabel, float max, std::string_view minLabel,

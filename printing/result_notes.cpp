@@ -12,7 +12,7 @@ namespace korvelan {
 namespace {
 
 std::string numberCell(float value) {
-    return formatFixed(static_cast<double>(value), 6, 0) + "  ";
+    return formatReadable(static_cast<double>(value), 6, 0) + "  ";
 }
 
 }  // namespace

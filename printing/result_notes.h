@@ -10,7 +10,8 @@ namespace korvelan {
 
 // The five 8-character cells of a body's row: originX, bodyName, moment, depth and
 // polAngle. A number is rounded to a whole number, right-aligned in 6 characters with the
-// point the sixth (six asterisks when it does not fit), then 2 blanks.
+// point the sixth, then 2 blanks; a number too wide for that goes without its point, and
+// six asterisks show only what is wider still.
 std::array<std::string, 5> resultNotesCells(const BodyRow& row);
 
 // Where the cells of body i (1-based) are drawn.

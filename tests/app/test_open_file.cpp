@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "formats/model_format.h"
 #include "png/png.h"
@@ -124,6 +126,54 @@ TEST(OpenFile, AFileThatCannotBeReadGivesTheMenusMessageOverThePlot) {
         EXPECT_EQ(named.profile.pointCount, 0) << name;
         EXPECT_TRUE(sameButTheMenuArea(shot(dir, "a.png"), shot(dir, "b.png"))) << name;
         EXPECT_TRUE(sameButTheMenuArea(shot(dir, "a2.png"), shot(dir, "b2.png"))) << name;
+    }
+}
+
+// A logger's file whose x and V are its second and fourth columns.
+constexpr const char* Logger =
+    "Point,Easting (UTM 33N),Northing,SP_mV\n"
+    "1,512340,5800000,12.5\n"
+    "2,512342.5,5800001,13\n";
+
+TEST(OpenFile, ColumnsAskedForAreReadWithoutANotice) {
+    TempWorkDir dir;
+    dir.write("LOGGER.CSV", Logger);
+    dir.write("BARE.DAT", "512340 12.5\n512342.5 13\n");
+    dir.write("a.txt", "Enter shot:a.png Esc Esc \"y\"");
+    dir.write("b.txt", "Enter shot:b.png Esc Esc \"y\"");
+    const auto asked = testing::runBinary(
+        {"--headless", "--keys", "a.txt", "--columns", "Easting (UTM 33N),sp_mv", "LOGGER.CSV"});
+    const auto bare = testing::runBinary({"--headless", "--keys", "b.txt", "BARE.DAT"});
+    EXPECT_EQ(asked.status, 0) << asked.err;
+    EXPECT_EQ(bare.status, 0) << bare.err;
+    EXPECT_EQ(dir.read("a.png"), dir.read("b.png")) << "the run on the same points";
+}
+
+TEST(OpenFile, ColumnsTheFileDoesNotHaveAreABadCommandLine) {
+    TempWorkDir dir;
+    dir.write("LOGGER.CSV", Logger);
+    dir.write("k.txt", "Esc");
+    struct Bad {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Bad cases[] = {
+        {{"--columns", "5,2", "LOGGER.CSV"}, "--columns 5,2: LOGGER.CSV: the file has no column 5"},
+        {{"--columns", "Easting,SP_mV", "LOGGER.CSV"}, "header names no column 'Easting'"},
+        {{"--columns", "2,EASTING (utm 33n)", "LOGGER.CSV"}, "are the same column (2)"},
+        {{"--columns", "2,2", "LOGGER.CSV"}, "names the column 2 twice"},
+        {{"--columns", "2", "LOGGER.CSV"}, "needs two columns X,V"},
+        {{"--columns", "2,4"}, "--columns needs a data FILE"},
+        {{"--columns", "2,4", "line7.Mod"}, "not the model file 'line7.Mod'"},
+    };
+    for (const Bad& c : cases) {
+        std::vector<std::string> args{"--headless", "--keys", "k.txt"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = testing::runBinary(args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_EQ(r.out, "") << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
 }
 

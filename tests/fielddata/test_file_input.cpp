@@ -8,6 +8,7 @@
 
 #include "fielddata/file_input.h"
 #include "tests/support/recording.h"
+#include "widgets/dialogs.h"
 
 namespace korvelan {
 namespace {
@@ -23,6 +24,30 @@ bool sameProfile(const ProfileData& a, const ProfileData& b) {
     return a.x == b.x && a.v == b.v && a.pointCount == b.pointCount && a.xMax == b.xMax &&
            a.xMin == b.xMin && a.vMax == b.vMax && a.vMin == b.vMin && a.startX == b.startX &&
            a.endX == b.endX;
+}
+
+// Whether the message box over the plot on `shot` says exactly these lines: the box is
+// compared with one drawn on a screen of its own.
+bool boxSays(const Framebuffer& shot, std::string_view line1, std::string_view line2,
+             std::string_view line3) {
+    RecordingRig reference;
+    reference.type("Space");
+    showPlotMessage(reference.s(), line1, line2, line3);
+    for (int y = 100; y <= 169; ++y) {
+        for (int x = 210; x <= 600; ++x) {
+            if (shot.get(x, y) != reference.screen().get(x, y)) return false;
+        }
+    }
+    return true;
+}
+
+bool samePlotArea(const Framebuffer& a, const Framebuffer& b) {
+    for (int y = 29; y <= 450; ++y) {
+        for (int x = 172; x <= 635; ++x) {
+            if (a.get(x, y) != b.get(x, y)) return false;
+        }
+    }
+    return true;
 }
 
 // A bench with GOOD.DAT loaded and plotted, and an interpretation under way on it.
@@ -109,6 +134,52 @@ TEST(FileInput, HeaderAndCommentLinesPlotAsTheBareNumbers) {
     }
 }
 
+// A logger's file with a point number and two coordinates before the potential.
+constexpr const char* LoggerFile =
+    "Point,Easting (UTM 33N),Northing,SP_mV\r\n"
+    "1,512340,5800000,12.5\r\n"
+    "2,512342.5,5800000.8,13.25\r\n"
+    "3,512345,5800001.6,11\r\n";
+constexpr const char* LoggerPoints = "512340 12.5\n512342.5 13.25\n512345 11\n";
+
+TEST(FileInput, AHeaderChoosingOtherColumnsSaysWhichItTook) {
+    TempWorkDir dir;
+    dir.write("LOGGER.CSV", LoggerFile);
+    dir.write("BARE.DAT", LoggerPoints);
+    RecordingRig logger, bare;
+    logger.type("\"LOGGER.CSV\" Enter Space");
+    bare.type("\"BARE.DAT\" Enter");
+    ASSERT_TRUE(fileInput(logger.s()));
+    ASSERT_TRUE(fileInput(bare.s()));
+    EXPECT_EQ(logger.keys.remaining(), 0u);
+    EXPECT_TRUE(sameProfile(logger.s().profile, bare.s().profile));
+    EXPECT_TRUE(boxSays(logger.keys.lastShot(), "The header names the columns taken:",
+                        "x from column 2, Easting (UTM 33N)", "V from column 4, SP_mV"));
+    // The key took the notice away; the plot is the bare numbers' plot.
+    EXPECT_TRUE(samePlotArea(logger.screen(), bare.screen()));
+
+    // Columns asked for are taken without a word.
+    RecordingRig asked;
+    std::string error;
+    ASSERT_TRUE(readDataFile(asked.s(), "LOGGER.CSV", parseColumnRequest("2,sp_mv", error)));
+    EXPECT_EQ(asked.keys.requests(), 0u);
+    EXPECT_TRUE(sameProfile(asked.s().profile, bare.s().profile));
+}
+
+TEST(FileInput, SemicolonsAndDecimalCommasPlotAsThePlainNumbers) {
+    TempWorkDir dir;
+    dir.write("PLAIN.DAT", "0 -1.08\n2.5 3\n5 12.75\n");
+    dir.write("EUROPE.CSV", "x;V\r\n0,0;-1,08\r\n2,5; 3\r\n5;12,75\r\n");
+    RecordingRig plain, europe;
+    plain.type("\"PLAIN.DAT\" Enter");
+    europe.type("\"EUROPE.CSV\" Enter");
+    ASSERT_TRUE(fileInput(plain.s()));
+    ASSERT_TRUE(fileInput(europe.s()));
+    EXPECT_EQ(europe.keys.remaining(), 0u) << "no notice";
+    EXPECT_TRUE(sameProfile(plain.s().profile, europe.s().profile));
+    EXPECT_TRUE(samePlotArea(plain.screen(), europe.screen()));
+}
+
 TEST(FileInput, ANameTypedInAnotherCaseOpensTheOneFileOfThatName) {
     Loaded l;
     Session& s = l.bench.s();
@@ -185,6 +256,17 @@ TEST_P(UnreadableFiles, ShowAMessageOverThePlotAndChangeNothing) {
     const Framebuffer& shot = l.bench.keys.lastShot();
     EXPECT_TRUE(allColour(shot, 214, 104, 216, 165, Grey));
     EXPECT_LT(countColour(shot, 252, 112, 595, 127, Grey), 344 * 16);
+}
+
+TEST(FileInput, ALineWithoutTheChosenColumnRefusesTheFile) {
+    Loaded l;
+    l.dir.write("SHORT.CSV", std::string(LoggerFile) + "4,512347.5,5800002.4\r\n");
+    const Snapshot before(l.bench);
+    l.bench.type("\"SHORT.CSV\" Enter Space");
+    EXPECT_FALSE(fileInput(l.bench.s()));
+    before.expectUnchanged(l.bench);
+    EXPECT_TRUE(boxSays(l.bench.keys.lastShot(), "The data file could not be read:",
+                        "line 5 does not hold numbers.", "Nothing has been changed."));
 }
 
 INSTANTIATE_TEST_SUITE_P(FileInput, UnreadableFiles,

@@ -86,9 +86,11 @@ TEST(PlotLabels, RoundedRightAlignedWithThePoint) {
     EXPECT_EQ(formatRoundedLabel(-3.6f), "   -4.  ");
     EXPECT_EQ(formatRoundedLabel(0.4f), "    0.  ");
     EXPECT_EQ(formatRoundedLabel(99999.4f), "99999.  ");
-    EXPECT_EQ(formatRoundedLabel(123456.0f), "******  ");
     EXPECT_EQ(formatRoundedLabel(-9999.0f), "-9999.  ");
-    EXPECT_EQ(formatRoundedLabel(-12345.0f), "******  ");
+    // Too wide with the point: without it, then asterisks.
+    EXPECT_EQ(formatRoundedLabel(123456.0f), "123456  ");
+    EXPECT_EQ(formatRoundedLabel(-12345.0f), "-12345  ");
+    EXPECT_EQ(formatRoundedLabel(1234567.0f), "******  ");
 }
 
 TEST(PlotProfile, ExtremesAtTheirColumnsAndRowsWithZeroLineFrameAndGrid) {

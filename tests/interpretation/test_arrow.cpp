@@ -102,9 +102,12 @@ TEST(Arrow, PreparedAndParked) {
 TEST(Arrow, ReadoutHasTwoDecimalsInSixCharactersThenTwoBlanks) {
     EXPECT_EQ(originReadout(12.5f), " 12.50  ");
     EXPECT_EQ(originReadout(999.99f), "999.99  ");
-    EXPECT_EQ(originReadout(1000.0f), "******  ");
     EXPECT_EQ(originReadout(-99.99f), "-99.99  ");
-    EXPECT_EQ(originReadout(-100.0f), "******  ");
+    // Wider values lose decimals, then the point, before asterisks.
+    EXPECT_EQ(originReadout(1000.0f), "1000.0  ");
+    EXPECT_EQ(originReadout(-100.0f), "-100.0  ");
+    EXPECT_EQ(originReadout(512340.0f), "512340  ");
+    EXPECT_EQ(originReadout(1.0e6f), "******  ");
 }
 
 }  // namespace

@@ -352,7 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ResultNotes, CellsOfARow) {
     const BodyRow row{100000.0f, FixedText<8>("CYLINDER"), -37.6f, 0.4f, -99999.6f};
     const std::array<std::string, 5> cells = resultNotesCells(row);
-    EXPECT_EQ(cells, (std::array<std::string, 5>{"******  ", "CYLINDER", "  -38.  ", "    0.  ",
+    // 100000 fits without its point; -99999.6 rounds to -100000, too wide even so.
+    EXPECT_EQ(cells, (std::array<std::string, 5>{"100000  ", "CYLINDER", "  -38.  ", "    0.  ",
                                                  "******  "}));
 }
 

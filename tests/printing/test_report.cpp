@@ -13,7 +13,8 @@ namespace {
 using testing::Rig;
 
 // Three bodies whose fields show the number forms: an angle of -37.6 as -38., an origin
-// of 100 km and a moment of -99999.4 too wide for 6 columns, values that round to 0.
+// of 100 km and a moment of -99999.4 written without their points, which do not fit the 6
+// columns, values that round to 0.
 ModelTable threeBodies() {
     ModelTable t;
     t.rows[0] = {250.0f, FixedText<8>("SPHERE"), -150.0f, 20.0f, -37.6f};
@@ -28,7 +29,7 @@ ProfileData someProfile() {
     p.xMax = 1234.5f;
     p.xMin = -0.125f;  // half of the last place: away from zero
     p.vMax = 85.5f;
-    p.vMin = -123456.7f;  // ten characters: too wide for 9
+    p.vMin = -123456.7f;  // ten characters: too wide for 9 with 2 decimals
     return p;
 }
 
@@ -40,8 +41,8 @@ const std::string Heading =
 const std::string Dashes =
     "           ----------     ---------    -------     --------      -------";
 const std::string Body1 = "              250.         SPHERE        -150.        20.          -38.";
-const std::string Body2 = "            ******         CYLINDER         0.        13.           90.";
-const std::string Body3 = "                0.         SHEET        ******      1000.            0.";
+const std::string Body2 = "            100000         CYLINDER         0.        13.           90.";
+const std::string Body3 = "                0.         SHEET        -99999      1000.            0.";
 
 TEST(ReportLines, TableColumnsAndNumberForms) {
     const std::vector<std::string> lines = resultTable(threeBodies());
@@ -85,7 +86,7 @@ TEST(ReportLines, HeaderTitleFileNameAndExtremes) {
     // The file name is cut to 15 characters.
     EXPECT_EQ(lines[8], "             INPUT FILE  :VERYLONGNAME_12");
     EXPECT_EQ(lines[11], "             Xmax =   1234.50       Xmin=     -.13");
-    EXPECT_EQ(lines[12], "             Vmax =     85.50       Vmin=*********");
+    EXPECT_EQ(lines[12], "             Vmax =     85.50       Vmin=-123456.7");
 }
 
 TEST(ReportLines, ControlCharactersInTextsPrintAsBlanks) {
@@ -139,7 +140,7 @@ TEST(ResultOutput, FullPrintoutReachesThePrinterByteForByte) {
     expected += "            INPUT FILE  :PROFILE.DAT    \r\n";
     expected += "\r\n\r\n";
     expected += "            Xmax =   1234.50       Xmin=     -.13\r\n";
-    expected += "            Vmax =     85.50       Vmin=*********\r\n";
+    expected += "            Vmax =     85.50       Vmin=-123456.7\r\n";
     expected += "\r\n\r\n";
     for (const std::string& line : {Heading, Dashes, Body1, Body2, Body3}) {
         expected += line + "\r\n";
