@@ -232,19 +232,16 @@ int run(const std::vector<std::string_view>& args) {
         return 1;
     }
 
+    // The refined model is staged first and put in place only once the report has reached
+    // the standard output: a run that fails writes nothing.
+    StagedOutputs output;
     if (options.output) {
         const std::vector<OutputFile> files{
             {*options.output, formatModelFile(r.table, records->profile, r.curve)}};
-        if (const std::optional<OutputFailure> failure = writeOutputs(files)) {
+        if (const std::optional<OutputFailure> failure = output.stage(files)) {
             std::cerr << Program << ": cannot write " << failure->name << ": " << failure->why
                       << "\n";
             return 1;
-        }
-        if (const int row = firstRowWithTooWideField(r.table); row > 0) {
-            std::cerr << Program << ": warning: " << *options.output
-                      << ": some body values too wide for their columns were written as "
-                         "asterisks (the first in row "
-                      << row << ")\n";
         }
     }
 
@@ -269,6 +266,19 @@ int run(const std::vector<std::string_view>& args) {
     if (!std::cout) {
         std::cerr << Program << ": cannot write the standard output\n";
         return 1;
+    }
+    if (options.output) {
+        if (const std::optional<OutputFailure> failure = output.commit()) {
+            std::cerr << Program << ": cannot write " << failure->name << ": " << failure->why
+                      << "\n";
+            return 1;
+        }
+        if (const int row = firstRowWithTooWideField(r.table); row > 0) {
+            std::cerr << Program << ": warning: " << *options.output
+                      << ": some body values too wide for their columns were written as "
+                         "asterisks (the first in row "
+                      << row << ")\n";
+        }
     }
     return 0;
 }
