@@ -4,6 +4,7 @@
 // what it does with bad input (its exit status, one line on stderr, nothing written).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -520,15 +521,13 @@ struct BadInput {
 };
 
 const BadInput BadInputs[] = {
-    {"missing_model", {"NONE.MOD"}, 2, "NONE.MOD: The format of the file is not true for KORVELAN"},
+    {"missing_model", {"NONE.MOD"}, 2, "cannot open NONE.MOD: No such file or directory\n"},
     {"damaged_model",
      {"BAD.MOD", "-o", "out.mod"},
      2,
      "BAD.MOD: The format of the file is not true for KORVELAN (line 2: a body field"},
-    {"model_is_a_directory",
-     {"adir", "--json"},
-     2,
-     "adir: The format of the file is not true for KORVELAN"},
+    {"model_is_a_directory", {"adir", "--json"}, 2, "cannot open adir: Is a directory\n"},
+    {"model_is_a_fifo", {"fifo.mod"}, 2, "cannot open fifo.mod: It is not a plain file\n"},
     {"no_model", {"--json"}, 2, "no model file given"},
     {"two_models", {"GOOD.MOD", "BAD.MOD"}, 2, "more than one model file"},
     {"unknown_option", {"GOOD.MOD", "--csv", "x"}, 2, "unknown option '--csv'"},
@@ -593,6 +592,7 @@ TEST_P(FitBadInput, OneLineTheStatusAndNothingWritten) {
     dir.write("old.mod", "old");  // an existing output, which must stay as it was
     fs::create_directory(dir.path() / "adir");
     fs::create_symlink("nodir/x.mod", dir.path() / "gone.mod");
+    ASSERT_EQ(mkfifo("fifo.mod", 0600), 0);
     const std::set<std::string> before = listing(dir);
 
     const ProcessResult r = fitTool(c.args);
