@@ -18,6 +18,7 @@
 #endif
 
 #include "files/stdio_file.h"
+#include "formats/staged_file.h"
 
 namespace korvelan {
 
@@ -27,38 +28,6 @@ namespace {
 
 std::string systemMessage(int error) {
     return std::generic_category().message(error);
-}
-
-// Creates a temporary file beside `target` that did not exist before, with the target's
-// permissions (`mode`) from the start, so that it is never readable by anyone the target
-// keeps out; without a target, with those that a new file gets (0666 less the umask).
-StdioFile createTemporary(const fs::path& target, std::optional<fs::perms> mode,
-                          fs::path& temporary, int& error) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = target;
-        temporary += ".kvtmp" + std::to_string(attempt);
-        errno = 0;
-#ifdef KORVELAN_HAVE_UNISTD
-        const auto bits = static_cast<mode_t>(mode ? *mode & fs::perms::mask : fs::perms(0666));
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, bits);
-        if (fd >= 0) {
-            // The umask can only have taken permissions away; the target's are given back.
-            if (mode) ::fchmod(fd, bits);
-            if (std::FILE* f = ::fdopen(fd, "wb")) return StdioFile(f);
-            error = errno != 0 ? errno : EIO;
-            ::close(fd);
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return nullptr;
-        }
-#else
-        static_cast<void>(mode);
-        if (std::FILE* f = std::fopen(temporary.c_str(), "wbx")) return StdioFile(f);
-#endif
-        error = errno != 0 ? errno : EIO;
-        if (error != EEXIST) return nullptr;
-    }
-    return nullptr;
 }
 
 // Whether `target` may be written; it is not created. (Opening to append would create it,
@@ -77,22 +46,6 @@ int writableError(const fs::path& target) {
 #endif
 }
 
-// Makes a rename in the directory of `target` last: without this a crash soon after could
-// bring back the old file, or leave neither. A file system that cannot sync a directory
-// has nothing to sync.
-void syncDirectoryOf(const fs::path& target) {
-#ifdef KORVELAN_HAVE_UNISTD
-    const fs::path parent = target.parent_path();
-    const int fd =
-        ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-#else
-    static_cast<void>(target);
-#endif
-}
-
 // Whether a temporary file could not be made because the directory refuses new files.
 bool directoryRefusesFiles(int error, const fs::path& target) {
     if (error != EACCES && error != EPERM && error != EROFS) return false;
@@ -103,23 +56,6 @@ bool directoryRefusesFiles(int error, const fs::path& target) {
     static_cast<void>(target);
     return true;
 #endif
-}
-
-// Writes the whole content, flushes it to the disk and closes the file: 0, or the error that
-// stopped it (the file is then closed all the same).
-int writeSyncClose(StdioFile file, std::string_view content) {
-    const auto failure = [] { return errno != 0 ? errno : EIO; };
-    errno = 0;
-    if (std::fwrite(content.data(), 1, content.size(), file.get()) != content.size() ||
-        std::fflush(file.get()) != 0) {
-        return failure();
-    }
-#ifdef KORVELAN_HAVE_UNISTD
-    if (fsync(fileno(file.get())) != 0) return failure();
-#endif
-    errno = 0;
-    if (std::fclose(file.release()) != 0) return failure();
-    return 0;
 }
 
 // Writes `content` into the existing file `target` itself: emptied, written, flushed to the
@@ -199,12 +135,12 @@ bool writeTextFileReplacing(std::string_view name, std::string_view content, std
         why = systemMessage(ENOENT);
         return false;
     }
-    fs::path target{std::string(name)};
-    std::error_code ec;
-    if (fs::is_symlink(target, ec)) {
-        const fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec) target = resolved;
+    fs::path target;
+    if (const int error = resolveOutputName(name, target)) {
+        why = systemMessage(error);
+        return false;
     }
+    std::error_code ec;
     const fs::file_status existing = fs::status(target, ec);
     const bool exists = fs::exists(existing);
     if (exists) {
@@ -226,8 +162,9 @@ bool writeTextFileReplacing(std::string_view name, std::string_view content, std
 
     fs::path temporary;
     int error = 0;
-    StdioFile file = createTemporary(
-        target, exists ? std::optional(existing.permissions()) : std::nullopt, temporary, error);
+    StdioFile file = createStagedFile(
+        target, exists ? std::optional(existing.permissions()) : std::nullopt, {}, temporary,
+        error);
     if (!file) {
         // A directory that takes no new files can still hold a writable file: the user
         // may write it, so it is written in place. That gives up the whole-or-nothing
@@ -264,7 +201,7 @@ bool writeTextFileReplacing(std::string_view name, std::string_view content, std
         return written;
     }
     if (ec) return fail(ec.value());
-    syncDirectoryOf(target);
+    syncFolderOf(target);
     return true;
 }
 

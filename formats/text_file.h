@@ -31,8 +31,9 @@ TextFileStatus readTextFile(std::string_view name, std::string& text);
 // replaced whole or left as it was: the content goes to a new temporary file beside it,
 // which is renamed over the target only when every byte was written, and the directory is
 // then synced. An existing target must be a writable plain file (the temporary file has its
-// permissions from its creation; a symbolic link is followed, so the file it names is
-// replaced). When the directory takes no new file, or (sticky, as /tmp) lets another
+// permissions from its creation). A symbolic link is followed, so the file it names is
+// written, in that file's folder, also when the link dangles; a dangling link into a folder
+// that does not exist is refused. When the directory takes no new file, or (sticky, as /tmp) lets another
 // user's file be written but not replaced, the target itself is emptied and written (its
 // hard links and owner kept); only then can a failure part way leave it incomplete, which
 // `*incomplete` then says (it is false otherwise). On failure `why` says what the system

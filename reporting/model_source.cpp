@@ -1,11 +1,36 @@
 #include "reporting/model_source.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
+#include <system_error>
 
 #include "formats/model_format.h"
 #include "formats/text_file.h"
 
 namespace korvelan::reporting {
+
+namespace {
+
+// Why `path` cannot be opened as a file to read: what the system says, or that it is a
+// folder or no plain file (which is never opened, lest a FIFO keep the tool waiting).
+std::string whyNotOpened(const std::string& path) {
+    const auto message = [](int error) { return std::generic_category().message(error); };
+    struct stat st {};
+    if (path.empty()) return message(ENOENT);
+    if (::stat(path.c_str(), &st) != 0) return message(errno);
+    if (S_ISDIR(st.st_mode)) return message(EISDIR);
+    if (!S_ISREG(st.st_mode)) return "It is not a plain file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return message(errno);
+    ::close(fd);
+    return message(EIO);  // it was there, but not when it was read
+}
+
+}  // namespace
 
 ModelReading readModel(const std::string& path, Workspace& records) {
     ModelReading reading;
@@ -15,7 +40,7 @@ ModelReading readModel(const std::string& path, Workspace& records) {
         case TextFileStatus::Read:
             break;
         case TextFileStatus::CannotOpen:
-            reading.message = prefix + " (it cannot be opened as a file)";
+            reading.message = "cannot open " + path + ": " + whyNotOpened(path);
             return reading;
         case TextFileStatus::TooLarge:
             reading.message = prefix + " (it is too large)";

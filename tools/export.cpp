@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "formats/staged_file.h"
 #include "records/workspace.h"
 #include "reporting/csv_tables.h"
 #include "reporting/figure_cairo.h"
@@ -164,9 +165,14 @@ std::optional<std::string> parse(const std::vector<std::string_view>& args, Opti
     return std::nullopt;
 }
 
-// A name as the file system resolves it, for telling whether two names are one file.
+// A name as the file system resolves it, for telling whether two names are one file: a
+// symbolic link as the file it leads to, also one that does not exist yet.
 fs::path resolved(const std::string& name) {
     std::error_code ec;
+    if (fs::path target; resolveOutputName(name, target) == 0) {
+        const fs::path p = fs::weakly_canonical(target, ec);
+        return ec ? target : p;
+    }
     fs::path p = fs::weakly_canonical(fs::absolute(name, ec), ec);
     if (ec) p = fs::absolute(name, ec).lexically_normal();
     return p;
@@ -293,7 +299,7 @@ int run(const std::vector<std::string_view>& args) {
     }
     if (const std::optional<OutputFailure> failure = writeOutputs(outputs)) {
         std::cerr << Program << ": cannot write " << failure->name << ": " << failure->why
-                  << (failure->earlierWritten ? "; the outputs before it were written\n"
+                  << (failure->earlierWritten ? "; not every output before it could be put back\n"
                                               : "; no output was changed\n");
         return 1;
     }

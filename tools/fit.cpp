@@ -50,8 +50,9 @@ constexpr const char* Help =
     "  -o, --output OUT.MOD   write the refined model (its bodies, the same profile, the\n"
     "                         curve computed again and the #H lines) as Model saving\n"
     "                         writes it; an existing file is replaced only once the new\n"
-    "                         one is complete, and nothing is written when the model\n"
-    "                         cannot be refined\n"
+    "                         one is complete and the report has been written, and\n"
+    "                         nothing is written when the model cannot be refined or\n"
+    "                         the report cannot be written\n"
     "  --fix LIST             hold parameters at their values: a comma-separated list of\n"
     "                         PARAM (in every row) or ROW:PARAM, where PARAM is x0, M, h,\n"
     "                         H or angle, as written here (h is the depth, H a sheet's\n"
@@ -93,7 +94,8 @@ constexpr const char* Help =
     "                         was already best (the report says so)\n"
     "  1                      the model cannot be refined (no bodies, no more points than\n"
     "                         free parameters, a sheet's H that cannot be estimated, ...:\n"
-    "                         the message says why), or OUT.MOD cannot be written\n"
+    "                         the message says why), or OUT.MOD or the report cannot\n"
+    "                         be written\n"
     "  2                      bad command line (also a --fix naming a row or parameter that\n"
     "                         the model does not have), or a model file that is missing,\n"
     "                         unreadable or damaged\n"
@@ -232,19 +234,16 @@ int run(const std::vector<std::string_view>& args) {
         return 1;
     }
 
+    // The refined model is staged first and put in place only once the report has reached
+    // the standard output: a run that fails writes nothing.
+    StagedOutputs output;
     if (options.output) {
         const std::vector<OutputFile> files{
             {*options.output, formatModelFile(r.table, records->profile, r.curve)}};
-        if (const std::optional<OutputFailure> failure = writeOutputs(files)) {
+        if (const std::optional<OutputFailure> failure = output.stage(files)) {
             std::cerr << Program << ": cannot write " << failure->name << ": " << failure->why
                       << "\n";
             return 1;
-        }
-        if (const int row = firstRowWithTooWideField(r.table); row > 0) {
-            std::cerr << Program << ": warning: " << *options.output
-                      << ": some body values too wide for their columns were written as "
-                         "asterisks (the first in row "
-                      << row << ")\n";
         }
     }
 
@@ -269,6 +268,19 @@ int run(const std::vector<std::string_view>& args) {
     if (!std::cout) {
         std::cerr << Program << ": cannot write the standard output\n";
         return 1;
+    }
+    if (options.output) {
+        if (const std::optional<OutputFailure> failure = output.commit()) {
+            std::cerr << Program << ": cannot write " << failure->name << ": " << failure->why
+                      << "\n";
+            return 1;
+        }
+        if (const int row = firstRowWithTooWideField(r.table); row > 0) {
+            std::cerr << Program << ": warning: " << *options.output
+                      << ": some body values too wide for their columns were written as "
+                         "asterisks (the first in row "
+                      << row << ")\n";
+        }
     }
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fielddata/model_file.h"
 #include "fielddata/plot.h"
@@ -144,6 +145,30 @@ bool showsNotice(const Framebuffer& shot, const std::array<std::string, 3>& line
     reference.type("Space");
     showPlotMessage(reference.s(), lines[0], lines[1], lines[2]);
     return sameArea(shot, reference.keys.lastShot(), 210, 100, 600, 169);
+}
+
+// A name that is a dangling symbolic link saves the model as the file the link names, in
+// that file's folder, and the link stays; a link into a folder that is not there is refused
+// with the reason.
+TEST(ModelSaving, ADanglingLinkIsWrittenThroughOrRefusedWithTheReason) {
+    namespace fs = std::filesystem;
+    Interpreted t;
+    fs::create_directory(t.dir.path() / "KEPT");
+    fs::create_symlink("KEPT/SAVED.MOD", t.dir.path() / "LINK.MOD");
+    fs::create_symlink("GONE/SAVED.MOD", t.dir.path() / "GONE.MOD");
+    t.bench.type("\"LINK.MOD\" Enter");
+    modelSaving(t.s());
+    EXPECT_EQ(t.dir.read("KEPT/SAVED.MOD"), t.file());
+    EXPECT_EQ(fs::read_symlink(t.dir.path() / "LINK.MOD"), "KEPT/SAVED.MOD");
+
+    t.bench.type("\"GONE.MOD\" Enter Space");
+    modelSaving(t.s());
+    EXPECT_EQ(t.bench.keys.remaining(), 0u);
+    EXPECT_TRUE(showsNotice(t.bench.keys.lastShot(), {"The model could not be saved:",
+                                                      "No such file or directory",
+                                                      "Nothing has been changed."}));
+    EXPECT_EQ(fs::read_symlink(t.dir.path() / "GONE.MOD"), "GONE/SAVED.MOD");
+    EXPECT_TRUE(t.onlyFiles({"KEPT", "LINK.MOD", "GONE.MOD"}));
 }
 
 TEST(ModelNotices, LinesFitTheMessageBoxAndNameTheRow) {
@@ -360,8 +385,14 @@ TEST(ModelSaving, TheTemporaryFileHasTheTargetsModeFromTheStart) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
-    ASSERT_TRUE(work.exists("PRIVATE.MOD.kvtmp0"));
-    EXPECT_EQ(fs::status(work.path() / "PRIVATE.MOD.kvtmp0").permissions(), fs::perms(0600));
+    std::vector<fs::path> staged;
+    for (const auto& entry : fs::directory_iterator(work.path())) {
+        if (entry.path().filename().string().starts_with("PRIVATE.MOD.kvtmp")) {
+            staged.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(staged.size(), 1u);
+    EXPECT_EQ(fs::status(staged.front()).permissions(), fs::perms(0600));
     EXPECT_EQ(work.read("PRIVATE.MOD"), "old");
 }
 

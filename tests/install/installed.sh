@@ -20,9 +20,9 @@ for f in bin/korvelan bin/korvelan-printview bin/korvelan-export bin/korvelan-fi
     share/korvelan/kvbole.fnt share/korvelan/kvrom.fnt share/korvelan/kvtimes.fnt \
     share/korvelan/samples/SPHERE.DAT share/korvelan/samples/README.md \
     share/applications/korvelan.desktop share/icons/hicolor/48x48/apps/korvelan.png \
-    share/icons/hicolor/scalable/apps/korvelan.svg share/man/man1/korvelan.1 \
-    share/man/man1/korvelan-printview.1 share/man/man1/korvelan-export.1 \
-    share/man/man1/korvelan-fit.1; do
+    share/icons/hicolor/scalable/apps/korvelan.svg share/man/man1/korvelan.1.gz \
+    share/man/man1/korvelan-printview.1.gz share/man/man1/korvelan-export.1.gz \
+    share/man/man1/korvelan-fit.1.gz share/doc/korvelan/copyright; do
     [[ -f $prefix/$f ]] || fail "not installed: $f"
 done
 korvelan=$prefix/bin/korvelan
@@ -59,7 +59,7 @@ else
 fi
 
 # Each manual page renders without a warning, with its sections.
-for page in "$prefix"/share/man/man1/*.1; do
+for page in "$prefix"/share/man/man1/*.1.gz; do
     if ! text=$(MANWIDTH=80 man --warnings -l "$page" 2>"$work/man.err") || [[ -s $work/man.err ]]; then
         fail "man -l $(basename "$page"): $(cat "$work/man.err")"
     fi
@@ -67,7 +67,7 @@ for page in "$prefix"/share/man/man1/*.1; do
         grep -q "^$section" <<<"$text" || fail "$(basename "$page") has no $section"
     done
 done
-grep -q "Interpretation run" < <(MANWIDTH=80 man -l "$prefix/share/man/man1/korvelan.1") ||
+grep -q "Interpretation run" < <(MANWIDTH=80 man -l "$prefix/share/man/man1/korvelan.1.gz") ||
     fail "korvelan.1 does not list the keys"
 
 # An installed data folder that lacks a font names it; with no data folder at all the

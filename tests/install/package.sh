@@ -24,11 +24,12 @@ grep -q "^ Version: $version$" <<<"$info" || fail "not version $version"
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/korvelan ./usr/bin/korvelan-printview ./usr/bin/korvelan-export \
-    ./usr/bin/korvelan-fit ./usr/share/man/man1/korvelan-fit.1 \
+    ./usr/bin/korvelan-fit ./usr/share/man/man1/korvelan-fit.1.gz \
     ./usr/share/korvelan/ekmod.dkd ./usr/share/korvelan/kvtimes.fnt \
-    ./usr/share/korvelan/samples/SPHERE.DAT ./usr/share/man/man1/korvelan-export.1 \
-    ./usr/share/man/man1/korvelan.1 ./usr/share/applications/korvelan.desktop \
-    ./usr/share/icons/hicolor/48x48/apps/korvelan.png; do
+    ./usr/share/korvelan/samples/SPHERE.DAT ./usr/share/man/man1/korvelan-export.1.gz \
+    ./usr/share/man/man1/korvelan.1.gz ./usr/share/applications/korvelan.desktop \
+    ./usr/share/icons/hicolor/48x48/apps/korvelan.png ./usr/share/doc/korvelan/copyright \
+    ./usr/share/doc/korvelan/changelog.gz; do
     grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
 done
 

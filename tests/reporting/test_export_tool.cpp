@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -127,6 +128,60 @@ TEST(ExportTool, ReplacesAnExistingOutputKeepingItsPermissions) {
     EXPECT_EQ(listing(dir).size(), 2u);
 }
 
+struct Outputs {
+    const char* name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> begins;  // each file written, how it begins
+};
+
+// Outputs named like one another's staged files, sharing a folder with a file they replace,
+// or named by a dangling link: each file holds its own output, the link stays, and nothing
+// else is left. The folder holds d/old.pdf and link.svg -> d/linked.svg, which does not
+// exist.
+const Outputs NamedOutputs[] = {
+    {"named_like_a_staged_file",
+     {"--svg", "foo.kvtmp0", "--png", "foo"},
+     {{"foo.kvtmp0", "<?xml"}, {"foo", "\x89PNG"}}},
+    {"two_in_one_folder_one_replaced",
+     {"--svg", "d/a.svg", "--pdf", "d/old.pdf", "--csv", "d/t"},
+     {{"d/a.svg", "<?xml"},
+      {"d/old.pdf", "%PDF"},
+      {"d/t-stations.csv", "x_m,v_mv,model_mv"},
+      {"d/t-curve.csv", "x_m,v_mv\n"},
+      {"d/t-bodies.csv", "row,model"}}},
+    {"through_a_dangling_link", {"--svg", "link.svg"}, {{"d/linked.svg", "<?xml"}}},
+};
+
+class ExportNames : public ::testing::TestWithParam<Outputs> {};
+
+TEST_P(ExportNames, EachFileHoldsItsOwnOutput) {
+    const Outputs& c = GetParam();
+    TempWorkDir dir(false);
+    dir.write("SMALL.MOD", SmallModel().file());
+    fs::create_directory(dir.path() / "d");
+    dir.write("d/old.pdf", "old");
+    fs::create_symlink("d/linked.svg", dir.path() / "link.svg");
+    std::set<std::string> names{"SMALL.MOD", "d", "d/old.pdf", "link.svg"};
+
+    std::vector<std::string> args{"SMALL.MOD"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProcessResult r = exportTool(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto& [name, begins] : c.begins) {
+        EXPECT_TRUE(dir.read(name).starts_with(begins)) << name;
+        names.insert(name);
+    }
+    std::set<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+        found.insert(e.path().lexically_relative(dir.path()).string());
+    }
+    EXPECT_EQ(found, names);
+    EXPECT_EQ(fs::read_symlink(dir.path() / "link.svg"), "d/linked.svg");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExportNames, ::testing::ValuesIn(NamedOutputs),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST(ExportTool, HelpAndVersion) {
     const ProcessResult help = exportTool({"--help"});
     EXPECT_EQ(help.status, 0);
@@ -152,15 +207,12 @@ const BadInput BadInputs[] = {
     {"missing_model",
      {"NONE.MOD", "--svg", "n.svg"},
      2,
-     "NONE.MOD: The format of the file is not true for KORVELAN"},
+     "cannot open NONE.MOD: No such file or directory\n"},
     {"damaged_model",
      {"BAD.MOD", "--csv", "b"},
      2,
      "BAD.MOD: The format of the file is not true for KORVELAN (line 2: a body field"},
-    {"model_is_a_directory",
-     {"adir", "--png", "a.png"},
-     2,
-     "adir: The format of the file is not true for KORVELAN"},
+    {"model_is_a_directory", {"adir", "--png", "a.png"}, 2, "cannot open adir: Is a directory\n"},
     {"no_output_option", {"SMALL.MOD", "--title", "T"}, 2, "no output asked for"},
     {"no_model", {"--svg", "x.svg"}, 2, "no model file given"},
     {"two_models", {"SMALL.MOD", "BAD.MOD", "--svg", "x.svg"}, 2, "more than one model file"},
@@ -175,6 +227,10 @@ const BadInput BadInputs[] = {
      {"SMALL.MOD", "--svg", "f", "--pdf", "./f"},
      2,
      "./f is named for two outputs"},
+    {"a_dangling_link_and_its_file",
+     {"SMALL.MOD", "--svg", "into.svg", "--pdf", "adir/new.svg"},
+     2,
+     "adir/new.svg is named for two outputs"},
     {"output_is_the_model_file",
      {"SMALL.MOD", "--png", "SMALL.MOD"},
      2,
@@ -191,6 +247,10 @@ const BadInput BadInputs[] = {
      {"SMALL.MOD", "--svg", "old.svg", "--pdf", "adir"},
      1,
      "cannot write adir: Is a directory"},
+    {"dangling_link_into_a_missing_directory",
+     {"SMALL.MOD", "--svg", "old.svg", "--png", "gone.png"},
+     1,
+     "cannot write gone.png: No such file or directory"},
 };
 
 class ExportBadInput : public ::testing::TestWithParam<BadInput> {};
@@ -203,6 +263,8 @@ TEST_P(ExportBadInput, OneLineTheStatusAndNothingWritten) {
     dir.write("plain.txt", "text");
     dir.write("old.svg", "old");  // an existing output, which must stay as it was
     fs::create_directory(dir.path() / "adir");
+    fs::create_symlink("nodir/x.png", dir.path() / "gone.png");
+    fs::create_symlink("adir/new.svg", dir.path() / "into.svg");
     const std::set<std::string> before = listing(dir);
 
     const ProcessResult r = exportTool(c.args);

@@ -4,6 +4,8 @@
 // what it does with bad input (its exit status, one line on stderr, nothing written).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -450,6 +452,41 @@ std::set<std::string> listing(const TempWorkDir& dir) {
     return entries;
 }
 
+// The refined model is put in place only once the whole report has been written: with the
+// standard output on a full device the run fails and writes nothing, neither a new file nor
+// over an old one, and leaves no staged file.
+TEST(FitTool, AReportThatCannotBeWrittenWritesNoModel) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to write the report to";
+    TempWorkDir dir(false);
+    dir.write("GOOD.MOD", offModel("SPHERE.DAT"));
+    dir.write("old.mod", "old");
+    const std::set<std::string> before = listing(dir);
+    for (const char* args : {"-o NEW.MOD", "-o old.mod --json"}) {
+        const std::string command = std::string("'") + KORVELAN_FIT_PATH + "' GOOD.MOD " + args +
+                                    " >/dev/full 2>err.txt";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << args;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << args;
+        EXPECT_EQ(dir.read("err.txt"), "korvelan-fit: cannot write the standard output\n");
+        dir.remove("err.txt");
+        EXPECT_EQ(listing(dir), before) << args;
+    }
+}
+
+// An output named by a dangling symbolic link is written as the file the link names, in
+// its folder; the link stays.
+TEST(FitTool, AnOutputNamedByADanglingLinkIsWrittenThrough) {
+    TempWorkDir dir(false);
+    dir.write("GOOD.MOD", offModel("SPHERE.DAT"));
+    fs::create_directory(dir.path() / "sub");
+    fs::create_symlink("sub/REFINED.MOD", dir.path() / "link.mod");
+    ASSERT_EQ(fitTool({"GOOD.MOD", "-o", "PLAIN.MOD"}).status, 0);
+    const ProcessResult r = fitTool({"GOOD.MOD", "-o", "link.mod"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("sub/REFINED.MOD"), dir.read("PLAIN.MOD"));
+    EXPECT_EQ(fs::read_symlink(dir.path() / "link.mod"), "sub/REFINED.MOD");
+}
+
 // The models of the bad-input cases, beside a good one (SPHERE.DAT with its sphere 20 %
 // off).
 void writeModels(const TempWorkDir& dir) {
@@ -484,15 +521,13 @@ struct BadInput {
 };
 
 const BadInput BadInputs[] = {
-    {"missing_model", {"NONE.MOD"}, 2, "NONE.MOD: The format of the file is not true for KORVELAN"},
+    {"missing_model", {"NONE.MOD"}, 2, "cannot open NONE.MOD: No such file or directory\n"},
     {"damaged_model",
      {"BAD.MOD", "-o", "out.mod"},
      2,
      "BAD.MOD: The format of the file is not true for KORVELAN (line 2: a body field"},
-    {"model_is_a_directory",
-     {"adir", "--json"},
-     2,
-     "adir: The format of the file is not true for KORVELAN"},
+    {"model_is_a_directory", {"adir", "--json"}, 2, "cannot open adir: Is a directory\n"},
+    {"model_is_a_fifo", {"fifo.mod"}, 2, "cannot open fifo.mod: It is not a plain file\n"},
     {"no_model", {"--json"}, 2, "no model file given"},
     {"two_models", {"GOOD.MOD", "BAD.MOD"}, 2, "more than one model file"},
     {"unknown_option", {"GOOD.MOD", "--csv", "x"}, 2, "unknown option '--csv'"},
@@ -541,6 +576,10 @@ const BadInput BadInputs[] = {
      1,
      "cannot write plain.txt/x.mod: Not a directory"},
     {"output_is_a_directory", {"GOOD.MOD", "-o", "adir"}, 1, "cannot write adir: Is a directory"},
+    {"dangling_link_into_a_missing_directory",
+     {"GOOD.MOD", "-o", "gone.mod"},
+     1,
+     "cannot write gone.mod: No such file or directory"},
 };
 
 class FitBadInput : public ::testing::TestWithParam<BadInput> {};
@@ -552,6 +591,8 @@ TEST_P(FitBadInput, OneLineTheStatusAndNothingWritten) {
     dir.write("plain.txt", "text");
     dir.write("old.mod", "old");  // an existing output, which must stay as it was
     fs::create_directory(dir.path() / "adir");
+    fs::create_symlink("nodir/x.mod", dir.path() / "gone.mod");
+    ASSERT_EQ(mkfifo("fifo.mod", 0600), 0);
     const std::set<std::string> before = listing(dir);
 
     const ProcessResult r = fitTool(c.args);
