@@ -120,6 +120,26 @@
             keyTime = event.timeStamp;
     }, true);
 
+    // Calls the program's exported C function `name` with `args` (a string as a C string)
+    // and returns its result (as a string when `returns` is "string"). It runs at once, also
+    // while the program waits for a key (where emscripten's ccall would wait for the key).
+    function callC(name, returns, ...args) {
+        const stack = Module.stackSave();
+        try {
+            const cArgs = args.map((arg) => {
+                if (typeof arg !== "string") return arg;
+                const size = Module.lengthBytesUTF8(arg) + 1;
+                const pointer = Module.stackAlloc(size);
+                Module.stringToUTF8(arg, pointer, size);
+                return pointer;
+            });
+            const result = Module["_" + name](...cArgs);
+            return returns === "string" ? Module.UTF8ToString(result) : result;
+        } finally {
+            Module.stackRestore(stack);
+        }
+    }
+
     function log(text) {
         const console = byId("console");
         console.hidden = false;
@@ -167,8 +187,8 @@
 
     function showKeys(screenName) {
         shownScreen = screenName;
-        if (keyRows === null && typeof Module.ccall === "function")
-            keyRows = usageKeys(Module.ccall("korvelan_usage", "string", [], []));
+        if (keyRows === null && typeof Module._korvelan_usage === "function")
+            keyRows = usageKeys(callC("korvelan_usage", "string"));
         byId("keys-screen").textContent = ScreenTitles[screenName] ?? screenName;
         const body = byId("keys-rows");
         body.replaceChildren();
@@ -219,7 +239,7 @@
         const seen = models.get(name);
         if (seen && seen[0] === stamp) return seen[1];
         const model = name !== PrinterStream &&
-            Module.ccall("korvelan_is_model_file", "number", ["string"], [name]) === 1;
+            callC("korvelan_is_model_file", "number", name) === 1;
         models.set(name, [stamp, model]);
         return model;
     }
@@ -400,9 +420,9 @@
     let reportOpener = null;
 
     function refineReport(name, opener) {
-        const status = Module.ccall("korvelan_refine", "number", ["string"], [name]);
-        const output = Module.ccall("korvelan_refine_output", "string", [], []);
-        const messages = Module.ccall("korvelan_refine_messages", "string", [], []);
+        const status = callC("korvelan_refine", "number", name);
+        const output = callC("korvelan_refine_output", "string");
+        const messages = callC("korvelan_refine_messages", "string");
         byId("report-heading").textContent = "Refine report: " + name;
         byId("report-text").textContent = output;
         byId("report-text").parentElement.hidden = output === "";
@@ -435,14 +455,14 @@
 
     function showPrintout(page) {
         const path = folder + "/" + PrinterStream;
-        const count = Module.ccall("korvelan_preview", "number", ["string", "number"], [path, 0]);
+        const count = callC("korvelan_preview", "number", path, 0);
         if (count === 0) return;
         paperPage = Math.max(0, Math.min(page, count - 1));
-        paperPages = Module.ccall("korvelan_preview", "number", ["string", "number"], [path, paperPage]);
+        paperPages = callC("korvelan_preview", "number", path, paperPage);
         const width = Module._korvelan_preview_width();
         const height = Module._korvelan_preview_height();
         const rowBytes = Module._korvelan_preview_row_bytes();
-        const bits = HEAPU8.subarray(Module._korvelan_preview_bits(),
+        const bits = Module.HEAPU8.subarray(Module._korvelan_preview_bits(),
                                      Module._korvelan_preview_bits() + rowBytes * height);
         const paper = byId("paper");
         paper.width = width;
