@@ -86,6 +86,8 @@
         byId("keyboard-needed").hidden = !(scale < 1 || matchMedia("(pointer: coarse)").matches);
     }
     window.addEventListener("resize", layout);
+    // The text around the screen takes its height once the fonts are in.
+    document.fonts?.ready.then(layout);
     layout();
 
     // --- the keyboard: the screen takes every key the program reads; Ctrl+M, which it
