@@ -20,6 +20,14 @@ std::from_chars_result readReal(const char* first, const char* last, double& val
 
 // As std::to_chars(first, last, value, std::chars_format::scientific, precision): d.ddde±xx.
 std::to_chars_result writeScientific(char* first, char* last, double value, int precision);
+// As std::to_chars(first, last, value, format, precision) for the fixed, scientific and
+// general formats.
+std::to_chars_result writeReal(char* first, char* last, double value, std::chars_format format,
+                               int precision);
+// As std::to_chars(first, last, value): the shortest text that reads back as exactly this
+// real, fixed or scientific, whichever is shorter (fixed when they are as long).
+std::to_chars_result writeShortest(char* first, char* last, float value);
+std::to_chars_result writeShortest(char* first, char* last, double value);
 
 // The forms over the C library, used where <charconv> has no floating point; built always,
 // so that the tests compare them with the library's own.
@@ -27,6 +35,10 @@ namespace portable {
 std::from_chars_result readReal(const char* first, const char* last, float& value);
 std::from_chars_result readReal(const char* first, const char* last, double& value);
 std::to_chars_result writeScientific(char* first, char* last, double value, int precision);
+std::to_chars_result writeReal(char* first, char* last, double value, std::chars_format format,
+                               int precision);
+std::to_chars_result writeShortest(char* first, char* last, float value);
+std::to_chars_result writeShortest(char* first, char* last, double value);
 }  // namespace portable
 
 }  // namespace korvelan

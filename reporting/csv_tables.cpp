@@ -9,6 +9,7 @@
 
 #include "bodies/single_precision.h"
 #include "fitting/misfit.h"
+#include "formats/real_chars.h"
 
 namespace korvelan::reporting {
 
@@ -36,8 +37,8 @@ std::string csvNumber(double value) {
     if (!std::isfinite(value)) return {};
     if (value == 0.0) return "0";
     std::array<char, 32> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::general, 7);
+    const auto result = writeReal(buffer.data(), buffer.data() + buffer.size(), value,
+                                  std::chars_format::general, 7);
     return std::string(buffer.data(), result.ptr);
 }
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "formats/real_chars.h"
+
 namespace korvelan::reporting {
 
 namespace {
@@ -14,7 +16,7 @@ namespace {
 template <class Real>
 std::string shortest(Real value) {
     std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    const auto result = writeShortest(buffer.data(), buffer.data() + buffer.size(), value);
     return std::string(buffer.data(), result.ptr);
 }
 

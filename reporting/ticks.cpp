@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "formats/real_chars.h"
+
 namespace korvelan::reporting {
 
 namespace {
@@ -27,7 +29,7 @@ std::string withTrueMinus(std::string text) {
 std::string toChars(double value, std::chars_format format, int precision) {
     std::array<char, 64> buffer{};
     const auto result =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, format, precision);
+        writeReal(buffer.data(), buffer.data() + buffer.size(), value, format, precision);
     return std::string(buffer.data(), result.ptr);
 }
 
@@ -98,7 +100,7 @@ std::string formatSignificant(double value, int significant) {
     // Rounding may carry into a new digit (9.9996 to 10.000); one decimal fewer then keeps
     // the count of significant digits.
     double rounded = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), rounded);
+    readReal(text.data(), text.data() + text.size(), rounded);
     if (decimals > 0 && std::fabs(rounded) >= std::pow(10.0, lead + 1)) {
         text = toChars(value, std::chars_format::fixed, decimals - 1);
     }

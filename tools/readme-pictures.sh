@@ -5,16 +5,18 @@
 #    and the residual curve) and docs/screen-help.png (a help page with its formula), and
 #    docs/printout.png, the page its Graphic output puts on paper;
 #  - fits BODIES.DAT with docs/bodies-fit.keys and exports the saved model as
-#    docs/bodies-figure.png.
+#    docs/bodies-figure.png;
+#  - builds the page (build/web) and runs its test in Chromium, whose screenshot of the page
+#    at 1920 x 1080 (that fit read by Model input, its report and printout) is docs/page.png.
 #   tools/readme-pictures.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
-.ci/install-deps
+.ci/install-deps test
 # The same build as ./run.sh makes.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELAN_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)" \
-    --target korvelan korvelan-printview korvelan-export korvelan_run_dir >/dev/null
+    --target korvelan korvelan-printview korvelan-export korvelan-fit korvelan_run_dir >/dev/null
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cp build/run/* "$scratch"/
@@ -27,5 +29,10 @@ cp screen-fitting.png screen-help.png "$top/docs/"
 ./korvelan --headless --keys "$top/docs/bodies-fit.keys"
 "$top/build/tools/korvelan-export" BODIES.MOD --png "$top/docs/bodies-figure.png" \
     --title "BODIES.DAT fitted by hand: a sphere, a cylinder and a sheet"
+
+cd "$top"
+tools/web.sh --build-only build/web >/dev/null
+tests/web/page_test.sh "$top/build" >/dev/null
+cp build/web-test/out/page-1920x1080.png docs/page.png
 printf '%s\n' docs/screen-fitting.png docs/screen-help.png docs/printout.png \
-    docs/bodies-figure.png
+    docs/bodies-figure.png docs/page.png

@@ -10,9 +10,13 @@
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <iostream>
 #include <memory>
+#include <utility>
 
+#include "app/menu.h"
+#include "app/options.h"
 #include "app/program.h"
 #include "browser/browser_screen.h"
 #include "devices/printers.h"
@@ -27,7 +31,40 @@ EM_JS(void, announceEnd, (int status), {
     if (Module.onProgramEnd) Module.onProgramEnd(status);
 });
 
+// Tells the page's script which screen the program is on (Module.onScreen(name)), for the
+// keys it lists: "menu" each time the menu waits, "M.L" when the action of menu M's line L
+// starts (until the menu waits again). Before the first, the title screen waits.
+EM_JS(void, announceScreen, (const char* name), {
+    if (Module.onScreen) Module.onScreen(UTF8ToString(name));
+});
+
+// The handler of menu M's line L, announced first.
+template <std::size_t M, std::size_t L>
+void announcedHandler(Session& s) {
+    static constexpr char Name[] = {static_cast<char>('1' + M), '.', static_cast<char>('1' + L),
+                                    '\0'};
+    announceScreen(Name);
+    menuHandlers()[M][L](s);
+}
+
+template <std::size_t... I>
+HandlerTable announcedHandlers(std::index_sequence<I...>) {
+    HandlerTable table{};
+    ((table[I / 4][I % 4] = menuHandlers()[I / 4][I % 4] ? announcedHandler<I / 4, I % 4> : nullptr),
+     ...);
+    return table;
+}
+
 }  // namespace
+
+extern "C" {
+
+// The program's --help, whose Keys section the page shows for the screen it is on.
+EMSCRIPTEN_KEEPALIVE const char* korvelan_usage() {
+    return UsageText;
+}
+
+}  // extern "C"
 
 int main() {
     // The folder the build preloads the files into (web/CMakeLists.txt).
@@ -38,7 +75,9 @@ int main() {
     auto printer = std::make_unique<FilePrinter>("korvelan.prn");
     auto program = std::make_unique<Program>(*screen, *screen, *printer, std::cout, std::cerr);
     program->setResourceFolder(findResourceFolder());
-    const int status = program->run();
+    program->setMenuWaitProbe([](const Session&) { announceScreen("menu"); });
+    static const HandlerTable handlers = announcedHandlers(std::make_index_sequence<3 * 4>());
+    const int status = program->run(handlers);
     std::cout.flush();
     printer->endJob();
     screen->close();

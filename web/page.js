@@ -1,8 +1,10 @@
 // The page around the program (korvelan.js, korvelan.wasm and the preloaded files of
-// korvelan.data, built from web/): it loads the program, scales the screen with square
-// pixels, adds the user's files to the program's folder, offers the files the program
-// writes for download, shows the printer stream as pages, and asks before the tab drops
-// files that were not downloaded.
+// korvelan.data, built from web/): it loads the program, lays out the screen at an integer
+// scale with square pixels beside the panel (or above it), lists the program's folder, adds
+// the user's files to it, offers the files the program writes for download, runs
+// korvelan-fit's report on the model files, shows the printer stream as pages and the keys
+// of the screen the program is on, and asks before the tab drops files that were not
+// downloaded.
 //
 // For tests and demonstrations the page exposes window.korvelanPage:
 //   idle()        a promise that resolves when the program waits for a key with none queued
@@ -12,6 +14,9 @@
 //   keyToScreenMs the time from the last key press to the canvas drawn for the wait that
 //                 followed it, in ms (null when no key led to that wait);
 //   ended         the program's exit status once it has ended, else null;
+//   screen        the screen whose keys the page lists ("title", "menu", "M.L" for the
+//                 action of menu M's line L, "ended");
+//   scale         the screen's scale on the page;
 //   screenIndices() the canvas as 640 x 480 colour indices of the VGA palette (0..15,
 //                 255 for a colour that is none of them), base64-encoded, row by row.
 //   paperBits()   the page of the printout shown, a bit per pixel set for ink, rows of
@@ -19,18 +24,18 @@
 "use strict";
 
 (function () {
-    const message = document.getElementById("message");
-    const frame = document.getElementById("frame");
-    const screen = document.getElementById("screen");
+    const byId = (id) => document.getElementById(id);
+    const message = byId("message");
+    const screen = byId("screen");
 
     if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
         message.textContent =
             "KORVELAN runs as WebAssembly, which this browser does not support or has switched " +
             "off. Open this page in a browser that runs WebAssembly (any current Firefox, " +
             "Chrome, Edge or Safari).";
-        frame.hidden = true;
-        document.getElementById("keys").hidden = true;
-        document.getElementById("files").hidden = true;
+        screen.hidden = true;
+        byId("leave-note").hidden = true;
+        byId("panel").hidden = true;
         return;
     }
 
@@ -46,17 +51,57 @@
         [255, 85, 85], [255, 85, 255], [255, 255, 85], [255, 255, 255],
     ];
 
-    // --- the screen, at the largest integer scale that fits the window
-    function scaleScreen() {
-        const width = frame.clientWidth || window.innerWidth;
-        const height = window.innerHeight - 80;
-        const scale = Math.max(1, Math.floor(Math.min(width / 640, height / 480)));
-        screen.style.width = 640 * scale + "px";
-        screen.style.height = "auto";
+    // --- the layout: the screen at the largest integer scale that fits, beside the panel
+    // when the window is wide enough for the screen and the panel's narrowest, else above
+    // it; narrower than the screen, the screen is scaled down to the width.
+    const PanelMinWidth = 340;
+    let scale = 1;
+
+    function layout() {
+        const body = document.body;
+        const box = byId("layout");
+        const style = getComputedStyle(box);
+        const gap = parseFloat(style.columnGap) || 0;
+        const width = document.documentElement.clientWidth -
+                      parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+        const top = byId("top").offsetHeight + parseFloat(style.paddingTop);
+        const wide = width >= 640 + gap + PanelMinWidth;
+        body.classList.toggle("wide", wide);
+        // What stands under the screen (its note) must fit too; its height depends on the
+        // screen's width, so the scale is found twice.
+        for (let pass = 0; pass < 2; ++pass) {
+            const under = byId("stage").offsetHeight - screen.offsetHeight;
+            const height = window.innerHeight - top - under - 8;
+            const across = wide ? width - gap - PanelMinWidth : width;
+            if (across < 640) {
+                scale = across / 640;
+            } else {
+                scale = Math.max(1, Math.floor(Math.min(across / 640, height / 480)));
+            }
+            screen.style.width = 640 * scale + "px";
+            screen.style.height = 480 * scale + "px";
+            box.style.setProperty("--screen-width", 640 * scale + "px");
+        }
+        body.classList.toggle("small-screen", scale < 1);
+        byId("keyboard-needed").hidden = !(scale < 1 || matchMedia("(pointer: coarse)").matches);
     }
-    window.addEventListener("resize", scaleScreen);
-    scaleScreen();
+    window.addEventListener("resize", layout);
+    // The text around the screen takes its height once the fonts are in.
+    document.fonts?.ready.then(layout);
+    layout();
+
+    // --- the keyboard: the screen takes every key the program reads; Ctrl+M, which it
+    // never reads, leaves the screen for the panel's first control.
     screen.addEventListener("mousedown", () => screen.focus());
+    screen.addEventListener("keydown", (event) => {
+        if (event.ctrlKey && !event.altKey && !event.metaKey && event.key.toLowerCase() === "m") {
+            event.preventDefault();
+            event.stopImmediatePropagation();
+            const first = byId("panel").querySelector(
+                "button:not([disabled]), input, summary, a[href], [tabindex='0']");
+            if (first) first.focus();
+        }
+    }, true);
     screen.focus();
 
     // --- the program's state, as the page and its tests see it
@@ -77,20 +122,105 @@
             keyTime = event.timeStamp;
     }, true);
 
+    // Calls the program's exported C function `name` with `args` (a string as a C string)
+    // and returns its result (as a string when `returns` is "string"). It runs at once, also
+    // while the program waits for a key (where emscripten's ccall would wait for the key).
+    function callC(name, returns, ...args) {
+        const stack = Module.stackSave();
+        try {
+            const cArgs = args.map((arg) => {
+                if (typeof arg !== "string") return arg;
+                const size = Module.lengthBytesUTF8(arg) + 1;
+                const pointer = Module.stackAlloc(size);
+                Module.stringToUTF8(arg, pointer, size);
+                return pointer;
+            });
+            const result = Module["_" + name](...cArgs);
+            return returns === "string" ? Module.UTF8ToString(result) : result;
+        } finally {
+            Module.stackRestore(stack);
+        }
+    }
+
     function log(text) {
-        const console = document.getElementById("console");
+        const console = byId("console");
         console.hidden = false;
         console.textContent += text + "\n";
+    }
+
+    // --- the keys of the screen the program is on, from the Keys section of its --help
+    const ScreenTitles = {
+        title: "the title screen", menu: "the menus", ended: "none: the program has ended",
+        "1.1": "File input", "1.2": "Interpretation", "1.3": "Model saving", "1.4": "Model input",
+        "2.1": "Graphic output", "2.2": "Result output", "2.3": "Result notes",
+        "3.1": "About KORVELAN", "3.2": "Cylinder model", "3.3": "Sheet model",
+        "3.4": "Sphere model",
+    };
+    const Run = ["Interpretation run", "Body parameters", "Fitting aids", "Messages"];
+    const ScreenRows = {
+        title: ["Title screen"], menu: ["Menus"], ended: [],
+        "1.1": ["Text fields", ...Run], "1.2": Run, "1.3": ["Text fields", "Messages"],
+        "1.4": ["Text fields", ...Run], "2.1": ["Text fields", "Messages"],
+        "2.2": ["Text fields", "Messages"], "2.3": ["Messages"],
+        "3.1": ["Help pages"], "3.2": ["Help pages"], "3.3": ["Help pages"],
+        "3.4": ["Help pages"],
+    };
+    let keyRows = null;  // row name -> text, once the program has loaded
+    let shownScreen = "title";
+
+    // The rows of the Keys section of the usage text: a name in columns 3 to 24, its text
+    // from column 25 on, continued on lines that start blank.
+    function usageKeys(usage) {
+        const rows = new Map();
+        const lines = usage.split("\n");
+        let i = lines.indexOf("Keys:") + 1;
+        let name = null;
+        for (; i > 0 && i < lines.length && lines[i] !== ""; ++i) {
+            const line = lines[i];
+            const head = line.slice(0, 25).trim();
+            if (head !== "") name = head;
+            if (name !== null) {
+                const text = line.slice(25).trim();
+                rows.set(name, rows.has(name) ? rows.get(name) + " " + text : text);
+            }
+        }
+        return rows;
+    }
+
+    function showKeys(screenName) {
+        shownScreen = screenName;
+        if (keyRows === null && typeof Module._korvelan_usage === "function")
+            keyRows = usageKeys(callC("korvelan_usage", "string"));
+        byId("keys-screen").textContent = ScreenTitles[screenName] ?? screenName;
+        const body = byId("keys-rows");
+        body.replaceChildren();
+        for (const row of ScreenRows[screenName] ?? []) {
+            if (!keyRows?.has(row)) continue;
+            const tr = document.createElement("tr");
+            const th = document.createElement("th");
+            th.scope = "row";
+            th.textContent = row;
+            const td = document.createElement("td");
+            td.textContent = keyRows.get(row);
+            tr.append(th, td);
+            body.append(tr);
+        }
     }
 
     // --- files: the program's folder, what the user added and what the program wrote
     let folder = null;    // the program's working directory, known once it runs
     const known = new Map();    // name -> "size:mtime" as last seen
+    const own = new Map();      // name -> stamp, the files the user added
     const written = new Map();  // name -> {stamp, downloaded: stamp or null}
+    const models = new Map();   // name -> [stamp, whether korvelan-fit reads it as a model]
 
     function stampOf(path) {
         const st = FS.stat(path);
         return st.size + ":" + st.mtime.getTime();
+    }
+
+    function sizeOf(stamp) {
+        return Number(stamp.split(":")[0]);
     }
 
     function regularFiles() {
@@ -106,6 +236,16 @@
         return names;
     }
 
+    // Whether the file, as it is now, is a model file (asked again only when it changed).
+    function isModel(name, stamp) {
+        const seen = models.get(name);
+        if (seen && seen[0] === stamp) return seen[1];
+        const model = name !== PrinterStream &&
+            callC("korvelan_is_model_file", "number", name) === 1;
+        models.set(name, [stamp, model]);
+        return model;
+    }
+
     // Takes note of the folder as the program found it: nothing there is the program's.
     function noteFolder() {
         folder = FS.cwd();
@@ -115,16 +255,19 @@
     // Finds the files the program has written since the last look.
     function lookForWrittenFiles() {
         let printoutChanged = false;
+        let changed = false;
         for (const name of regularFiles()) {
             const stamp = stampOf(folder + "/" + name);
             if (known.get(name) === stamp) continue;
             known.set(name, stamp);
+            own.delete(name);
             const entry = written.get(name) || { stamp: null, downloaded: null };
             entry.stamp = stamp;
             written.set(name, entry);
+            changed = true;
             if (name === PrinterStream) printoutChanged = true;
         }
-        showWrittenFiles();
+        if (changed) showFiles();
         if (printoutChanged) showPrintout(Infinity);
     }
 
@@ -143,60 +286,125 @@
         link.remove();
         setTimeout(() => URL.revokeObjectURL(url), 60000);
         written.get(name).downloaded = written.get(name).stamp;
-        showWrittenFiles();
-        screen.focus();
+        showFiles();
     }
 
-    function showWrittenFiles() {
-        const list = document.getElementById("written");
-        list.replaceChildren();
-        for (const [name, entry] of [...written.entries()].sort()) {
-            const item = document.createElement("li");
-            const button = document.createElement("button");
-            button.type = "button";
-            button.textContent = "Download " + name;
-            button.dataset.file = name;
-            button.addEventListener("click", () => download(name));
-            const size = Number(entry.stamp.split(":")[0]);
-            const note = document.createElement("span");
-            const fresh = entry.downloaded !== entry.stamp;
-            note.className = fresh ? "pending" : "";
-            note.textContent = " " + size + " bytes" + (fresh ? ", not downloaded yet" : ", downloaded");
-            item.append(button, note);
-            list.append(item);
+    function button(text, label, action) {
+        const b = document.createElement("button");
+        b.type = "button";
+        b.textContent = text;
+        if (label) b.setAttribute("aria-label", label);
+        b.addEventListener("click", action);
+        return b;
+    }
+
+    function span(className, text) {
+        const s = document.createElement("span");
+        s.className = className;
+        s.textContent = text;
+        return s;
+    }
+
+    // A file's row: its name, what it is, and its buttons (Download, Refine report).
+    function fileRow(name, stamp, note, noteClass, downloadable) {
+        const item = document.createElement("li");
+        item.dataset.file = name;
+        const label = document.createElement("code");
+        label.className = "name";
+        label.textContent = name;
+        item.append(label, span("what " + noteClass, sizeOf(stamp) + " bytes" + note));
+        if (downloadable) {
+            const b = button("Download", "Download " + name, () => download(name));
+            b.dataset.file = name;
+            item.append(b);
         }
-        document.getElementById("none-written").hidden = written.size > 0;
+        if (isModel(name, stamp)) {
+            const b = button("Refine report", "Refine report on " + name,
+                             () => refineReport(name, b));
+            b.dataset.report = name;
+            item.append(b);
+        }
+        return item;
+    }
+
+    // Lists the user's files and the program's, keeping the focus on the control it was on.
+    function showFiles() {
+        const focused = document.activeElement;
+        const refocus = focused && focused.closest?.(".files li")
+            ? [focused.closest("li").dataset.file, focused.textContent] : null;
+        const ownList = byId("own");
+        ownList.replaceChildren(...[...own.entries()].sort().map(([name, stamp]) =>
+            fileRow(name, stamp, "", "", false)));
+        byId("none-own").hidden = own.size > 0;
+        const writtenList = byId("written");
+        writtenList.replaceChildren(...[...written.entries()].sort().map(([name, entry]) => {
+            const fresh = entry.downloaded !== entry.stamp;
+            return fileRow(name, entry.stamp, fresh ? ", not downloaded yet" : ", downloaded",
+                           fresh ? "pending" : "", true);
+        }));
+        byId("none-written").hidden = written.size > 0;
+        if (refocus) {
+            for (const b of byId("panel").querySelectorAll(".files li button")) {
+                if (b.closest("li").dataset.file === refocus[0] && b.textContent === refocus[1])
+                    b.focus();
+            }
+        }
+    }
+
+    // A name as a note shows it: the characters that show nothing written as escapes.
+    function shown(name) {
+        return "“" + name.replace(/[\u0000-\u001f\u007f-\u009f]/g,
+            (c) => "\\x" + c.charCodeAt(0).toString(16).padStart(2, "0")) + "”";
+    }
+
+    // The name a file is added under, its path's last part, or why it cannot be: File input
+    // and Model input take a name of at most 15 printable ASCII characters, and none of the
+    // program's own files.
+    function nameToAdd(given) {
+        const name = given.slice(given.lastIndexOf("/") + 1);
+        if (name === "" || name === "." || name === "..")
+            return { note: shown(given) + " names no file: rename it first." };
+        if (!/^[\x20-\x7e]+$/.test(name))
+            return { note: shown(name) + " holds characters that File input cannot type " +
+                           "(it takes printable ASCII only): rename it first." };
+        if (name.length > MaxNameLength)
+            return { note: name + " is longer than the " + MaxNameLength +
+                           " characters File input takes: rename it first." };
+        if (ProgramFiles.includes(name.toLowerCase()))
+            return { note: name + " is the name of one of the program's own files: rename it first." };
+        return { name };
     }
 
     async function addFiles(files) {
         const notes = [];
         for (const file of files) {
-            const name = file.name;
-            if (ProgramFiles.includes(name.toLowerCase())) {
-                notes.push(name + " is the name of one of the program's own files: rename it first.");
-                continue;
-            }
-            if (name.length > MaxNameLength) {
-                notes.push(name + " is longer than the " + MaxNameLength +
-                           " characters File input takes: rename it first.");
+            const { name, note } = nameToAdd(file.name);
+            if (!name) {
+                notes.push(note);
                 continue;
             }
             if (notDownloaded().includes(name) &&
                 !window.confirm(name + " was written by the program and not downloaded. Replace it?")) {
                 continue;
             }
-            const bytes = new Uint8Array(await file.arrayBuffer());
-            FS.writeFile(folder + "/" + name, bytes);
-            known.set(name, stampOf(folder + "/" + name));
-            written.delete(name);
-            notes.push("Added " + name + ".");
+            try {
+                const bytes = new Uint8Array(await file.arrayBuffer());
+                FS.writeFile(folder + "/" + name, bytes);
+                const stamp = stampOf(folder + "/" + name);
+                known.set(name, stamp);
+                own.set(name, stamp);
+                written.delete(name);
+                notes.push("Added " + name + ".");
+            } catch (e) {
+                notes.push(name + " could not be added: " + (e.message || e) + ".");
+            }
         }
-        document.getElementById("added").textContent = notes.join(" ");
-        showWrittenFiles();
+        byId("added").textContent = notes.join(" ");
+        showFiles();
         screen.focus();
     }
 
-    const add = document.getElementById("add");
+    const add = byId("add");
     add.addEventListener("change", () => {
         const files = [...add.files];
         add.value = "";
@@ -210,22 +418,55 @@
         }
     });
 
+    // --- korvelan-fit's report on a model file of the folder; it changes no file
+    let reportOpener = null;
+
+    function refineReport(name, opener) {
+        const status = callC("korvelan_refine", "number", name);
+        const output = callC("korvelan_refine_output", "string");
+        const messages = callC("korvelan_refine_messages", "string");
+        byId("report-heading").textContent = "Refine report: " + name;
+        byId("report-text").textContent = output;
+        byId("report-text").parentElement.hidden = output === "";
+        const lines = messages.split("\n").filter((line) => line !== "");
+        if (status !== 0 && lines.length === 0)
+            lines.push("korvelan-fit ended with status " + status + ".");
+        byId("report-messages").replaceChildren(...lines.map((line) => {
+            const item = document.createElement("li");
+            item.textContent = line;
+            return item;
+        }));
+        byId("report").hidden = false;
+        byId("report").dataset.file = name;
+        byId("report").dataset.status = status;
+        reportOpener = opener;
+        byId("report-heading").focus();
+    }
+
+    byId("close-report").addEventListener("click", () => {
+        byId("report").hidden = true;
+        const name = byId("report").dataset.file;
+        const again = [...document.querySelectorAll("button[data-report]")]
+            .find((b) => b.dataset.report === name);
+        (again || reportOpener || screen).focus();
+    });
+
     // --- the printout: the printer stream rendered by the program's print preview
     let paperPage = 0;
     let paperPages = 0;
 
     function showPrintout(page) {
         const path = folder + "/" + PrinterStream;
-        const count = Module.ccall("korvelan_preview", "number", ["string", "number"], [path, 0]);
+        const count = callC("korvelan_preview", "number", path, 0);
         if (count === 0) return;
         paperPage = Math.max(0, Math.min(page, count - 1));
-        paperPages = Module.ccall("korvelan_preview", "number", ["string", "number"], [path, paperPage]);
+        paperPages = callC("korvelan_preview", "number", path, paperPage);
         const width = Module._korvelan_preview_width();
         const height = Module._korvelan_preview_height();
         const rowBytes = Module._korvelan_preview_row_bytes();
-        const bits = HEAPU8.subarray(Module._korvelan_preview_bits(),
+        const bits = Module.HEAPU8.subarray(Module._korvelan_preview_bits(),
                                      Module._korvelan_preview_bits() + rowBytes * height);
-        const paper = document.getElementById("paper");
+        const paper = byId("paper");
         paper.width = width;
         paper.height = height;
         const context = paper.getContext("2d", { alpha: false });
@@ -239,13 +480,15 @@
             }
         }
         context.putImageData(image, 0, 0);
-        document.getElementById("page-number").textContent = "page " + (paperPage + 1) + " of " + paperPages;
-        document.getElementById("previous-page").disabled = paperPage === 0;
-        document.getElementById("next-page").disabled = paperPage + 1 >= paperPages;
-        document.getElementById("printout").hidden = false;
+        const number = "page " + (paperPage + 1) + " of " + paperPages;
+        byId("page-number").textContent = number;
+        paper.setAttribute("aria-label", "The printout's " + number);
+        byId("previous-page").disabled = paperPage === 0;
+        byId("next-page").disabled = paperPage + 1 >= paperPages;
+        byId("printout").hidden = false;
     }
-    document.getElementById("previous-page").addEventListener("click", () => showPrintout(paperPage - 1));
-    document.getElementById("next-page").addEventListener("click", () => showPrintout(paperPage + 1));
+    byId("previous-page").addEventListener("click", () => showPrintout(paperPage - 1));
+    byId("next-page").addEventListener("click", () => showPrintout(paperPage + 1));
 
     // --- the program
     function settle() {
@@ -261,11 +504,15 @@
         onScreenDrawn() {
             drawnTime = performance.now();
         },
+        onScreen(name) {
+            showKeys(name);
+        },
         onKeyWait() {
             if (folder === null) {
                 noteFolder();
                 usableMs = performance.now();
                 message.textContent = "KORVELAN is running: click the screen and use the keyboard.";
+                showKeys(shownScreen);
             } else {
                 lookForWrittenFiles();
             }
@@ -278,6 +525,7 @@
             if (folder !== null) lookForWrittenFiles();
             message.textContent = "KORVELAN has ended. Reload the page to start it again " +
                                   "(download first the files you want to keep).";
+            showKeys("ended");
             settle();
         },
         onAbort(what) {
@@ -293,6 +541,8 @@
         get usableMs() { return usableMs; },
         get keyToScreenMs() { return keyToScreenMs; },
         get ended() { return ended; },
+        get screen() { return shownScreen; },
+        get scale() { return scale; },
         screenIndices() {
             const data = screen.getContext("2d").getImageData(0, 0, 640, 480).data;
             const lookup = new Map(Palette.map((c, i) => [(c[0] << 16) | (c[1] << 8) | c[2], i]));
@@ -304,7 +554,7 @@
             return toBase64(indices);
         },
         paperBits() {
-            const paper = document.getElementById("paper");
+            const paper = byId("paper");
             const data = paper.getContext("2d").getImageData(0, 0, paper.width, paper.height).data;
             const rowBytes = (paper.width + 7) >> 3;
             const bits = new Uint8Array(rowBytes * paper.height);

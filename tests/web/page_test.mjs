@@ -2,11 +2,15 @@
 // 127.0.0.1. Each session plays keys on the page's keyboard and the same keys as a key
 // script to the native program (--headless --keys), and compares the canvas, read back as
 // palette indices, with the native screenshots pixel for pixel, and the files the page
-// offers for download with the native program's byte for byte. The goals of the page are
-// measured on the way and printed beside each goal; they fail nothing, being timings.
+// offers for download with the native program's byte for byte; korvelan-fit's reports on
+// the page are compared with the native tool's. The page's layout is checked at a laptop's,
+// a desktop's and a phone's size (the screenshots are left in the work folder), and its
+// accessibility with axe-core. The goals of the page are measured on the way and printed
+// beside each goal; they fail nothing, being timings.
 //
-// node page_test.mjs --page DIR --korvelan BIN --printview BIN --run-dir DIR --work DIR
-//                    --node-modules DIR (where npm ci put playwright-core)
+// node page_test.mjs --page DIR --korvelan BIN --printview BIN --fit BIN --run-dir DIR
+//                    --work DIR --node-modules DIR (where npm ci put playwright-core and
+//                    axe-core)
 
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -25,16 +29,18 @@ const { values: options } = parseArgs({
         page: { type: "string" },
         korvelan: { type: "string" },
         printview: { type: "string" },
+        fit: { type: "string" },
         "run-dir": { type: "string" },
         work: { type: "string" },
         "node-modules": { type: "string" },
         chromium: { type: "string", default: "/usr/bin/chromium" },
     },
 });
-for (const name of ["page", "korvelan", "printview", "run-dir", "work", "node-modules"]) {
+for (const name of ["page", "korvelan", "printview", "fit", "run-dir", "work", "node-modules"]) {
     if (!options[name]) throw new Error(`--${name} is missing`);
 }
 const { chromium } = createRequire(join(options["node-modules"], "index.js"))("playwright-core");
+const AxeScript = join(options["node-modules"], "axe-core", "axe.min.js");
 
 const Palette = [
     [0, 0, 0], [0, 0, 170], [0, 170, 0], [0, 170, 170],
@@ -247,7 +253,7 @@ function printGoals() {
     const rows = [
         ["page usable after loading from 127.0.0.1 (the slowest of the loads)",
          usableTimes.length ? ms(Math.max(...usableTimes)) : "not measured", "1000 ms or less"],
-        ["korvelan.wasm", goals.wasmBytes === null ? "not measured"
+        ["korvelan.wasm, korvelan-fit's code in it", goals.wasmBytes === null ? "not measured"
              : `${(goals.wasmBytes / 1048576).toFixed(2)} MB`, "3 MB or less"],
         ["key press to the redrawn canvas: the arrow on LONG.DAT (median, max)",
          goals.arrow.length ? `${ms(median(goals.arrow))}, ${ms(Math.max(...goals.arrow))}` : "not measured",
@@ -266,9 +272,11 @@ function printGoals() {
 
 // --- the sessions
 
-test("the program is 3 MB of WebAssembly or less", () => {
+test("the program, with korvelan-fit's code, is 3 MB of WebAssembly or less", () => {
     goals.wasmBytes = statSync(join(options.page, "korvelan.wasm")).size;
     assert.ok(goals.wasmBytes <= 3 * 1048576, `korvelan.wasm holds ${goals.wasmBytes} bytes`);
+    // korvelan-fit is compiled in, not fetched apart.
+    assert.deepEqual(readdirSync(options.page).filter((f) => f.endsWith(".wasm")), ["korvelan.wasm"]);
 });
 
 // A sphere on SPHERE.DAT, refined with the fitting aids, saved, shown in Result notes,
@@ -424,5 +432,309 @@ test("a browser without WebAssembly: the page says so in plain text", async () =
     assert.match(await page.textContent("#message"), /WebAssembly, which this browser does not support/);
     assert.equal(await page.isVisible("#screen"), false);
     assert.ok(!requested.includes("/korvelan.js") && !requested.includes("/korvelan.wasm"));
+    await page.close();
+});
+
+// --- added file names
+
+test("added file names: the last part of the path only, refused with a note unless File input can type it", async () => {
+    const page = await openPage();
+    const cases = [
+        // given name, the name added (null: refused), the note
+        ["../UP.DAT", "UP.DAT", /^Added UP\.DAT\.$/],
+        ["a/b.DAT", "b.DAT", /^Added b\.DAT\.$/],
+        ["FIFTEEN_CHARS.D", "FIFTEEN_CHARS.D", /^Added FIFTEEN_CHARS\.D\.$/],
+        ["with space.dat", "with space.dat", /^Added with space\.dat\.$/],
+        ["", null, /^“” names no file/],
+        [".", null, /^“\.” names no file/],
+        ["..", null, /^“\.\.” names no file/],
+        ["dir/", null, /^“dir\/” names no file/],
+        ["TAB\t.DAT", null, /^“TAB\\x09\.DAT” holds characters that File input cannot type/],
+        ["DEL\x7f.DAT", null, /^“DEL\\x7f\.DAT” holds characters/],
+        ["ÄÖÜ.DAT", null, /^“ÄÖÜ\.DAT” holds characters/],
+        ["ÄÄÄÄÄÄÄÄÄÄÄ.DAT", null, /holds characters that File input cannot type/],  // 15 UTF-16 units
+        ["SIXTEEN_CHARS.DA", null, /^SIXTEEN_CHARS\.DA is longer than the 15 characters/],
+        ["x/KVTIMES.FNT", null, /^KVTIMES\.FNT is the name of one of the program's own files/],
+    ];
+    const before = await page.evaluate(() => ({ top: FS.readdir("/"), folder: FS.readdir(FS.cwd()) }));
+    for (const [given, added, note] of cases) {
+        await page.evaluate(() => { document.getElementById("added").textContent = ""; });
+        await page.setInputFiles("#add", [{ name: given, mimeType: "text/plain", buffer: Buffer.from("0 1\n") }]);
+        await page.waitForFunction(() => document.getElementById("added").textContent !== "");
+        assert.match(await page.textContent("#added"), note, JSON.stringify(given));
+        if (added !== null) {
+            assert.equal(await page.evaluate((n) => FS.readFile(FS.cwd() + "/" + n, { encoding: "utf8" }), added),
+                         "0 1\n", JSON.stringify(given));
+        }
+    }
+    const after = await page.evaluate(() => ({ top: FS.readdir("/"), folder: FS.readdir(FS.cwd()) }));
+    // Nothing was written outside the program's folder, nor under a refused name.
+    assert.deepEqual(after.top, before.top);
+    assert.deepEqual(after.folder.filter((n) => !before.folder.includes(n)).sort(),
+                     cases.map(([, added]) => added).filter((n) => n !== null).sort());
+    assert.equal(await page.textContent("#own li[data-file='UP.DAT'] .name"), "UP.DAT");
+    assert.deepEqual(page.problems, []);
+    await page.close();
+});
+
+// --- the keys of the current screen, and the keyboard beyond the screen
+
+test("the keyboard: the keys of the screen the program is on, Ctrl+M leaves the screen, and every control is reached", async () => {
+    const page = await openPage();
+    const keys = () => page.evaluate(() => ({
+        screen: document.getElementById("keys-screen").textContent,
+        rows: [...document.querySelectorAll("#keys-rows th")].map((th) => th.textContent),
+        text: document.getElementById("keys-rows").textContent,
+    }));
+    // The rows are the program's own --help.
+    const help = spawnSync(options.korvelan, ["--help"], { encoding: "utf8" }).stdout;
+    assert.match(help, /Title screen +any key goes on; Esc ends the program/);
+    assert.deepEqual(await keys(), { screen: "the title screen", rows: ["Title screen"],
+                                     text: "Title screenany key goes on; Esc ends the program" });
+
+    // Ctrl+M leaves the screen; the program has not seen a key.
+    const title = await page.evaluate(() => korvelanPage.screenIndices());
+    await page.keyboard.press("Control+m");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "add");
+    await page.waitForTimeout(50);
+    assert.equal(await page.evaluate(() => korvelanPage.screen), "title");
+    assert.equal(await page.evaluate(() => korvelanPage.screenIndices()), title);
+
+    // Tab from there reaches every control of the panel, and the screen again; each shows
+    // its focus.
+    const reached = [];
+    for (let i = 0; i < 20; ++i) {
+        await page.keyboard.press("Tab");
+        const focus = await page.evaluate(() => {
+            const e = document.activeElement;
+            const style = getComputedStyle(e.closest(".button") ?? e);
+            return { what: e.id || e.tagName.toLowerCase(), outline: style.outlineStyle };
+        });
+        reached.push(focus.what);
+        if (focus.what !== "body") assert.notEqual(focus.outline, "none", `${focus.what} shows no focus`);
+        if (focus.what === "screen") break;
+    }
+    assert.ok(reached.includes("summary") && reached.includes("help-link") && reached.at(-1) === "screen",
+              reached.join(" "));
+
+    // The screen's keys follow the program: the menu, then File input and its run.
+    await page.keyboard.press("Enter");
+    await idle(page);
+    assert.deepEqual((await keys()).rows, ["Menus"]);
+    await page.keyboard.press("Enter");
+    await idle(page);
+    const fileInput = await keys();
+    assert.equal(fileInput.screen, "File input");
+    assert.deepEqual(fileInput.rows, ["Text fields", "Interpretation run", "Body parameters",
+                                      "Fitting aids", "Messages"]);
+    await page.keyboard.press("Escape");
+    await idle(page);
+    assert.deepEqual((await keys()).rows, ["Menus"]);
+    // The table folds away and opens again from the keyboard.
+    await page.focus("#keys summary");
+    await page.keyboard.press("Enter");
+    assert.equal(await page.evaluate(() => document.getElementById("keys").open), false);
+    await page.keyboard.press("Enter");
+    assert.equal(await page.evaluate(() => document.getElementById("keys").open), true);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+});
+
+// --- korvelan-fit's report, the layout at three sizes, accessibility
+
+// The numbers of a report and the text around them.
+function reportParts(text) {
+    const numbers = [];
+    const skeleton = text.replace(/-?\d+(?:\.\d+)?(?:e[+-]?\d+)?/gi, (n) => {
+        numbers.push(n);
+        return "#";
+    });
+    return { skeleton, numbers };
+}
+
+// Whether the number the page printed equals the native one to 5 significant digits, or,
+// for a number printed with fewer, to one unit in its last digit.
+function sameToFiveDigits(pageText, nativeText) {
+    const a = Number(pageText), b = Number(nativeText);
+    const decimals = (nativeText.split("e")[0].split(".")[1] ?? "").length;
+    const lastDigit = 10 ** (-decimals) * 10 ** Number(nativeText.split(/e/i)[1] ?? 0);
+    const fifthDigit = b === 0 ? 0 : 10 ** (Math.floor(Math.log10(Math.abs(b))) - 4);
+    return Math.abs(a - b) <= Math.max(lastDigit, fifthDigit / 2) * (1 + 1e-9);
+}
+
+function expectSameReport(onPage, native, name) {
+    assert.equal(onPage.status, native.status, `${name}: the exit status`);
+    for (const part of ["text", "messages"]) {
+        const p = reportParts(onPage[part]), n = reportParts(native[part]);
+        assert.equal(p.skeleton, n.skeleton, `${name}: the ${part} around the numbers`);
+        p.numbers.forEach((number, i) => {
+            assert.ok(sameToFiveDigits(number, n.numbers[i]),
+                      `${name}: ${number} on the page, ${n.numbers[i]} natively`);
+        });
+    }
+}
+
+function nativeReport(dir, name) {
+    const run = spawnSync(options.fit, [name], { cwd: dir, encoding: "utf8" });
+    return { status: run.status, text: run.stdout, messages: run.stderr };
+}
+
+async function reportOnPage(page, name) {
+    await page.click(`button[data-report="${name}"]`);
+    await page.waitForFunction((n) => document.getElementById("report-heading").textContent === "Refine report: " + n &&
+                                      !document.getElementById("report").hidden, name);
+    return page.evaluate(() => ({
+        status: Number(document.getElementById("report").dataset.status),
+        text: document.getElementById("report-text").textContent,
+        messages: [...document.querySelectorAll("#report-messages li")].map((li) => li.textContent + "\n").join(""),
+    }));
+}
+
+// BODIES.DAT fitted by hand (the README's example) and a sphere on a profile of three points,
+// which cannot be refined: the user's model files. The session reads the first, shows the
+// fitting aids, saves it as FIT.MOD, prints it on two pages and goes back into the run.
+const ReportSession = `
+Enter
+Down*3 Enter "BODIES.MOD" Enter              # Model input of the user's file
+"M" "R"
+shot:loaded.png
+Esc
+Down*2 Enter "FIT.MOD" Enter                 # Model saving
+Right Enter "BODIES.DAT by hand" Enter       # Graphic output, twice
+Enter "Page two" Enter
+Left Down Enter                              # Interpretation
+shot:run.png
+`;
+
+// The layout rules at the page's size: no horizontal scroll, every element inside the
+// viewport's width, the screen at its scale.
+async function layoutAt(page) {
+    return page.evaluate(() => {
+        const width = document.documentElement.clientWidth;
+        const outside = [];
+        for (const e of document.querySelectorAll("body *")) {
+            if (e.parentElement.closest(".scroller")) continue;  // scrolls in its own box
+            const r = e.getBoundingClientRect();
+            if (r.width === 0 && r.height === 0) continue;
+            if (r.left < -0.5 || r.right > width + 0.5)
+                outside.push(`${e.tagName.toLowerCase()}#${e.id}.${e.className}: ${r.left}..${r.right}`);
+        }
+        const box = (id) => {
+            const r = (typeof id === "string" ? document.getElementById(id) : id).getBoundingClientRect();
+            return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width, height: r.height };
+        };
+        return {
+            width, height: window.innerHeight, scrollWidth: document.documentElement.scrollWidth,
+            scale: korvelanPage.scale, outside, screen: box("screen"), panel: box("panel"),
+            firstItems: [box("folder-heading"), box(document.querySelector("#samples li")), box("add-label")],
+            keyboardNeeded: !document.getElementById("keyboard-needed").hidden,
+        };
+    });
+}
+
+function inView(box, view) {
+    return box.left >= 0 && box.top >= 0 && box.right <= view.width + 0.5 && box.bottom <= view.height + 0.5;
+}
+
+test("model files in the folder: korvelan-fit's report as the native tool's, the layout at three sizes, no serious accessibility problem", async (t) => {
+    const fixtures = {
+        "BODIES.MOD": readFileSync(join(runNative("bodies-fit", readFileSync(new URL("../../docs/bodies-fit.keys", import.meta.url), "utf8")), "BODIES.MOD")),
+        "TINY.DAT": Buffer.from("0 1\n10 3\n20 1\n"),
+    };
+    fixtures["TINY.MOD"] = readFileSync(join(runNative("tiny", `Enter Enter "TINY.DAT" Enter
+        "P" "100" Enter "5" Enter "0" Enter "y" Esc Down*2 Enter "TINY.MOD" Enter Esc "y"`, fixtures), "TINY.MOD"));
+    const nativeDir = runNative("report", ReportSession + "Esc Esc \"y\"\n", fixtures);
+    const page = await openPage();
+    await page.setViewportSize({ width: 1366, height: 768 });
+    await page.setInputFiles("#add", Object.entries(fixtures).map(([name, buffer]) =>
+        ({ name, mimeType: "application/octet-stream", buffer })));
+    await page.waitForFunction(() => document.getElementById("added").textContent !== "");
+    const { shots } = await playOnPage(page, ReportSession);
+    expectSameScreens("report", nativeDir, shots);
+    const folderBefore = await page.evaluate(() => FS.readdir(FS.cwd()).map((n) => [n, FS.stat(FS.cwd() + "/" + n).mtime.getTime()]));
+
+    await t.test("each model file, the user's and the program's, has the native korvelan-fit's report", async () => {
+        const reports = await page.evaluate(() => [...document.querySelectorAll("button[data-report]")].map((b) => b.dataset.report));
+        assert.deepEqual(reports.sort(), ["BODIES.MOD", "FIT.MOD", "TINY.MOD"]);
+        // Reached by the keyboard too: from the screen, Ctrl+M, then Tab.
+        await page.focus("#screen");
+        await page.keyboard.press("Control+m");
+        const focusedReport = () => page.evaluate(() => document.activeElement.dataset.report ?? null);
+        let focused = await focusedReport();
+        for (let i = 0; i < 20 && focused !== "BODIES.MOD"; ++i) {
+            await page.keyboard.press("Tab");
+            focused = await focusedReport();
+        }
+        assert.equal(focused, "BODIES.MOD");
+        await page.keyboard.press("Enter");
+        await page.waitForFunction(() => !document.getElementById("report").hidden);
+        assert.equal(await page.evaluate(() => document.activeElement.id), "report-heading");
+        for (const name of ["TINY.MOD", "FIT.MOD", "BODIES.MOD"]) {
+            const onPage = await reportOnPage(page, name);
+            expectSameReport(onPage, nativeReport(nativeDir, name), name);
+        }
+        assert.match(await page.textContent("#report-text"), /BODIES\.MOD: refined in \d+ steps/);
+        // The file of the program's folder that is no model has no report.
+        assert.equal(await page.$("li[data-file='TINY.DAT'] button"), null);
+        // Reports write nothing into the folder.
+        assert.deepEqual(await page.evaluate(() => FS.readdir(FS.cwd()).map((n) => [n, FS.stat(FS.cwd() + "/" + n).mtime.getTime()])), folderBefore);
+    });
+
+    await t.test("the printout's pages are turned while the program waits", async () => {
+        const pagesDir = join(options.work, "report-pages");
+        mkdirSync(pagesDir, { recursive: true });
+        assert.equal(spawnSync(options.printview, [join(nativeDir, "korvelan.prn"), join(pagesDir, "page.png")]).status, 0);
+        assert.equal(await page.textContent("#page-number"), "page 2 of 2");
+        await page.click("#previous-page");
+        assert.equal(await page.textContent("#page-number"), "page 1 of 2");
+        const paper = await page.evaluate(() => korvelanPage.paperBits());
+        assert.ok(Buffer.from(paper.bits, "base64").equals(pageInk(readFileSync(join(pagesDir, "page-1.png"))).ink));
+        assert.equal(await page.evaluate(() => document.getElementById("previous-page").disabled), true);
+    });
+
+    await t.test("the layout at 1366 x 768, 1920 x 1080 and 390 x 844", async () => {
+        for (const [width, height, scale] of [[1366, 768, 1], [1920, 1080, 2], [390, 844, null]]) {
+            await page.setViewportSize({ width, height });
+            await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => done())));
+            await page.evaluate(() => window.scrollTo(0, 0));
+            await page.screenshot({ path: join(options.work, `page-${width}x${height}.png`) });
+            const view = await layoutAt(page);
+            const size = `${width} x ${height}`;
+            assert.ok(view.scrollWidth <= view.width, `${size}: the page scrolls sideways (${view.scrollWidth} px)`);
+            assert.deepEqual(view.outside, [], `${size}: elements beyond the viewport's width`);
+            assert.equal(view.screen.width / 640, view.scale, size);
+            assert.ok(Math.abs(view.screen.height - 480 * view.scale) < 0.01, size);
+            if (scale !== null) {
+                // The whole screen and the panel's first items without scrolling, beside it.
+                assert.equal(view.scale, scale, `${size}: the screen's scale`);
+                assert.ok(inView(view.screen, view), `${size}: the screen is not all in view`);
+                view.firstItems.forEach((item, i) => assert.ok(inView(item, view), `${size}: the panel's item ${i} is not in view`));
+                assert.ok(view.panel.left >= view.screen.right, `${size}: the panel is not beside the screen`);
+                assert.equal(view.keyboardNeeded, false);
+            } else {
+                // A phone: the screen scaled down to the width, the panel under it, and a word
+                // that a keyboard is needed.
+                assert.ok(view.scale < 1 && view.screen.left >= 0 && view.screen.right <= view.width, size);
+                assert.ok(view.screen.width >= view.width - 40, `${size}: the screen does not take the width`);
+                assert.ok(view.panel.top >= view.screen.bottom, `${size}: the panel is not under the screen`);
+                assert.equal(view.keyboardNeeded, true);
+            }
+        }
+        await page.setViewportSize({ width: 1366, height: 768 });
+    });
+
+    await t.test("axe-core finds no serious or critical problem, in the light scheme or the dark", async () => {
+        await page.addScriptTag({ path: AxeScript });
+        for (const colorScheme of ["light", "dark"]) {
+            await page.emulateMedia({ colorScheme });
+            const violations = await page.evaluate(async () =>
+                (await axe.run(document, { resultTypes: ["violations"] })).violations
+                    .filter((v) => v.impact === "serious" || v.impact === "critical")
+                    .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`));
+            assert.deepEqual(violations, [], `${colorScheme}`);
+        }
+        await page.emulateMedia({ colorScheme: "light" });
+    });
+    assert.deepEqual(page.problems, []);
     await page.close();
 });

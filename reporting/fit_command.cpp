@@ -4,9 +4,10 @@
 // refined model is written to OUT.MOD only when asked, completely or not at all.
 
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -19,6 +20,7 @@
 #include "reporting/fit_report.h"
 #include "reporting/model_source.h"
 #include "reporting/output_files.h"
+#include "reporting/fit_command.h"
 
 namespace {
 
@@ -105,8 +107,8 @@ constexpr const char* Help =
     "  $ korvelan-fit BODIES.MOD --fix angle,3:H -o BODIES-FIT.MOD\n"
     "  $ korvelan-fit line7.mod --json > line7.json\n";
 
-int usageError(const std::string& message) {
-    std::cerr << Program << ": " << message << " (see " << Program << " --help)\n";
+int usageError(std::ostream& err, const std::string& message) {
+    err << Program << ": " << message << " (see " << Program << " --help)\n";
     return 2;
 }
 
@@ -186,38 +188,38 @@ fs::path resolved(const std::string& name) {
     return p;
 }
 
-int run(const std::vector<std::string_view>& args) {
+int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
     Options options;
-    if (const std::optional<std::string> bad = parse(args, options)) return usageError(*bad);
+    if (const std::optional<std::string> bad = parse(args, options)) return usageError(err, *bad);
     if (options.help) {
-        std::cout << Help;
+        out << Help;
         return 0;
     }
     if (options.version) {
-        std::cout << Program << " " << KORVELAN_VERSION << "\n";
+        out << Program << " " << KORVELAN_VERSION << "\n";
         return 0;
     }
     if (options.output && resolved(*options.output) == resolved(options.model)) {
-        return usageError(*options.output + " is the model file, which is never written");
+        return usageError(err, *options.output + " is the model file, which is never written");
     }
 
     const auto records = std::make_unique<Workspace>();
     const ModelReading reading = readModel(options.model, *records);
     if (!reading.read) {
-        std::cerr << Program << ": " << reading.message << "\n";
+        err << Program << ": " << reading.message << "\n";
         return 2;
     }
     if (reading.asteriskRow > 0) {
-        std::cerr << Program << ": warning: " << options.model
-                  << ": some body values had been written as asterisks and were read as 0 "
-                     "(the first in row "
-                  << reading.asteriskRow << ")\n";
+        err << Program << ": warning: " << options.model
+            << ": some body values had been written as asterisks and were read as 0 "
+               "(the first in row "
+            << reading.asteriskRow << ")\n";
     }
 
     RefineOptions refine;
     if (const std::optional<std::string> bad =
             holdFixed(options.fixed, records->table, refine.fixed)) {
-        std::cerr << Program << ": " << *bad << "\n";
+        err << Program << ": " << *bad << "\n";
         return 2;
     }
     // The model as read is what Model input leaves as the bottom of the kept states: the
@@ -228,9 +230,8 @@ int run(const std::vector<std::string_view>& args) {
         refineModel(records->profile, records->table, records->curve, refine));
     const RefineResult& r = *result;
     if (!refinementRan(r)) {
-        std::cerr << Program << ": " << options.model
-                  << ": cannot refine: " << whyNotRefined(r, records->profile, records->curve)
-                  << "\n";
+        err << Program << ": " << options.model
+            << ": cannot refine: " << whyNotRefined(r, records->profile, records->curve) << "\n";
         return 1;
     }
 
@@ -241,42 +242,41 @@ int run(const std::vector<std::string_view>& args) {
         const std::vector<OutputFile> files{
             {*options.output, formatModelFile(r.table, records->profile, r.curve)}};
         if (const std::optional<OutputFailure> failure = output.stage(files)) {
-            std::cerr << Program << ": cannot write " << failure->name << ": " << failure->why
-                      << "\n";
+            err << Program << ": cannot write " << failure->name << ": " << failure->why << "\n";
             return 1;
         }
     }
 
     if (options.json) {
-        std::cout << fitJson(r);
+        out << fitJson(r);
         for (const std::string& note : refinementNotes(r)) {
-            std::cerr << Program << ": " << note << "\n";
+            err << Program << ": " << note << "\n";
         }
         for (const std::string& warning : correlationWarnings(r)) {
-            std::cerr << Program << ": " << warning << "\n";
+            err << Program << ": " << warning << "\n";
         }
     } else {
-        std::cout << fitReport(r, options.model);
+        out << fitReport(r, options.model);
         if (options.output) {
-            std::cout << "\n"
-                      << (r.changed() ? "The refined model is written to "
-                                      : "The model is written unchanged to ")
-                      << *options.output << ".\n";
+            out << "\n"
+                << (r.changed() ? "The refined model is written to "
+                                : "The model is written unchanged to ")
+                << *options.output << ".\n";
         }
     }
-    std::cout.flush();
-    if (!std::cout) {
-        std::cerr << Program << ": cannot write the standard output\n";
+    out.flush();
+    if (!out) {
+        err << Program << ": cannot write the standard output\n";
         return 1;
     }
     if (options.output) {
         if (const std::optional<OutputFailure> failure = output.commit()) {
-            std::cerr << Program << ": cannot write " << failure->name << ": " << failure->why
+            err << Program << ": cannot write " << failure->name << ": " << failure->why
                       << "\n";
             return 1;
         }
         if (const int row = firstRowWithTooWideField(r.table); row > 0) {
-            std::cerr << Program << ": warning: " << *options.output
+            err << Program << ": warning: " << *options.output
                       << ": some body values too wide for their columns were written as "
                          "asterisks (the first in row "
                       << row << ")\n";
@@ -287,12 +287,13 @@ int run(const std::vector<std::string_view>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int korvelan::fitCommand(std::span<const std::string_view> args, std::ostream& out,
+                         std::ostream& err) {
     try {
-        return run(std::vector<std::string_view>(argv + 1, argv + argc));
+        return run(std::vector<std::string_view>(args.begin(), args.end()), out, err);
     } catch (const std::exception& e) {
         // Memory ran out: nothing has been written.
-        std::cerr << Program << ": " << e.what() << "\n";
+        err << Program << ": " << e.what() << "\n";
         return 1;
     }
 }
