@@ -62,28 +62,106 @@ std::optional<double> CurveLookup::valueAt(double x) const {
     return std::nullopt;
 }
 
-Misfit computeMisfit(const ProfileData& profile, const ModelCurve& curve) {
+std::optional<BodyModel> modelOfRow(const BodyRow& row) {
+    const std::string_view name = row.bodyName.trimmed();
+    for (const BodyModel m : {BodyModel::Sphere, BodyModel::Cylinder, BodyModel::Sheet}) {
+        if (name == bodyName(m)) return m;
+    }
+    return std::nullopt;
+}
+
+BodyFormula formulaOfRow(BodyModel model, const BodyRow& row, float lowerDepth) {
+    switch (model) {
+        case BodyModel::Sphere:
+            return sphereFormula(row.moment, row.depth, row.polAngle);
+        case BodyModel::Cylinder:
+            return cylinderFormula(row.moment, row.depth, row.polAngle);
+        case BodyModel::Sheet:
+            break;
+    }
+    return sheetFormula(row.moment, row.depth, lowerDepth, row.polAngle);
+}
+
+PointModel::PointModel(const ModelTable& table, const ModelCurve& curve)
+    : hasCurve_(curve.sampleCount > 0), lookup_(curve) {
+    rows_ = static_cast<std::size_t>(table.bodyCount());
+    fromRows_ = rows_ > 0;
+    for (std::size_t i = 0; i < rows_ && fromRows_; ++i) {
+        const BodyRow& row = table.rows[i];
+        const std::optional<BodyModel> model = modelOfRow(row);
+        if (!model || (*model == BodyModel::Sheet && !table.lowerDepthKnown[i])) {
+            fromRows_ = false;
+            break;
+        }
+        formulas_[i] = formulaOfRow(*model, row, table.lowerDepth[i]);
+        origins_[i] = widen(row.originX);
+    }
+}
+
+std::optional<double> PointModel::valueAt(double x) const {
+    if (!hasCurve_) return std::nullopt;
+    if (!fromRows_) return lookup_.valueAt(x);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < rows_; ++i) {
+        const double value = formulas_[i].valueAt(x - origins_[i]);
+        if (std::isfinite(value)) sum += value;
+    }
+    // Finite values of single-precision parameters sum to a finite total; should one not,
+    // the point has no value rather than an infinite residual.
+    if (!std::isfinite(sum)) return std::nullopt;
+    return sum;
+}
+
+Misfit computeMisfit(const ProfileData& profile, const ModelTable& table, const ModelCurve& curve,
+                     const PointMask& mask) {
     Misfit m;
     const std::size_t points = usableCount(profile.pointCount, MaxPoints);
     if (points == 0) return m;
-    const CurveLookup lookup(curve);
-    double sum = 0.0;
+    const PointModel model(table, curve);
     float vMax = profile.v[0], vMin = profile.v[0];
     for (std::size_t i = 0; i < points; ++i) {
         vMax = std::max(vMax, profile.v[i]);
         vMin = std::min(vMin, profile.v[i]);
-        const std::optional<double> model = lookup.valueAt(widen(profile.x[i]));
-        if (!model) continue;
-        const double r = static_cast<double>(profile.v[i]) - *model;
-        sum += r * r;
+        if (mask.masked(i)) continue;
+        const std::optional<double> value = model.valueAt(widen(profile.x[i]));
+        if (!value) continue;
+        const double r = widen(profile.v[i]) - *value;
+        m.sumSquares += r * r;
         m.maxAbs = std::max(m.maxAbs, std::fabs(r));
         ++m.count;
     }
     if (m.count == 0) return m;
-    m.rms = std::sqrt(sum / m.count);
-    const double range = static_cast<double>(vMax) - static_cast<double>(vMin);
+    m.rms = std::sqrt(m.sumSquares / m.count);
+    const double range = widen(vMax) - widen(vMin);
     if (range > 0.0) m.nrmsPercent = 100.0 * m.rms / range;
     return m;
+}
+
+std::vector<PointFit> fitAtPoints(const ProfileData& profile, const ModelTable& table,
+                                  const ModelCurve& curve, const PointMask& mask) {
+    const std::size_t points = usableCount(profile.pointCount, MaxPoints);
+    const PointModel model(table, curve);
+    std::vector<PointFit> fits(points);
+    for (std::size_t i = 0; i < points; ++i) {
+        PointFit& f = fits[i];
+        f.masked = mask.masked(i);
+        f.model = model.valueAt(widen(profile.x[i]));
+        if (f.model) f.residual = widen(profile.v[i]) - *f.model;
+    }
+    return fits;
+}
+
+FitPoints pointsThatCount(const ProfileData& profile, const PointMask& mask) {
+    FitPoints p;
+    const std::size_t points = usableCount(profile.pointCount, MaxPoints);
+    p.x.reserve(points);
+    p.v.reserve(points);
+    for (std::size_t i = 0; i < points; ++i) {
+        if (mask.masked(i)) continue;
+        p.x.push_back(widen(profile.x[i]));
+        p.v.push_back(widen(profile.v[i]));
+    }
+    return p;
 }
 
 }  // namespace korvelan

@@ -265,7 +265,7 @@ int run(const std::vector<std::string_view>& args) {
         std::string content;
         switch (p.kind) {
             case Kind::Stations:
-                content = stationsCsv(records->profile, records->curve);
+                content = stationsCsv(records->profile, records->table, records->curve);
                 break;
             case Kind::Curve:
                 content = curveCsv(records->curve);
