@@ -70,11 +70,20 @@ class PointModel {
     // curve stands in, everywhere without a curve). A row's value that is not finite (at a
     // formula's singular point) adds nothing, as in the run's sampling.
     std::optional<double> valueAt(double x) const;
+    // The values at every x at once (as valueAt, NaN where there is none), row by row over
+    // the points, which is how the misfit of a long profile is quick.
+    void valuesAt(std::span<const double> x, std::span<double> values) const;
 
   private:
-    std::array<BodyFormula, MaxBodies> formulas_{};
-    std::array<double, MaxBodies> origins_{};
-    std::size_t rows_ = 0;
+    // A row's formula with its single-precision derived values widened once.
+    struct Row {
+        BodyModel model = BodyModel::Sphere;
+        double origin = 0.0, factor = 0.0, depth = 0.0, cosine = 0.0, sine = 0.0;
+        double lower = 0.0, offset = 0.0;
+    };
+    static double rowValue(const Row& row, double d);
+    std::array<Row, MaxBodies> rows_{};
+    std::size_t count_ = 0;
     bool fromRows_ = false;
     bool hasCurve_ = false;
     CurveLookup lookup_;

@@ -77,20 +77,22 @@ TEST(Misfit, TheRowsAtEachPointsOwnXWhateverTheCurve) {
     ASSERT_EQ(fits.size(), 5u);
     for (std::size_t i = 0; i < 5; ++i) {
         const double x = static_cast<double>(p.x[i]);
+        // The formulas at a real distance (the sphere's power formed otherwise: to a few
+        // units in the last place).
         const double model = sphere.valueAt(x - static_cast<double>(50.4f)) +
                              sheet.valueAt(x - static_cast<double>(20.25f));
         ASSERT_TRUE(fits[i].model.has_value()) << i;
-        EXPECT_EQ(*fits[i].model, model) << i;
+        EXPECT_NEAR(*fits[i].model, model, 1e-13 * (1.0 + std::fabs(model))) << i;
+        EXPECT_EQ(fits[i].residual, static_cast<double>(p.v[i]) - *fits[i].model);
         const double r = static_cast<double>(p.v[i]) - model;
-        EXPECT_EQ(fits[i].residual, r);
         sum += r * r;
         largest = std::max(largest, std::fabs(r));
     }
     const Misfit m = computeMisfit(p, t, c);
     EXPECT_EQ(m.count, 5);
-    EXPECT_EQ(m.sumSquares, sum);
-    EXPECT_EQ(m.rms, std::sqrt(sum / 5));
-    EXPECT_EQ(m.maxAbs, largest);
+    EXPECT_DOUBLE_EQ(m.sumSquares, sum);
+    EXPECT_EQ(m.rms, std::sqrt(m.sumSquares / 5));
+    EXPECT_DOUBLE_EQ(m.maxAbs, largest);
     ModelCurve other = curveOf({{-100, 7}, {200, -7}});
     EXPECT_EQ(computeMisfit(p, t, other).rms, m.rms);
 
@@ -155,8 +157,8 @@ TEST(Misfit, AValueThatIsNotFiniteAddsNothing) {
     const Misfit m = computeMisfit(p, t, curveOf({{0, 0}}));
     EXPECT_EQ(m.count, 3);
     EXPECT_TRUE(std::isfinite(m.rms));
-    EXPECT_EQ(*fitAtPoints(p, t, curveOf({{0, 0}}))[1].model,
-              cylinderFormula(10, 1, 0).valueAt(2.0));
+    EXPECT_DOUBLE_EQ(*fitAtPoints(p, t, curveOf({{0, 0}}))[1].model,
+                     cylinderFormula(10, 1, 0).valueAt(2.0));
 }
 
 }  // namespace
