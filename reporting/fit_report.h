@@ -30,8 +30,8 @@ std::optional<std::string> parseFixList(std::string_view list, std::vector<FixEn
 std::optional<std::string> holdFixed(const std::vector<FixEntry>& entries, const ModelTable& table,
                                      FixedParameters& fixed);
 
-// True when the refinement ran (it refined, reached its step limit, or found the start
-// already best); otherwise it could not refine, and whyNotRefined says why.
+// True when the refinement ran (it refined, reached its step limit, or no result lowered the
+// RMS); otherwise it could not refine, and whyNotRefined says why.
 bool refinementRan(const RefineResult& r);
 // One line, for a refinement that could not run: "the model holds no body".
 std::string whyNotRefined(const RefineResult& r, const ProfileData& profile,
