@@ -103,8 +103,8 @@ struct RefineOptions {
 
 enum class RefineOutcome {
     Refined,              // taken: the RMS is lower
-    StepLimitReached,     // taken: the solver reached its step limit; its latest step that
-                          // lowered the RMS
+    StepLimitReached,     // taken: the solver reached its step limit; the best of its steps
+                          // that lowered the RMS
     NoBodies,             // the table has no body
     NoCurve,              // no model curve, or no point of the profile lies on it
     UnknownModel,         // row problemRow is not a sphere, cylinder or sheet

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bodies/single_precision.h"
+
 namespace korvelan::reporting {
 
 namespace {
@@ -107,7 +109,7 @@ std::string heldBounds(const RefineResult& r, const ProfileData& profile) {
     if (p == FitParameter::LowerDepth) {
         return "H within [h + " + shortReal(height.low) + ", h + " + shortReal(height.high) + "]";
     }
-    const double angle = rowParameter(r.table, r.problemRow, FitParameter::Angle);
+    const double angle = widen(rowParameter(r.table, r.problemRow, FitParameter::Angle));
     return std::string(fitParameterName(p)) + " within " +
            interval(parameterBounds(p, reach, angle));
 }
