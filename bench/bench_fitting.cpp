@@ -20,7 +20,7 @@ void BM_Misfit(benchmark::State& state) {
     testing::sampleModel(w, "LONG.DAT", 0.0f);
     Misfit m;
     for (auto _ : state) {
-        m = computeMisfit(w.profile, w.curve);
+        m = computeMisfit(w.profile, w.table, w.curve);
         benchmark::DoNotOptimize(m);
     }
     if (m.count != 1500) state.SkipWithError("not every point counted");

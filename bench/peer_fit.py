@@ -3,12 +3,13 @@
 
 It is the peer that tools/bench.sh times `korvelan-fit MODEL.MOD` against: read the model
 file (bodies, profile, curve, #H lines), refine every body's x0, M, h, angle and a sheet's H
-together by least squares (scipy.optimize.least_squares, Levenberg-Marquardt, the depths as
-logarithms so that they stay positive) at the profile's points within the curve, compute the
-curve again on the 1-metre grid and take the result when its RMS is lower (as solved, or with
-the origins on whole metres), then print the table with standard errors and correlation
-warnings; with OUT.MOD, as korvelan-fit's -o, write the refined model too. Every sheet's H
-must be in the file (its #H line): the peer does not estimate one.
+together by least squares at every point of the profile, each body at the point's own x,
+within the same bounds (scipy.optimize.least_squares with bounds, its trust-region method;
+the depth and a sheet's height H - h as logarithms), round the result to what the model file
+holds (2 decimals, H to 7 digits) and take it when its RMS is lower, compute the curve again
+on the 1-metre grid, then print the table with standard errors at the rounded values and
+correlation warnings; with OUT.MOD, as korvelan-fit's -o, write the refined model too. Every
+sheet's H must be in the file (its #H line): the peer does not estimate one.
 
     python3 bench/peer_fit.py FIT.MOD [OUT.MOD]
 """
@@ -92,14 +93,17 @@ def recomputed_curve(bodies, start, end):
     return np.column_stack([grid, total[:count]])
 
 
-def rms_of(profile, curve):
-    x, v = profile[:, 0], profile[:, 1]
-    inside = (x >= curve[0, 0]) & (x <= curve[-1, 0])
-    r = v[inside] - np.interp(x[inside], curve[:, 0], curve[:, 1])
-    return np.sqrt(np.mean(r * r)), int(inside.sum())
+def model_at(bodies, x):
+    total = np.zeros_like(x)
+    for b in bodies:
+        with np.errstate(divide="ignore", invalid="ignore"):
+            v = body_value(b, x - b["x0"])
+        total += np.where(np.isfinite(v), v, 0)
+    return total
 
 
 NAMES = ["x0", "M", "h", "H", "angle"]
+LOWEST, HIGHEST = -99999.99, 999999.9  # what a 9-column field of 2 decimals holds
 
 
 def slots(bodies):
@@ -107,10 +111,60 @@ def slots(bodies):
             if name != "H" or b["model"] == "SHEET"]
 
 
+def bounds_of(bodies, layout, length, x_min, x_max):
+    # The solver's vector: x0, M and the angle as they are, h and the height H - h as
+    # logarithms.
+    low, high = [], []
+    for k, name in layout:
+        if name == "x0":
+            lo, hi = max(x_min - length, LOWEST), min(x_max + length, HIGHEST)
+        elif name == "M":
+            lo, hi = LOWEST, HIGHEST
+        elif name == "h":
+            lo, hi = np.log(max(1e-4 * length, 0.01)), np.log(min(10 * length, HIGHEST))
+        elif name == "H":
+            lo, hi = np.log(1e-4 * length), np.log(20 * length)
+        else:
+            start = bodies[k]["angle"]
+            lo, hi = max(start - 360, LOWEST), min(start + 360, HIGHEST)
+        low.append(lo)
+        high.append(hi)
+    return np.array(low), np.array(high)
+
+
 def bodies_at(bodies, layout, u):
     out = [dict(b) for b in bodies]
     for (k, name), value in zip(layout, u):
-        out[k][name] = np.exp(value) if name in ("h", "H") else value
+        out[k][name] = np.exp(value) if name == "h" else value
+    for (k, name), value in zip(layout, u):
+        if name == "H":
+            out[k]["H"] = out[k]["h"] + np.exp(value)
+    return out
+
+
+def vector_of(bodies, layout, low, high):
+    u = []
+    for k, name in layout:
+        b = bodies[k]
+        if name == "h":
+            u.append(np.log(max(b["h"], 1e-30)))
+        elif name == "H":
+            u.append(np.log(max(b["H"] - b["h"], 1e-30)))
+        else:
+            u.append(b[name])
+    return np.clip(np.array(u), low + 1e-9 * (high - low), high - 1e-9 * (high - low))
+
+
+def as_file_holds(bodies):
+    # The columns to 2 decimals and H to 7 significant digits, as single-precision reals.
+    out = []
+    for b in bodies:
+        r = dict(b)
+        for name in ("x0", "M", "h", "angle"):
+            r[name] = float(np.float32(float("%.2f" % r[name])))
+        if r["H"] is not None:
+            r["H"] = float(np.float32(float("%.6e" % r["H"])))
+        out.append(r)
     return out
 
 
@@ -143,50 +197,50 @@ def write_model(path, bodies, profile, curve):
 def main(model_path, out_path=None):
     bodies, profile, curve = read_model(model_path)
     start, end = profile[0, 0], profile[-1, 0]
-    x, v = profile[:, 0], profile[:, 1]
-    inside = (x >= curve[0, 0]) & (x <= curve[-1, 0])
-    xs, vs = x[inside], v[inside]
+    xs, vs = profile[:, 0], profile[:, 1]
+    length = xs.max() - xs.min() or 1.0
     layout = slots(bodies)
-    u0 = np.array([np.log(bodies[k][n]) if n in ("h", "H") else bodies[k][n]
-                   for k, n in layout])
+    low, high = bounds_of(bodies, layout, length, xs.min(), xs.max())
+    u0 = vector_of(bodies, layout, low, high)
 
     def residuals(u):
-        model = np.zeros_like(xs)
-        for b in bodies_at(bodies, layout, u):
-            model += body_value(b, xs - b["x0"])
-        return model - vs
+        return model_at(bodies_at(bodies, layout, u), xs) - vs
 
-    result = least_squares(residuals, u0, method="lm")
-    refined = bodies_at(bodies, layout, result.x)
-    for b in refined:
-        for name in NAMES:
-            if b[name] is not None and name != "model":
-                b[name] = float(np.float32(b[name]))
-    # Taken when the curve computed again fits better, as solved or with the origins on the
-    # whole metres where the grid shows the bodies.
-    rms_before, _ = rms_of(profile, curve)
-    snapped = [dict(b, x0=float(round(b["x0"]))) for b in refined]
-    tried = []
-    for candidate in (refined, snapped):
-        new_curve = recomputed_curve(candidate, start, end)
-        tried.append((rms_of(profile, new_curve)[0], candidate, new_curve))
-    rms_after, refined, new_curve = min(tried, key=lambda t: t[0])
-    n = rms_of(profile, new_curve)[1]
-    if not rms_after < rms_before:
+    def rms(candidate):
+        r = vs - model_at(candidate, xs)
+        return np.sqrt(np.mean(r * r))
+
+    result = least_squares(residuals, u0, bounds=(low, high), method="trf")
+    refined = as_file_holds(bodies_at(bodies, layout, result.x))
+    rms_before, rms_after = rms(bodies), rms(refined)
+    if rms_after < rms_before:
+        new_curve = recomputed_curve(refined, start, end)
+    else:
         refined, new_curve, rms_after = bodies, curve, rms_before
 
-    # Standard errors from the Jacobian at the solution, by the depths themselves.
-    jac = result.jac.copy()
-    for column, (k, name) in enumerate(layout):
-        if name in ("h", "H"):
-            jac[:, column] /= refined[k][name]
+    # Standard errors from the Jacobian at the rounded values, by the parameters themselves
+    # (central differences).
+    def natural_residuals(values):
+        out = [dict(b) for b in refined]
+        for (k, name), value in zip(layout, values):
+            out[k][name] = value
+        return model_at(out, xs) - vs
+
+    at = np.array([refined[k][name] for k, name in layout])
+    jac = np.empty((len(xs), len(layout)))
+    for column in range(len(layout)):
+        step = 1e-6 * max(1.0, abs(at[column]))
+        up, down = at.copy(), at.copy()
+        up[column] += step
+        down[column] -= step
+        jac[:, column] = (natural_residuals(up) - natural_residuals(down)) / (2 * step)
     dof = len(xs) - len(layout)
-    sigma2 = np.sum(residuals(result.x) ** 2) / dof
+    sigma2 = np.sum(natural_residuals(at) ** 2) / dof
     covariance = sigma2 * np.linalg.pinv(jac.T @ jac)
     sd = np.sqrt(np.diag(covariance))
     correlation = covariance / np.outer(sd, sd)
 
-    print("%s: %d evaluations, N = %d points" % (model_path, result.nfev, n))
+    print("%s: %d evaluations, N = %d points" % (model_path, result.nfev, len(xs)))
     print("RMS %.4g mV before, %.4g mV after" % (rms_before, rms_after))
     print()
     print("%3s  %-8s  %-9s  %12s  %12s  %s" % ("row", "body", "parameter", "start", "refined",

@@ -11,10 +11,6 @@ namespace {
 // d(theta) / d(angle): the program's degrees to radians with 3.14 for pi.
 constexpr double RadiansPerDegree = ModelPi / 180.0;
 
-bool isDepth(FitParameter p) {
-    return p == FitParameter::Depth || p == FitParameter::LowerDepth;
-}
-
 }  // namespace
 
 FitBodyAngle::FitBodyAngle(const FitBody& body) {
@@ -93,27 +89,30 @@ FitProblem::FitProblem(std::vector<FitBody> bodies, std::vector<double> x, std::
     }
 }
 
-std::vector<double> FitProblem::start() const {
-    std::vector<double> u;
-    u.reserve(slots_.size());
-    for (const Slot& slot : slots_) {
-        const double value = bodies_[slot.body][slot.parameter];
-        u.push_back(isDepth(slot.parameter) ? std::log(value) : value);
+std::optional<std::size_t> FitProblem::slotOf(std::size_t body, FitParameter p) const {
+    for (std::size_t k = 0; k < slots_.size(); ++k) {
+        if (slots_[k].body == body && slots_[k].parameter == p) return k;
     }
-    return u;
+    return std::nullopt;
 }
 
-std::vector<FitBody> FitProblem::bodiesAt(std::span<const double> u) const {
+std::vector<double> FitProblem::start() const {
+    std::vector<double> values;
+    values.reserve(slots_.size());
+    for (const Slot& slot : slots_) values.push_back(bodies_[slot.body][slot.parameter]);
+    return values;
+}
+
+std::vector<FitBody> FitProblem::bodiesAt(std::span<const double> values) const {
     std::vector<FitBody> bodies = bodies_;
     for (std::size_t k = 0; k < slots_.size(); ++k) {
-        const Slot& slot = slots_[k];
-        bodies[slot.body][slot.parameter] = isDepth(slot.parameter) ? std::exp(u[k]) : u[k];
+        bodies[slots_[k].body][slots_[k].parameter] = values[k];
     }
     return bodies;
 }
 
-void FitProblem::residuals(std::span<const double> u, std::span<double> r) const {
-    const std::vector<FitBody> bodies = bodiesAt(u);
+void FitProblem::residuals(std::span<const double> values, std::span<double> r) const {
+    const std::vector<FitBody> bodies = bodiesAt(values);
     for (std::size_t i = 0; i < x_.size(); ++i) r[i] = -v_[i];
     for (const FitBody& b : bodies) {
         const FitBodyAngle angle(b);
@@ -122,9 +121,8 @@ void FitProblem::residuals(std::span<const double> u, std::span<double> r) const
     }
 }
 
-void FitProblem::jacobian(std::span<const double> u, std::span<double> jacobian,
-                          bool natural) const {
-    const std::vector<FitBody> bodies = bodiesAt(u);
+void FitProblem::jacobian(std::span<const double> values, std::span<double> jacobian) const {
+    const std::vector<FitBody> bodies = bodiesAt(values);
     // The columns of each body, one run of slots after another.
     std::vector<std::size_t> firstSlot(bodies.size() + 1, slots_.size());
     for (std::size_t k = slots_.size(); k-- > 0;) firstSlot[slots_[k].body] = k;
@@ -140,11 +138,7 @@ void FitProblem::jacobian(std::span<const double> u, std::span<double> jacobian,
         for (std::size_t i = 0; i < n; ++i) {
             fitBodyValue(body, angle, x_[i] - body[FitParameter::OriginX], &gradient);
             for (std::size_t k = firstSlot[b]; k < firstSlot[b + 1]; ++k) {
-                const FitParameter p = slots_[k].parameter;
-                double value = gradient[static_cast<std::size_t>(p)];
-                // By the logarithm: d/du = depth * d/d(depth).
-                if (isDepth(p) && !natural) value *= body[p];
-                jacobian[k * n + i] = value;
+                jacobian[k * n + i] = gradient[static_cast<std::size_t>(slots_[k].parameter)];
             }
         }
     }

@@ -1,17 +1,18 @@
 #pragma once
-// The least-squares problem of a refinement: the bodies' parameters against the profile's
-// points, each body's value computed at the point's own x (a real distance from its origin)
-// by the body formulas, with the derivatives worked out by hand beside the residuals.
+// The least-squares problem of a refinement: the bodies' parameters against the points that
+// count, each body's value computed at the point's own x (a real distance from its origin)
+// by the body formulas, with the derivatives worked out by hand beside the values. This is
+// the one place where the model at a point and its derivatives are formed for a solver.
 //
-// The solver works on a vector u of the free parameters, body by body in the order x0, M,
-// h, H (sheets only), angle: x0, M and the angle as they are, the depths h and H as their
-// natural logarithms, so that every u stands for positive depths. Within the solver the
-// angle's sine, cosine and tangent are formed in double precision, which keeps the problem
-// smooth; the curve that decides whether a result is taken is computed the program's way
-// (refine.h).
+// The problem works on the natural values of the free parameters, body by body in the
+// order x0, M, h, H (sheets only), angle; the solver's own vector, which keeps every value
+// within its bounds, is formed from them (bounds.h). Within the problem the angle's sine,
+// cosine and tangent are formed in double precision, which keeps it smooth; the misfit that
+// decides whether a result is taken is computed the program's way (misfit.h).
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -57,20 +58,23 @@ class FitProblem {
 
     std::size_t inputs() const { return slots_.size(); }  // P, the free parameters
     std::size_t values() const { return x_.size(); }      // N, the points
+    const std::vector<FitBody>& bodies() const { return bodies_; }
 
-    // The bodies' present values as the solver's vector, and the bodies a vector stands for.
-    std::vector<double> start() const;
-    std::vector<FitBody> bodiesAt(std::span<const double> u) const;
-    // The body and parameter of entry k of the vector.
+    // The body and parameter of entry k of the free parameters, and the entry of a body's
+    // parameter (nothing when it is held or the body has no such parameter).
     std::size_t bodyOf(std::size_t k) const { return slots_[k].body; }
     FitParameter parameterOf(std::size_t k) const { return slots_[k].parameter; }
+    std::optional<std::size_t> slotOf(std::size_t body, FitParameter p) const;
 
-    // r_i = model(x_i) - V_i for the vector u (inputs() values, values() residuals).
-    void residuals(std::span<const double> u, std::span<double> r) const;
-    // dr_i / du_k, column by column (column k at jacobian[k * values()]): by the logarithm of
-    // a depth, or with `natural` by the depth itself, as the standard errors need.
-    void jacobian(std::span<const double> u, std::span<double> jacobian,
-                  bool natural = false) const;
+    // The bodies' present values of the free parameters, and the bodies with the free
+    // parameters at `values` (inputs() of them).
+    std::vector<double> start() const;
+    std::vector<FitBody> bodiesAt(std::span<const double> values) const;
+
+    // r_i = model(x_i) - V_i with the free parameters at `values` (values() residuals).
+    void residuals(std::span<const double> values, std::span<double> r) const;
+    // dr_i / dvalue_k, column by column (column k at jacobian[k * values()]).
+    void jacobian(std::span<const double> values, std::span<double> jacobian) const;
 
   private:
     struct Slot {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 
 #include "bodies/single_precision.h"
@@ -9,6 +10,8 @@
 namespace korvelan {
 
 namespace {
+
+constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
 
 std::size_t usableCount(std::int32_t count, std::size_t capacity) {
     return static_cast<std::size_t>(
@@ -62,28 +65,159 @@ std::optional<double> CurveLookup::valueAt(double x) const {
     return std::nullopt;
 }
 
-Misfit computeMisfit(const ProfileData& profile, const ModelCurve& curve) {
-    Misfit m;
+std::optional<BodyModel> modelOfRow(const BodyRow& row) {
+    const std::string_view name = row.bodyName.trimmed();
+    for (const BodyModel m : {BodyModel::Sphere, BodyModel::Cylinder, BodyModel::Sheet}) {
+        if (name == bodyName(m)) return m;
+    }
+    return std::nullopt;
+}
+
+BodyFormula formulaOfRow(BodyModel model, const BodyRow& row, float lowerDepth) {
+    switch (model) {
+        case BodyModel::Sphere:
+            return sphereFormula(row.moment, row.depth, row.polAngle);
+        case BodyModel::Cylinder:
+            return cylinderFormula(row.moment, row.depth, row.polAngle);
+        case BodyModel::Sheet:
+            break;
+    }
+    return sheetFormula(row.moment, row.depth, lowerDepth, row.polAngle);
+}
+
+PointModel::PointModel(const ModelTable& table, const ModelCurve& curve)
+    : hasCurve_(curve.sampleCount > 0), lookup_(curve) {
+    count_ = static_cast<std::size_t>(table.bodyCount());
+    fromRows_ = count_ > 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+        const BodyRow& row = table.rows[i];
+        const std::optional<BodyModel> model = modelOfRow(row);
+        if (!model || (*model == BodyModel::Sheet && !table.lowerDepthKnown[i])) {
+            fromRows_ = false;
+            break;
+        }
+        const BodyFormula f = formulaOfRow(*model, row, table.lowerDepth[i]);
+        Row& r = rows_[i];
+        r.model = *model;
+        r.origin = widen(row.originX);
+        r.factor = widen(*model == BodyModel::Sphere ? f.scaledMoment : f.moment);
+        r.depth = widen(f.depth);
+        r.cosine = widen(f.cosTheta);
+        r.sine = widen(f.sinTheta);
+        r.lower = widen(f.lowerDepth);
+        r.offset = widen(f.edgeOffset);
+    }
+}
+
+// The formulas at a real distance d from the single-precision derived values, as the
+// program forms them on the grid: the sphere's (d^2 + h^2)^1.5 as q sqrt(q).
+double PointModel::rowValue(const Row& r, double d) {
+    const double q = d * d + r.depth * r.depth;
+    switch (r.model) {
+        case BodyModel::Sphere:
+            return (d * r.cosine - r.depth * r.sine) * r.factor / (q * std::sqrt(q));
+        case BodyModel::Cylinder:
+            return (d * r.cosine - r.depth * r.sine) * r.factor / q;
+        case BodyModel::Sheet:
+            break;
+    }
+    const double t = d - r.offset;
+    return std::log(q / (t * t + r.lower * r.lower)) * r.factor;
+}
+
+std::optional<double> PointModel::valueAt(double x) const {
+    double value = 0.0;
+    valuesAt({&x, 1}, {&value, 1});
+    if (std::isnan(value)) return std::nullopt;
+    return value;
+}
+
+void PointModel::valuesAt(std::span<const double> x, std::span<double> values) const {
+    const std::size_t n = x.size();
+    if (!hasCurve_ || !fromRows_) {
+        for (std::size_t i = 0; i < n; ++i) {
+            values[i] = hasCurve_ ? lookup_.valueAt(x[i]).value_or(Nan) : Nan;
+        }
+        return;
+    }
+    std::fill_n(values.begin(), n, 0.0);
+    for (std::size_t k = 0; k < count_; ++k) {
+        const Row& r = rows_[k];
+        for (std::size_t i = 0; i < n; ++i) {
+            const double v = rowValue(r, x[i] - r.origin);
+            if (std::isfinite(v)) values[i] += v;
+        }
+    }
+    // Finite values of single-precision parameters sum to a finite total; should one not,
+    // the point has no value rather than an infinite residual.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(values[i])) values[i] = Nan;
+    }
+}
+
+namespace {
+
+// The profile's points 1..pointCount against the model, point by point: its x, V, the
+// model's value (NaN where none) and whether it is masked.
+template <class Visit>
+void eachPoint(const ProfileData& profile, const ModelTable& table, const ModelCurve& curve,
+               const PointMask& mask, Visit visit) {
     const std::size_t points = usableCount(profile.pointCount, MaxPoints);
-    if (points == 0) return m;
-    const CurveLookup lookup(curve);
-    double sum = 0.0;
-    float vMax = profile.v[0], vMin = profile.v[0];
+    std::array<double, MaxPoints> x{}, model{};
+    for (std::size_t i = 0; i < points; ++i) x[i] = widen(profile.x[i]);
+    PointModel(table, curve).valuesAt({x.data(), points}, {model.data(), points});
     for (std::size_t i = 0; i < points; ++i) {
+        visit(i, widen(profile.v[i]), model[i], mask.masked(i));
+    }
+}
+
+}  // namespace
+
+Misfit computeMisfit(const ProfileData& profile, const ModelTable& table, const ModelCurve& curve,
+                     const PointMask& mask) {
+    Misfit m;
+    if (profile.pointCount <= 0) return m;
+    float vMax = profile.v[0], vMin = profile.v[0];
+    eachPoint(profile, table, curve, mask, [&](std::size_t i, double v, double model, bool masked) {
         vMax = std::max(vMax, profile.v[i]);
         vMin = std::min(vMin, profile.v[i]);
-        const std::optional<double> model = lookup.valueAt(widen(profile.x[i]));
-        if (!model) continue;
-        const double r = static_cast<double>(profile.v[i]) - *model;
-        sum += r * r;
+        if (masked || std::isnan(model)) return;
+        const double r = v - model;
+        m.sumSquares += r * r;
         m.maxAbs = std::max(m.maxAbs, std::fabs(r));
         ++m.count;
-    }
+    });
     if (m.count == 0) return m;
-    m.rms = std::sqrt(sum / m.count);
-    const double range = static_cast<double>(vMax) - static_cast<double>(vMin);
+    m.rms = std::sqrt(m.sumSquares / m.count);
+    const double range = widen(vMax) - widen(vMin);
     if (range > 0.0) m.nrmsPercent = 100.0 * m.rms / range;
     return m;
+}
+
+std::vector<PointFit> fitAtPoints(const ProfileData& profile, const ModelTable& table,
+                                  const ModelCurve& curve, const PointMask& mask) {
+    std::vector<PointFit> fits(usableCount(profile.pointCount, MaxPoints));
+    eachPoint(profile, table, curve, mask, [&](std::size_t i, double v, double model, bool masked) {
+        PointFit& f = fits[i];
+        f.masked = masked;
+        if (std::isnan(model)) return;
+        f.model = model;
+        f.residual = v - model;
+    });
+    return fits;
+}
+
+FitPoints pointsThatCount(const ProfileData& profile, const PointMask& mask) {
+    FitPoints p;
+    const std::size_t points = usableCount(profile.pointCount, MaxPoints);
+    p.x.reserve(points);
+    p.v.reserve(points);
+    for (std::size_t i = 0; i < points; ++i) {
+        if (mask.masked(i)) continue;
+        p.x.push_back(widen(profile.x[i]));
+        p.v.push_back(widen(profile.v[i]));
+    }
+    return p;
 }
 
 }  // namespace korvelan

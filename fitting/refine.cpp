@@ -9,6 +9,7 @@
 
 #include "bodies/single_precision.h"
 #include "bodies/superposition.h"
+#include "fitting/file_values.h"
 #include "raster/pixel.h"
 
 namespace korvelan {
@@ -38,26 +39,6 @@ ProfileData spanned(const ProfileData& profile) {
     return p;
 }
 
-std::optional<BodyModel> modelOfRow(const BodyRow& row) {
-    const std::string_view name = row.bodyName.trimmed();
-    for (const BodyModel m : {BodyModel::Sphere, BodyModel::Cylinder, BodyModel::Sheet}) {
-        if (name == bodyName(m)) return m;
-    }
-    return std::nullopt;
-}
-
-BodyFormula formulaOfRow(BodyModel model, const BodyRow& row, float lowerDepth) {
-    switch (model) {
-        case BodyModel::Sphere:
-            return sphereFormula(row.moment, row.depth, row.polAngle);
-        case BodyModel::Cylinder:
-            return cylinderFormula(row.moment, row.depth, row.polAngle);
-        case BodyModel::Sheet:
-            break;
-    }
-    return sheetFormula(row.moment, row.depth, lowerDepth, row.polAngle);
-}
-
 // The curve of rows 1..bodyCount computed from an empty curve, each row added exactly as
 // the run adds a body. Every row must be a body model.
 ModelCurve recomputedCurve(const ProfileData& span, const ModelTable& table) {
@@ -69,30 +50,6 @@ ModelCurve recomputedCurve(const ProfileData& span, const ModelTable& table) {
         accumulateBody(curve, span, f, row.originX);
     }
     return curve;
-}
-
-// Where the grid shows a body whose origin is x0: the x of its distance 0, the whole metre
-// trunc(startX) - trunc(startX - x0).
-std::int64_t gridOrigin(const ProfileData& span, float x0) {
-    return std::int64_t{truncToInt32(widen(span.startX))} -
-           truncToInt32(widen(span.startX) - widen(x0));
-}
-
-// The origin nearest to x0 that the grid shows at the whole metre nearest to x0; nothing
-// when there is none (far from the profile, or beyond the reals' whole metres).
-std::optional<float> snappedOrigin(const ProfileData& span, float x0) {
-    if (!(std::fabs(x0) < 1.0e7f) || !(std::fabs(span.startX) < 1.0e7f)) return std::nullopt;
-    const double nearest = std::round(widen(x0));
-    const auto target = static_cast<std::int64_t>(nearest);
-    // trunc(startX - x0') must be trunc(startX) - target.
-    const double wanted =
-        widen(span.startX) - static_cast<double>(truncToInt32(widen(span.startX)) - target);
-    const float base = static_cast<float>(wanted);
-    for (const float candidate :
-         {base, std::nextafter(base, 1.0e30f), std::nextafter(base, -1.0e30f)}) {
-        if (gridOrigin(span, candidate) == target) return candidate;
-    }
-    return std::nullopt;
 }
 
 // A Levenberg-Marquardt functor over residual and Jacobian functions.
@@ -285,80 +242,84 @@ void fillUncertainties(RefineResult& r, const MatrixXd& j, double sigmaSquared) 
 
 // --- refinement
 
-// One result of the solver as the table would hold it, with its curve and misfit.
-struct Candidate {
-    ModelTable table;
-    ModelCurve curve;
-    Misfit misfit;
-};
+// A row's parameter as the table holds it (a sheet's H beside its row).
+template <class Table>
+auto& tableValue(Table& t, std::size_t i, FitParameter p) {
+    auto& row = t.rows[i];
+    switch (p) {
+        case FitParameter::OriginX:
+            return row.originX;
+        case FitParameter::Moment:
+            return row.moment;
+        case FitParameter::Depth:
+            return row.depth;
+        case FitParameter::LowerDepth:
+            return t.lowerDepth[i];
+        case FitParameter::Angle:
+            break;
+    }
+    return row.polAngle;
+}
 
-// The rows of `base` with the values of `bodies` (rows 1..bodies.size()), stored as
-// single-precision reals; nothing when one would not be finite or a depth not positive.
-std::optional<ModelTable> tableOf(const ModelTable& base, const std::vector<FitBody>& bodies) {
-    ModelTable t = base;
-    constexpr double largest = static_cast<double>(std::numeric_limits<float>::max());
-    const auto single = [&](double v, float& out) {
-        if (!(std::fabs(v) <= largest)) return false;
-        out = static_cast<float>(v);
-        return std::isfinite(out);
-    };
+constexpr std::array<FitParameter, 4> ColumnParameters{FitParameter::OriginX, FitParameter::Moment,
+                                                       FitParameter::Depth, FitParameter::Angle};
+
+// The rows of `start` with the free values of `bodies`, rounded to what the model file holds
+// and kept within each body's box; held values keep their bits. Nothing when a value cannot
+// be held so.
+std::optional<ModelTable> roundedTable(const ModelTable& start, const std::vector<FitBody>& bodies,
+                                       const std::vector<BodyBox>& boxes) {
+    ModelTable t = start;
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         const FitBody& b = bodies[i];
-        BodyRow& row = t.rows[i];
-        if (!single(b[FitParameter::OriginX], row.originX) ||
-            !single(b[FitParameter::Moment], row.moment) ||
-            !single(b[FitParameter::Depth], row.depth) ||
-            !single(b[FitParameter::Angle], row.polAngle)) {
-            return std::nullopt;
+        const BodyBox& box = boxes[i];
+        for (const FitParameter p : ColumnParameters) {
+            if (!b.isFree(p)) continue;
+            // Within the box's 2-decimal ends, the rounding stays within them.
+            const Interval& in = box[p];
+            const std::optional<float> value = columnValue(std::clamp(b[p], in.low, in.high));
+            if (!value) return std::nullopt;
+            tableValue(t, i, p) = *value;
         }
-        if (b.isFree(FitParameter::Depth) && !(row.depth > 0.0f)) return std::nullopt;
-        if (b.model == BodyModel::Sheet) {
-            if (!single(b[FitParameter::LowerDepth], t.lowerDepth[i])) return std::nullopt;
-            if (b.isFree(FitParameter::LowerDepth) && !(t.lowerDepth[i] > 0.0f)) {
-                return std::nullopt;
-            }
-            t.lowerDepthKnown[i] = true;
+        if (b.model != BodyModel::Sheet || !b.isFree(FitParameter::LowerDepth)) continue;
+        // H at its height above the row's h, which the line's seven digits may round just
+        // out of its interval: then the next value the line holds, inside it.
+        const Interval& room = box[FitParameter::LowerDepth];
+        const double h = widen(t.rows[i].depth);
+        const std::optional<float> rounded = lowerDepthLineValue(
+            std::clamp(b[FitParameter::LowerDepth], h + room.low, h + room.high));
+        if (!rounded) return std::nullopt;
+        float lower = *rounded;
+        for (int k = 0; k < 4 && widen(lower) - h < room.low; ++k) {
+            lower = nextLowerDepthLineValue(lower, true);
         }
+        for (int k = 0; k < 4 && widen(lower) - h > room.high; ++k) {
+            lower = nextLowerDepthLineValue(lower, false);
+        }
+        t.lowerDepth[i] = lower;
+        t.lowerDepthKnown[i] = true;
     }
     return t;
 }
 
-Candidate evaluate(const ProfileData& profile, const ProfileData& span, ModelTable table) {
-    Candidate c{std::move(table), {}, {}};
-    c.curve = recomputedCurve(span, c.table);
-    c.misfit = computeMisfit(profile, c.curve);
-    return c;
-}
-
-// The better of a solver result as it stands and with its free origins on the grid's whole
-// metres; nothing when neither can be stored or has a point on its curve.
-std::optional<Candidate> bestOf(const ProfileData& profile, const ProfileData& span,
-                                const ModelTable& base, const std::vector<FitBody>& bodies,
-                                bool& anyStored) {
-    std::optional<Candidate> best;
-    const auto consider = [&](const ModelTable& t) {
-        Candidate c = evaluate(profile, span, t);
-        if (c.misfit.count == 0) return;
-        if (!best || c.misfit.rms < best->misfit.rms) best = std::move(c);
-    };
-    const std::optional<ModelTable> raw = tableOf(base, bodies);
-    if (!raw) return std::nullopt;
-    anyStored = true;
-    consider(*raw);
-    ModelTable snapped = *raw;
-    bool moved = false;
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        if (!bodies[i].isFree(FitParameter::OriginX)) continue;
-        const std::optional<float> x = snappedOrigin(span, raw->rows[i].originX);
-        if (x && *x != raw->rows[i].originX) {
-            snapped.rows[i].originX = *x;
-            moved = true;
-        }
+// Whether row i's value of p, as the rounded table holds it, stands on a bound of its box:
+// the next value the file holds beyond it would leave the interval.
+bool onBound(const ModelTable& t, std::size_t i, FitParameter p, const BodyBox& box) {
+    if (p == FitParameter::LowerDepth) {
+        const Interval& room = box[p];
+        const double h = widen(t.rows[i].depth);
+        return widen(nextLowerDepthLineValue(t.lowerDepth[i], false)) - h < room.low ||
+               widen(nextLowerDepthLineValue(t.lowerDepth[i], true)) - h > room.high;
     }
-    if (moved) consider(snapped);
-    return best;
+    const float v = tableValue(t, i, p);
+    return columnValue(box[p].low) == v || columnValue(box[p].high) == v;
 }
 
+// One result of the solver as the table would hold it, with its misfit.
+struct Candidate {
+    ModelTable table;
+    Misfit misfit;
+};
 }  // namespace
 
 std::string_view fitParameterName(FitParameter p) {
@@ -383,6 +344,10 @@ std::optional<FitParameter> fitParameterNamed(std::string_view name) {
         if (fitParameterName(parameter) == name) return parameter;
     }
     return std::nullopt;
+}
+
+float rowParameter(const ModelTable& table, int row, FitParameter p) {
+    return tableValue(table, static_cast<std::size_t>(row - 1), p);
 }
 
 int refineStepLimit(int points, int freeParameters) {
@@ -545,26 +510,34 @@ std::optional<std::array<std::optional<float>, MaxBodies>> estimateLowerDepths(
     return estimates;
 }
 
+std::optional<std::size_t> RefineResult::firstAtBound() const {
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        if (parameters[i].atBound) return i;
+    }
+    return std::nullopt;
+}
+
 RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
                          const ModelCurve& curve, const RefineOptions& options) {
     RefineResult r;
     r.table = table;
     r.curve = curve;
-    r.before = r.after = computeMisfit(profile, curve);
-    const int n = table.bodyCount();
-    if (n == 0) {
-        r.outcome = RefineOutcome::NoBodies;
-        return r;
-    }
-    if (curve.sampleCount <= 0 || r.before.count == 0) {
-        r.outcome = RefineOutcome::NoCurve;
-        return r;
-    }
-    const auto fail = [&r](RefineOutcome outcome, int row = 0) {
+    r.before = r.after = computeMisfit(profile, table, curve, options.mask);
+    const auto fail = [&r](RefineOutcome outcome, int row = 0,
+                           FitParameter parameter = FitParameter::OriginX) {
         r.outcome = outcome;
         r.problemRow = row;
+        r.problemParameter = parameter;
         return r;
     };
+    const int n = table.bodyCount();
+    if (n == 0) return fail(RefineOutcome::NoBodies);
+    // A curve runs from the first point to the last: a profile whose x decreases has none,
+    // and neither would the result.
+    const ProfileData span = spanned(profile);
+    if (curve.sampleCount <= 0 || r.before.count == 0 || span.endX < span.startX) {
+        return fail(RefineOutcome::NoCurve);
+    }
     std::vector<BodyModel> models;
     for (int k = 1; k <= n; ++k) {
         const std::optional<BodyModel> m = modelOfRow(table.rows[static_cast<std::size_t>(k - 1)]);
@@ -588,64 +561,82 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
     std::vector<FitBody> bodies;
     for (int k = 1; k <= n; ++k) {
         const auto i = static_cast<std::size_t>(k - 1);
-        const BodyRow& row = start.rows[i];
         FitBody b;
         b.model = models[i];
-        b[FitParameter::OriginX] = widen(row.originX);
-        b[FitParameter::Moment] = widen(row.moment);
-        b[FitParameter::Depth] = widen(row.depth);
-        b[FitParameter::LowerDepth] =
-            b.model == BodyModel::Sheet ? widen(start.lowerDepth[i]) : 0.0;
-        b[FitParameter::Angle] = widen(row.polAngle);
         for (std::size_t p = 0; p < FitParameterCount; ++p) {
             const auto parameter = static_cast<FitParameter>(p);
             if (parameter == FitParameter::LowerDepth && b.model != BodyModel::Sheet) continue;
+            b.value[p] = widen(tableValue(start, i, parameter));
             b.free[p] = !options.fixed.isHeld(k, parameter);
             ParameterResult pr;
             pr.row = k;
             pr.parameter = parameter;
             pr.held = !b.free[p];
-            pr.start = pr.refined = static_cast<float>(b.value[p]);
+            pr.start = pr.refined = tableValue(start, i, parameter);
             r.parameters.push_back(pr);
             if (b.free[p]) r.freeIndex.push_back(r.parameters.size() - 1);
-        }
-        for (const FitParameter depth : {FitParameter::Depth, FitParameter::LowerDepth}) {
-            if (b.isFree(depth) && !(b[depth] > 0.0)) {
-                return fail(RefineOutcome::DepthNotPositive, k);
-            }
         }
         bodies.push_back(b);
     }
     r.freeParameters = static_cast<int>(r.freeIndex.size());
     if (r.freeParameters == 0) return fail(RefineOutcome::NothingFree);
 
-    // The points that count for the curve the program holds.
-    std::vector<double> xs, vs;
-    const CurveLookup lookup(curve);
-    const auto points =
-        static_cast<std::size_t>(std::clamp<std::int32_t>(profile.pointCount, 0, MaxPoints));
-    for (std::size_t i = 0; i < points; ++i) {
-        if (!lookup.valueAt(widen(profile.x[i]))) continue;
-        xs.push_back(widen(profile.x[i]));
-        vs.push_back(widen(profile.v[i]));
+    // The bounds: none for x0 or h where the profile's x lie beyond the fields, and no held
+    // value outside.
+    const ProfileReach reach = profileReach(profile);
+    if (parameterBounds(FitParameter::OriginX, reach, 0.0).empty() ||
+        parameterBounds(FitParameter::Depth, reach, 0.0).empty()) {
+        return fail(RefineOutcome::ProfileBeyondFields);
     }
-    r.points = static_cast<int>(xs.size());
-    if (r.points <= r.freeParameters) return fail(RefineOutcome::TooFewPoints);
+    std::vector<BodyBox> boxes;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        boxes.push_back(bodyBox(bodies[i], reach));
+        if (const std::optional<BoxProblem> bad = heldOutsideBox(bodies[i], boxes.back())) {
+            return fail(bad->kind == BoxProblem::Kind::NoRoomForDepth
+                            ? RefineOutcome::NoRoomForDepth
+                            : RefineOutcome::HeldOutsideBounds,
+                        static_cast<int>(i + 1), bad->parameter);
+        }
+        // Only a start that is not a number leaves a free parameter no interval.
+        for (std::size_t k = 0; k < FitParameterCount; ++k) {
+            if (bodies[i].free[k] && boxes.back().of[k].empty()) {
+                return fail(RefineOutcome::NotFinite);
+            }
+        }
+    }
 
-    const FitProblem problem(bodies, xs, vs);
+    // The points that count, before and after alike.
+    const FitPoints points = pointsThatCount(profile, options.mask);
+    r.points = static_cast<int>(points.x.size());
+    if (r.points <= r.freeParameters) return fail(RefineOutcome::TooFewPoints);
+    r.before = r.after = computeMisfit(profile, start, curve, options.mask);
+    if (r.before.count == 0) return fail(RefineOutcome::NoCurve);
+
+    const FitProblem problem(bodies, points.x, points.v);
+    const BoundedVector vector(problem, boxes);
     const std::size_t p = problem.inputs(), m = problem.values();
-    const std::vector<double> u0 = problem.start();
+    const std::vector<double> u0 = vector.fromNatural(problem.start());
     VectorXd u = Eigen::Map<const VectorXd>(u0.data(), static_cast<Eigen::Index>(p));
+    std::vector<double> natural(p);
     {
         VectorXd f(static_cast<Eigen::Index>(m));
-        problem.residuals(spanOf(u), spanOf(f));
+        vector.toNatural(spanOf(u), natural);
+        problem.residuals(natural, spanOf(f));
         if (!f.allFinite()) return fail(RefineOutcome::NotFinite);
     }
 
+    std::vector<double> naturalJacobian(m * p);
     auto functor = makeFunctor(
         p, m,
-        [&problem](const VectorXd& x, VectorXd& f) { problem.residuals(spanOf(x), spanOf(f)); },
-        [&problem](const VectorXd& x, MatrixXd& j) { problem.jacobian(spanOf(x), spanOf(j)); });
+        [&](const VectorXd& x, VectorXd& f) {
+            vector.toNatural(spanOf(x), natural);
+            problem.residuals(natural, spanOf(f));
+        },
+        [&](const VectorXd& x, MatrixXd& j) {
+            vector.toNatural(spanOf(x), natural);
+            problem.jacobian(natural, naturalJacobian);
+            vector.chain(spanOf(x), naturalJacobian, spanOf(j), m);
+        });
     Eigen::LevenbergMarquardt<decltype(functor)> lm(functor);
     const int stepLimit =
         options.stepLimit > 0 ? options.stepLimit : refineStepLimit(r.points, r.freeParameters);
@@ -668,65 +659,59 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
     }
     if (status == Eigen::LevenbergMarquardtSpace::TooManyFunctionEvaluation) limitReached = true;
 
-    // The solver's result, or at its step limit the latest step that lowers the RMS.
-    const ProfileData span = spanned(profile);
+    // The solver's result, or at its step limit the best of its steps, each rounded to what
+    // the file holds and measured at the same points as the start. The given curve only
+    // stands for there being one: every row is computed at the points' own x.
     bool anyStored = false;
     std::optional<Candidate> taken;
-    for (std::size_t s = steps.size(); s-- > 0;) {
-        const std::vector<FitBody> refined = problem.bodiesAt(spanOf(steps[s]));
-        std::optional<Candidate> c = bestOf(profile, span, start, refined, anyStored);
-        if (c && c->misfit.rms < r.before.rms) {
-            taken = std::move(c);
-            break;
-        }
-        if (!limitReached) break;
+    const auto consider = [&](const VectorXd& step) {
+        vector.toNatural(spanOf(step), natural);
+        std::optional<ModelTable> rounded = roundedTable(start, problem.bodiesAt(natural), boxes);
+        if (!rounded) return;
+        anyStored = true;
+        const Misfit misfit = computeMisfit(profile, *rounded, curve, options.mask);
+        if (misfit.count != r.before.count || !(misfit.rms < r.before.rms)) return;
+        if (!taken || misfit.rms < taken->misfit.rms) taken = Candidate{*rounded, misfit};
+    };
+    if (limitReached) {
+        for (const VectorXd& step : steps) consider(step);
+    } else if (!steps.empty()) {
+        consider(steps.back());
     }
 
     const ModelTable* at = &start;
     if (taken) {
         r.outcome = limitReached ? RefineOutcome::StepLimitReached : RefineOutcome::Refined;
         r.table = taken->table;
-        r.curve = taken->curve;
+        r.curve = recomputedCurve(span, r.table);
         r.after = taken->misfit;
         at = &r.table;
     } else {
         r.outcome = anyStored || steps.empty() ? RefineOutcome::NotLower : RefineOutcome::NotFinite;
     }
 
-    // The uncertainties at the rows taken (or at the start), from the residuals of the
-    // program's own formulas at the points' x.
-    std::vector<FitBody> final = bodies;
-    for (std::size_t i = 0; i < final.size(); ++i) {
-        const BodyRow& row = at->rows[i];
-        final[i][FitParameter::OriginX] = widen(row.originX);
-        final[i][FitParameter::Moment] = widen(row.moment);
-        final[i][FitParameter::Depth] = widen(row.depth);
-        if (final[i].model == BodyModel::Sheet) {
-            final[i][FitParameter::LowerDepth] = widen(at->lowerDepth[i]);
-        }
-        final[i][FitParameter::Angle] = widen(row.polAngle);
+    // The values reported are those of the rows taken (or the start's), and so are the
+    // uncertainties, from the residuals of the program's own formulas at the points' x.
+    std::vector<double> values(p);
+    for (std::size_t k = 0; k < p; ++k) {
+        values[k] = widen(tableValue(*at, problem.bodyOf(k), problem.parameterOf(k)));
     }
     for (ParameterResult& pr : r.parameters) {
-        pr.refined = static_cast<float>(final[static_cast<std::size_t>(pr.row - 1)][pr.parameter]);
+        const auto i = static_cast<std::size_t>(pr.row - 1);
+        pr.refined = tableValue(*at, i, pr.parameter);
+        pr.atBound = taken && !pr.held && onBound(*at, i, pr.parameter, boxes[i]);
     }
-    std::vector<BodyFormula> formulas;
-    for (std::size_t b = 0; b < final.size(); ++b) {
-        formulas.push_back(formulaOfRow(models[b], at->rows[b], at->lowerDepth[b]));
+    const Misfit atRows = taken ? r.after : r.before;
+    r.sigmaSquared = atRows.sumSquares / static_cast<double>(m - p);
+    std::vector<double> jacobian(m * p);
+    problem.jacobian(values, jacobian);
+    MatrixXd j = Eigen::Map<const MatrixXd>(jacobian.data(), static_cast<Eigen::Index>(m),
+                                            static_cast<Eigen::Index>(p));
+    // A parameter on its bound is held there by the bound, not by the data: it takes no part
+    // in the others' uncertainties, and has none of its own.
+    for (std::size_t k = 0; k < p; ++k) {
+        if (r.parameters[r.freeIndex[k]].atBound) j.col(static_cast<Eigen::Index>(k)).setZero();
     }
-    double sum = 0.0;
-    for (std::size_t i = 0; i < m; ++i) {
-        double model = 0.0;
-        for (std::size_t b = 0; b < formulas.size(); ++b) {
-            model += formulas[b].valueAt(xs[i] - widen(at->rows[b].originX));
-        }
-        const double residual = vs[i] - model;
-        sum += residual * residual;
-    }
-    r.sigmaSquared = sum / static_cast<double>(m - p);
-    const FitProblem atResult(final, xs, vs);
-    MatrixXd j(static_cast<Eigen::Index>(m), static_cast<Eigen::Index>(p));
-    const std::vector<double> uResult = atResult.start();
-    atResult.jacobian(uResult, spanOf(j), true);
     if (std::isfinite(r.sigmaSquared) && j.allFinite()) {
         fillUncertainties(r, j, r.sigmaSquared);
     } else {

@@ -11,34 +11,35 @@
 //                                     // records/history.h), for a sheet without its H
 //     const RefineResult r = refineModel(ws.profile, ws.table, ws.curve, options);
 //     if (r.changed()) { ws.table = r.table; ws.curve = r.curve; }
-//     // r.outcome says what happened (and r.problemRow where), r.before and r.after are the
-//     // misfits (RMS shown), r.steps the solver's steps, r.points N; r.parameters lists every
-//     // parameter of every row with its start, refined value and standard error;
-//     // r.strongCorrelations() the pairs whose correlation exceeds 0.95 in magnitude.
+//     // r.outcome says what happened (and r.problemRow, r.problemParameter where), r.before
+//     // and r.after are the misfits (RMS shown), r.steps the solver's steps, r.points N;
+//     // r.parameters lists every parameter of every row with its start, refined value,
+//     // standard error and whether it stands on a bound; r.strongCorrelations() the pairs
+//     // whose correlation exceeds 0.95 in magnitude.
 //
-// changed() (Refined, StepLimitReached) and NotLower (the start was already best) are the
+// changed() (Refined, StepLimitReached) and NotLower (no result lowered the RMS) are the
 // outcomes of a refinement that ran; every other outcome says why it could not run, and
-// leaves r.table and r.curve as given. N is the number of points that count for the curve
-// given; r.after.count, those of the result's curve, can differ from it by a point at the
-// end (the grid's last sample follows the last body's origin).
+// leaves r.table and r.curve as given.
 //
 // Nothing is read from or written to anything but the arguments. The profile's span
 // (startX, endX) is taken from its first and last point, as the plot fills it.
 //
-// What it does: the solver (Eigen's Levenberg-Marquardt, a port of MINPACK) changes each
-// body's origin x, M, h, angle and, for a sheet, H together to minimise the sum of squared
-// residuals at the points that count for the curve the program holds, with each body's
-// value at the point's own x. Depths stay positive. The refined rows are stored as
-// single-precision reals, and the curve is computed again from an empty curve by adding every
-// row in table order exactly as the run adds a body (1-metre grid, 1500-sample cap). The
-// result is taken only when the misfit of that curve is lower than before. The grid puts a
-// body at a whole metre, so each result is tried twice: as the solver left it, and with each
-// free origin moved to the whole metre nearest to it (where the grid shows the body); the
-// lower RMS of the two counts. When the solver stops at its step limit, the latest of its
-// steps whose curve lowers the RMS is taken. Standard errors and correlations come from the
-// Jacobian at the rows taken (or at the start when nothing was taken), with
-// sigma^2 = sum r^2 / (N - P) of the residuals at those rows; a parameter that the Jacobian
-// leaves undetermined (a singular direction it takes part in) has none.
+// What it does: a sheet without its H has it estimated first (estimateLowerDepths). The
+// points that count are then fixed: every point of the profile less the masked ones, the
+// same N before and after. The solver (Eigen's Levenberg-Marquardt, a port of MINPACK)
+// changes each body's origin x, M, h, angle and, for a sheet, H together to minimise the
+// sum of squared residuals at those points, each body computed at the point's own x, within
+// the bounds of bounds.h (a start outside them is moved onto them; a held value outside them
+// is refused). Its result is rounded to what the model file holds (file_values.h; held
+// values keep their bits), and taken only when the misfit of those rounded rows is lower
+// than the start's; then the curve is computed again from an empty curve by adding every
+// row in table order exactly as the run adds a body (1-metre grid, 1500-sample cap). So a
+// result that is taken saves without asterisks, reads back as the same table and refines
+// again. When the solver stops at its step limit, the best of its steps whose rounded rows
+// lower the RMS is taken. Standard errors and correlations come from the Jacobian at the
+// rows taken (or at the start when nothing was taken), with sigma^2 = sum r^2 / (N - P) of
+// the residuals at those rows; a parameter on its bound, or one that the Jacobian leaves
+// undetermined (a singular direction it takes part in), has none.
 
 #include <array>
 #include <cstdint>
@@ -46,6 +47,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fitting/bounds.h"
 #include "fitting/fit_problem.h"
 #include "fitting/misfit.h"
 #include "records/history.h"
@@ -58,6 +60,10 @@ namespace korvelan {
 std::string_view fitParameterName(FitParameter p);
 // The parameter of a name, case-sensitive; nothing for any other text.
 std::optional<FitParameter> fitParameterNamed(std::string_view name);
+
+// Row `row`'s (1-based) value of a parameter as the table holds it (a sheet's H beside its
+// row).
+float rowParameter(const ModelTable& table, int row, FitParameter p);
 
 // Parameters held at their values.
 class FixedParameters {
@@ -91,21 +97,25 @@ struct RefineOptions {
     // read without its H: the H is estimated from it (estimateLowerDepths). Null when there
     // is none; a sheet without its H then cannot be refined.
     const ModelState* loaded = nullptr;
+    // The points left out of the misfit.
+    PointMask mask;
 };
 
 enum class RefineOutcome {
-    Refined,            // taken: the RMS is lower
-    StepLimitReached,   // taken: the solver reached its step limit; its latest step that
-                        // lowered the RMS
-    NoBodies,           // the table has no body
-    NoCurve,            // no model curve, or no point of the profile lies on it
-    UnknownModel,       // row problemRow is not a sphere, cylinder or sheet
-    DepthNotPositive,   // row problemRow has a free depth of 0 or less
-    LowerDepthUnknown,  // sheet row problemRow has no H, and it cannot be estimated
-    NothingFree,        // every parameter is held
-    TooFewPoints,       // no more points than free parameters
-    NotFinite,          // a value would not be finite
-    NotLower,           // no result lowered the RMS: the start is already best
+    Refined,              // taken: the RMS is lower
+    StepLimitReached,     // taken: the solver reached its step limit; the best of its steps
+                          // that lowered the RMS
+    NoBodies,             // the table has no body
+    NoCurve,              // no model curve, or no point of the profile lies on it
+    UnknownModel,         // row problemRow is not a sphere, cylinder or sheet
+    LowerDepthUnknown,    // sheet row problemRow has no H, and it cannot be estimated
+    NothingFree,          // every parameter is held
+    TooFewPoints,         // no more points than free parameters
+    ProfileBeyondFields,  // the profile's x lie beyond what the x0 and h fields can hold
+    HeldOutsideBounds,    // row problemRow's held problemParameter lies outside its bounds
+    NoRoomForDepth,       // sheet row problemRow's held H leaves its free h no room
+    NotFinite,            // a value would not be finite
+    NotLower,             // no result of the solver lowered the RMS
 };
 
 struct ParameterResult {
@@ -114,8 +124,11 @@ struct ParameterResult {
     bool held = false;
     float start = 0.0f;    // as in the table (a sheet's H: as estimated when it had none)
     float refined = 0.0f;  // as in the result's table
-    // sqrt of the variance's diagonal; none for a held parameter or one the Jacobian leaves
-    // undetermined, and none when the solver did not run.
+    // On a bound of its interval, when the result was taken (and then without a standard
+    // error).
+    bool atBound = false;
+    // sqrt of the variance's diagonal; none for a held parameter, one on its bound or one
+    // the Jacobian leaves undetermined, and none when the solver did not run.
     std::optional<double> standardError;
 };
 
@@ -126,13 +139,16 @@ struct CorrelatedPair {
 
 struct RefineResult {
     RefineOutcome outcome = RefineOutcome::NoBodies;
-    int problemRow = 0;  // the row an outcome names, 0 otherwise
+    int problemRow = 0;                                     // the row an outcome names, 0 otherwise
+    FitParameter problemParameter = FitParameter::OriginX;  // and the parameter
     bool changed() const {
         return outcome == RefineOutcome::Refined || outcome == RefineOutcome::StepLimitReached;
     }
 
-    Misfit before;              // of the curve given
-    Misfit after;               // of the result's curve; the same as before when not changed
+    // Of the model given (with the estimated H of a sheet without one, once estimated), and
+    // of the result; the same when not changed. Both count the same points.
+    Misfit before;
+    Misfit after;
     int steps = 0;              // the solver's steps
     int points = 0;             // N: the points the solver fitted
     int freeParameters = 0;     // P
@@ -147,6 +163,8 @@ struct RefineResult {
     // Every parameter of rows 1..bodyCount, row by row in the order x0, M, h, H (sheets
     // only), angle. Filled once the rows could be read as bodies.
     std::vector<ParameterResult> parameters;
+    // The first parameter (index into `parameters`) on its bound; nothing when none is.
+    std::optional<std::size_t> firstAtBound() const;
     // The correlation of two parameters (indices into `parameters`); none when either has no
     // standard error.
     std::optional<double> correlation(std::size_t a, std::size_t b) const;

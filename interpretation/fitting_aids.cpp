@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "bodies/single_precision.h"
 #include "fielddata/plot.h"
@@ -64,7 +65,7 @@ std::array<std::string, 6> misfitPanelLines(const Session& s, float originX) {
         lines[1] = "No model curve.";
         return lines;
     }
-    const Misfit m = computeMisfit(s.profile, s.curve);
+    const Misfit m = computeMisfit(s.profile, s.table, s.curve);
     if (m.count == 0) {
         lines[1] = "No point lies on";
         lines[2] = "the model curve.";
@@ -90,18 +91,15 @@ void drawMisfitPanel(Session& s, float originX) {
 void drawResidualCurve(Session& s) {
     Graphics& g = s.gfx;
     const ProfileData& p = s.profile;
-    const CurveLookup lookup(s.curve);
+    const std::vector<PointFit> fits = fitAtPoints(p, s.table, s.curve);
     g.setViewport(PlotWindow::ViewportX1, PlotWindow::ViewportY1, PlotWindow::ViewportX2,
                   PlotWindow::ViewportY2);
     g.setColour(13);
     g.setLineMask(SolidLine);
     bool first = true;
-    const auto count =
-        static_cast<std::size_t>(std::clamp<std::int32_t>(p.pointCount, 0, MaxPoints));
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::optional<double> model = lookup.valueAt(widen(p.x[i]));
-        if (!model) continue;
-        const float residual = saturateToSingle(widen(p.v[i]) - *model);
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        if (!fits[i].counts()) continue;
+        const float residual = saturateToSingle(fits[i].residual);
         const int column = fieldColumn(p, p.x[i]), row = plotRow(p, residual);
         if (first) {
             g.moveTo(column, row);
@@ -117,24 +115,32 @@ std::array<std::string, 3> refineNotice(const RefineResult& r, const ProfileData
                                         const ModelCurve& curve) {
     const std::string nothing = "Nothing was changed: ";
     const std::string row = std::to_string(r.problemRow);
+    const std::string parameter(fitParameterName(r.problemParameter));
+    const std::string steps = std::to_string(r.steps) + (r.steps == 1 ? " step" : " steps");
     switch (r.outcome) {
         case RefineOutcome::Refined:
         case RefineOutcome::StepLimitReached: {
-            const std::string steps = std::to_string(r.steps) + (r.steps == 1 ? " step" : " steps");
-            std::string third;
-            const bool limit = r.outcome == RefineOutcome::StepLimitReached;
-            if (!r.estimatedRows.empty()) {
-                const std::string rows =
-                    r.estimatedRows.size() == 1
-                        ? "H of sheet row " + std::to_string(r.estimatedRows[0])
-                        : "the sheets' H";
-                third = limit ? "Step limit reached; " + rows + " estimated."
-                              : rows + " estimated from the file.";
-                if (third.size() > MessageLineLength) third = "Step limit reached; H estimated.";
-            } else if (limit) {
-                third = "The step limit was reached.";
+            const std::string points = ", N = " + std::to_string(r.after.count);
+            std::string first = "Refined in " + steps + points + " points:";
+            if (r.outcome == RefineOutcome::StepLimitReached) {
+                first = "Refined in " + steps + " (the limit)" + points + ":";
+                if (first.size() > MessageLineLength) first = "Refined in " + steps + " (limit):";
             }
-            return {"Refined in " + steps + ", N = " + std::to_string(r.after.count) + " points:",
+            // The third line: the first parameter on its bound, and the H estimated.
+            std::string third;
+            if (const std::optional<std::size_t> bound = r.firstAtBound()) {
+                const ParameterResult& b = r.parameters[*bound];
+                third = "Row " + std::to_string(b.row) + ": " +
+                        std::string(fitParameterName(b.parameter)) + " at its bound";
+                if (!r.estimatedRows.empty()) third += "; H estimated";
+                third += ".";
+            } else if (!r.estimatedRows.empty()) {
+                third = (r.estimatedRows.size() == 1
+                             ? "H of sheet row " + std::to_string(r.estimatedRows[0])
+                             : std::string("The sheets' H")) +
+                        " estimated from the file.";
+            }
+            return {first,
                     "RMS " + formatMillivolts(r.before.rms) + " mV before, " +
                         formatMillivolts(r.after.rms) + " mV after.",
                     third};
@@ -143,7 +149,7 @@ std::array<std::string, 3> refineNotice(const RefineResult& r, const ProfileData
             return {"Nothing to refine: the table holds no body.",
                     "Add bodies with P, C or S first.", ""};
         case RefineOutcome::NoCurve:
-            if (curve.sampleCount <= 0) {
+            if (curve.sampleCount <= 0 || decreasing(profile)) {
                 return {"Nothing to refine: there is no model curve.",
                         decreasing(profile) ? "A curve needs x increasing along the file." : "",
                         ""};
@@ -151,9 +157,6 @@ std::array<std::string, 3> refineNotice(const RefineResult& r, const ProfileData
             return {"Nothing to refine: no point of the profile", "lies on the model curve.", ""};
         case RefineOutcome::UnknownModel:
             return {nothing + "row " + row + " is not", "a sphere, cylinder or sheet.", ""};
-        case RefineOutcome::DepthNotPositive:
-            return {nothing + "row " + row + " has", "a depth of 0 or less; refining keeps",
-                    "depths above 0."};
         case RefineOutcome::LowerDepthUnknown:
             return {nothing + "the H of", "sheet row " + row + " is not known, and the file's",
                     "curve does not give it."};
@@ -163,11 +166,20 @@ std::array<std::string, 3> refineNotice(const RefineResult& r, const ProfileData
             return {nothing + std::to_string(r.points) + " points",
                     "are too few for " + std::to_string(r.freeParameters) + " free parameters.",
                     ""};
+        case RefineOutcome::ProfileBeyondFields:
+            return {nothing + "the profile's x", "lie beyond what the model file's columns",
+                    "can hold (-100000 to 1000000)."};
+        case RefineOutcome::HeldOutsideBounds:
+            return {nothing + "row " + row + "'s",
+                    "held " + parameter + " lies outside its bounds.", ""};
+        case RefineOutcome::NoRoomForDepth:
+            return {nothing + "row " + row + "'s", "held H leaves its h no room.", ""};
         case RefineOutcome::NotFinite:
             return {nothing + "refining", "would give values that are not finite.", ""};
         case RefineOutcome::NotLower:
-            return {nothing + "refining did",
-                    "not lower the RMS of " + formatMillivolts(r.before.rms) + " mV.", ""};
+            return {nothing + "no result of", "the solver's " + steps + " lowered the RMS",
+                    "of " + formatMillivolts(r.before.rms) +
+                        " mV (N = " + std::to_string(r.before.count) + " points)."};
     }
     return {"", "", ""};
 }

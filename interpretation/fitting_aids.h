@@ -18,7 +18,8 @@ inline constexpr int ParameterAreaX2 = 160, ParameterAreaY2 = 318;
 void clearParameterArea(Graphics& g);
 
 // The misfit panel's lines: the arrow's origin x in full, then RMS, NRMS, max |r| and N of
-// the curve against the profile, or why there is no misfit. Each fits the area in glyph text.
+// the model against the profile (fitting/misfit.h), or why there is no misfit. Each fits
+// the area in glyph text.
 std::array<std::string, 6> misfitPanelLines(const Session& s, float originX);
 // The area filled grey and the panel's lines drawn on it in glyph text.
 void drawMisfitPanel(Session& s, float originX);

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "bodies/single_precision.h"
-#include "fitting/misfit.h"
 #include "formats/real_chars.h"
 
 namespace korvelan::reporting {
@@ -42,26 +42,24 @@ std::string csvNumber(double value) {
     return std::string(buffer.data(), result.ptr);
 }
 
-std::string stationsCsv(const ProfileData& profile, const ModelCurve& curve) {
-    std::string csv = "x_m,v_mv,model_mv,residual_mv\n";
-    const CurveLookup lookup(curve);
-    const std::size_t points = usable(profile.pointCount, MaxPoints);
-    csv.reserve(csv.size() + points * 48);
-    for (std::size_t i = 0; i < points; ++i) {
-        const double x = widen(profile.x[i]);
-        const double v = widen(profile.v[i]);
-        csv += csvNumber(x);
+std::string stationsCsv(const ProfileData& profile, const ModelTable& table,
+                        const ModelCurve& curve, const PointMask& mask) {
+    std::string csv = "x_m,v_mv,model_mv,residual_mv,masked\n";
+    const std::vector<PointFit> fits = fitAtPoints(profile, table, curve, mask);
+    csv.reserve(csv.size() + fits.size() * 48);
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        csv += csvNumber(widen(profile.x[i]));
         csv += ',';
-        csv += csvNumber(v);
+        csv += csvNumber(widen(profile.v[i]));
         csv += ',';
-        if (const std::optional<double> model = lookup.valueAt(x)) {
-            csv += csvNumber(*model);
+        if (fits[i].model) {
+            csv += csvNumber(*fits[i].model);
             csv += ',';
-            csv += csvNumber(v - *model);
+            csv += csvNumber(fits[i].residual);
         } else {
             csv += ',';
         }
-        csv += '\n';
+        csv += fits[i].masked ? ",1\n" : ",0\n";
     }
     return csv;
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "fitting/misfit.h"
 #include "records/interpretation.h"
 #include "records/profile.h"
 
@@ -15,10 +16,12 @@ namespace korvelan::reporting {
 // a value that is not finite; a negative zero is "0".
 std::string csvNumber(double value);
 
-// x_m,v_mv,model_mv,residual_mv: the profile's points in file order, with the model curve's
-// value interpolated at each and the residual V - model; both empty for a point that does
-// not count (outside the curve), as in the misfit.
-std::string stationsCsv(const ProfileData& profile, const ModelCurve& curve);
+// x_m,v_mv,model_mv,residual_mv,masked: the profile's points in file order, with the model's
+// value at each as the misfit takes it (fitting/misfit.h), the residual V - model, and 1
+// for a point left out of the misfit, else 0; model and residual are empty only where the
+// misfit has no value for the point.
+std::string stationsCsv(const ProfileData& profile, const ModelTable& table,
+                        const ModelCurve& curve, const PointMask& mask = {});
 
 // x_m,v_mv: the model curve's samples.
 std::string curveCsv(const ModelCurve& curve);

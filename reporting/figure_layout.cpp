@@ -191,17 +191,14 @@ struct Station {
     std::optional<double> residual;
 };
 
-std::vector<Station> stationsOf(const ProfileData& profile, const ModelCurve& curve) {
-    const CurveLookup lookup(curve);
+std::vector<Station> stationsOf(const ProfileData& profile, const ModelTable& table,
+                                const ModelCurve& curve) {
+    const std::vector<PointFit> fits = fitAtPoints(profile, table, curve);
     std::vector<Station> stations;
-    const std::size_t n = usable(profile.pointCount, MaxPoints);
-    stations.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
+    stations.reserve(fits.size());
+    for (std::size_t i = 0; i < fits.size(); ++i) {
         Station s{widen(profile.x[i]), widen(profile.v[i]), std::nullopt};
-        if (const std::optional<double> model = lookup.valueAt(s.x)) {
-            const double r = s.v - *model;
-            if (std::isfinite(r)) s.residual = r;
-        }
+        if (fits[i].counts() && std::isfinite(fits[i].residual)) s.residual = fits[i].residual;
         stations.push_back(s);
     }
     return stations;
@@ -359,7 +356,7 @@ std::string drawableText(std::string_view text) {
 
 std::string figureCaption(const ModelTable& table, const ProfileData& profile,
                           const ModelCurve& curve) {
-    const Misfit misfit = computeMisfit(profile, curve);
+    const Misfit misfit = computeMisfit(profile, table, curve);
     const int points = static_cast<int>(usable(profile.pointCount, MaxPoints));
     std::string caption;
     if (misfit.count > 0) {
@@ -408,7 +405,7 @@ FigureLayout layoutFigure(const FigureInput& input, const TextMeasure& measure) 
     FigureLayout fig;
     const ModelTable& table = input.table;
     const ModelCurve& curve = input.curve;
-    const std::vector<Station> stations = stationsOf(input.profile, curve);
+    const std::vector<Station> stations = stationsOf(input.profile, table, curve);
     const std::size_t samples = usable(curve.sampleCount, MaxSamples);
     const int bodies = table.bodyCount();
 

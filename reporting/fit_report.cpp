@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bodies/single_precision.h"
 #include "formats/real_chars.h"
 
 namespace korvelan::reporting {
@@ -84,6 +85,34 @@ std::string rowList(const std::vector<int>& rows) {
 
 std::string bodyNameOf(const RefineResult& r, int row) {
     return std::string(r.table.rows[static_cast<std::size_t>(row - 1)].bodyName.trimmed());
+}
+
+std::string shortReal(double value) {
+    std::array<char, 32> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "%.7g", value);
+    return buffer.data();
+}
+
+// The bounds that the held parameter of the outcome's row had to lie within, as a text:
+// "x0 within [-1000, 2000]", "H within [h + 0.1, h + 20000]".
+std::string heldBounds(const RefineResult& r, const ProfileData& profile) {
+    const ProfileReach reach = profileReach(profile);
+    const FitParameter p = r.problemParameter;
+    const auto interval = [](const Interval& i) {
+        return "[" + shortReal(i.low) + ", " + shortReal(i.high) + "]";
+    };
+    const Interval height = parameterBounds(FitParameter::LowerDepth, reach, 0.0);
+    const Interval depth = parameterBounds(FitParameter::Depth, reach, 0.0);
+    if (r.outcome == RefineOutcome::NoRoomForDepth) {
+        return "h within " + interval(depth) + " and H within [h + " + shortReal(height.low) +
+               ", h + " + shortReal(height.high) + "]";
+    }
+    if (p == FitParameter::LowerDepth) {
+        return "H within [h + " + shortReal(height.low) + ", h + " + shortReal(height.high) + "]";
+    }
+    const double angle = widen(rowParameter(r.table, r.problemRow, FitParameter::Angle));
+    return std::string(fitParameterName(p)) + " within " +
+           interval(parameterBounds(p, reach, angle));
 }
 
 std::string parameterLabel(const RefineResult& r, std::size_t index) {
@@ -189,8 +218,6 @@ std::string whyNotRefined(const RefineResult& r, const ProfileData& profile,
         }
         case RefineOutcome::UnknownModel:
             return "row " + row + " is not a sphere, cylinder or sheet";
-        case RefineOutcome::DepthNotPositive:
-            return "row " + row + " has a depth of 0 or less, and refining keeps depths above 0";
         case RefineOutcome::LowerDepthUnknown:
             return "the H of sheet row " + row +
                    " is not in the file, and the file's curve does not give it";
@@ -199,6 +226,19 @@ std::string whyNotRefined(const RefineResult& r, const ProfileData& profile,
         case RefineOutcome::TooFewPoints:
             return std::to_string(r.points) + (r.points == 1 ? " point is" : " points are") +
                    " too few for " + std::to_string(r.freeParameters) + " free parameters";
+        case RefineOutcome::ProfileBeyondFields:
+            return "the profile's x lie beyond what the model file's x0 and h columns can hold "
+                   "(above -100000 and below 1000000)";
+        case RefineOutcome::HeldOutsideBounds: {
+            const std::string name(fitParameterName(r.problemParameter));
+            return "row " + row + ": the held " + name + " = " +
+                   exactNumber(rowParameter(r.table, r.problemRow, r.problemParameter)) +
+                   " lies outside its bounds, " + heldBounds(r, profile);
+        }
+        case RefineOutcome::NoRoomForDepth:
+            return "row " + row + ": the held H = " +
+                   exactNumber(rowParameter(r.table, r.problemRow, FitParameter::LowerDepth)) +
+                   " leaves the free h no room within its bounds, " + heldBounds(r, profile);
         case RefineOutcome::NotFinite:
             return "refining would give values that are not finite";
     }
@@ -209,10 +249,13 @@ std::vector<std::string> refinementNotes(const RefineResult& r) {
     std::vector<std::string> notes;
     if (r.outcome == RefineOutcome::StepLimitReached) {
         notes.push_back(
-            "the step limit was reached: the latest step that lowered the RMS is taken (refining "
-            "the result goes on from there)");
-    } else if (r.outcome == RefineOutcome::NotLower) {
-        notes.push_back("no result lowered the RMS: the start is already best, nothing changed");
+            "the step limit was reached: the best of the solver's steps that lowered the RMS is "
+            "taken (refining the result goes on from there)");
+    }
+    if (const std::optional<std::size_t> bound = r.firstAtBound()) {
+        const ParameterResult& p = r.parameters[*bound];
+        notes.push_back("row " + std::to_string(p.row) + ": " +
+                        std::string(fitParameterName(p.parameter)) + " at its bound");
     }
     if (!r.estimatedRows.empty()) {
         const bool one = r.estimatedRows.size() == 1;
@@ -239,11 +282,11 @@ std::vector<std::string> correlationWarnings(const RefineResult& r) {
 std::string fitReport(const RefineResult& r, std::string_view modelName) {
     std::string out = std::string(modelName) + ": ";
     const std::string steps = std::to_string(r.steps) + (r.steps == 1 ? " step" : " steps");
-    out += r.changed() ? "refined in " + steps : "not changed after " + steps;
+    out += r.changed() ? "refined in " + steps
+                       : "not changed: no result of the solver's " + steps + " lowered the RMS";
     out += ", N = " + std::to_string(r.after.count) + " points\n";
-    out += "RMS " + significant(r.before.rms, 4) + " mV before";
-    if (r.before.count != r.after.count) out += " (" + std::to_string(r.before.count) + " points)";
-    out += ", " + significant(r.after.rms, 4) + " mV after\n";
+    out += "RMS " + significant(r.before.rms, 4) + " mV before, " + significant(r.after.rms, 4) +
+           " mV after\n";
     for (const std::string& note : refinementNotes(r)) out += note + "\n";
     out += "\n";
 
@@ -252,6 +295,7 @@ std::string fitReport(const RefineResult& r, std::string_view modelName) {
     std::vector<Row> cells{{"row", "body", "parameter", "start", "refined", "standard error"}};
     for (const ParameterResult& p : r.parameters) {
         std::string error = p.held            ? "fixed"
+                            : p.atBound       ? "at bound"
                             : p.standardError ? "± " + significant(*p.standardError, 2)
                                               : "n/a";
         cells.push_back({std::to_string(p.row), bodyNameOf(r, p.row),
@@ -297,16 +341,20 @@ std::string fitJson(const RefineResult& r) {
         if (row > 1) json += ", ";
         json += "{\"row\": " + std::to_string(row) + ", \"model\": " +
                 jsonString(r.table.rows[static_cast<std::size_t>(row - 1)].bodyName.trimmed());
-        std::string sd;
+        std::string sd, atBound;
         for (std::size_t k = 0; k < FitParameterCount; ++k) {
             const auto parameter = static_cast<FitParameter>(k);
             const std::string name = jsonString(fitParameterName(parameter));
             const ParameterResult* p = of[k];
             json += ", " + name + ": " + (p ? jsonNumber(p->refined) : std::string("null"));
             if (!p || p->held) continue;
+            if (p->atBound) {
+                atBound += (atBound.empty() ? "" : ", ") + name;
+                continue;
+            }
             sd += (sd.empty() ? "" : ", ") + name + ": " + jsonNumber(p->standardError);
         }
-        json += ", \"sd\": {" + sd + "}}";
+        json += ", \"sd\": {" + sd + "}, \"at_bound\": [" + atBound + "]}";
     }
     return json + "]}\n";
 }

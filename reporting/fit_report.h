@@ -30,30 +30,34 @@ std::optional<std::string> parseFixList(std::string_view list, std::vector<FixEn
 std::optional<std::string> holdFixed(const std::vector<FixEntry>& entries, const ModelTable& table,
                                      FixedParameters& fixed);
 
-// True when the refinement ran (it refined, reached its step limit, or found the start
-// already best); otherwise it could not refine, and whyNotRefined says why.
+// True when the refinement ran (it refined, reached its step limit, or no result lowered the
+// RMS); otherwise it could not refine, and whyNotRefined says why.
 bool refinementRan(const RefineResult& r);
 // One line, for a refinement that could not run: "the model holds no body".
 std::string whyNotRefined(const RefineResult& r, const ProfileData& profile,
                           const ModelCurve& curve);
 
 // What is to be said of a refinement that ran beside its values, one line each: that the
-// step limit was reached or the start was already best, the sheets' H that were estimated,
-// and a warning for each pair of parameters correlated beyond 0.95 in magnitude.
+// step limit was reached, the first parameter that stands on its bound, the sheets' H that
+// were estimated, and a warning for each pair of parameters correlated beyond 0.95 in
+// magnitude.
 std::vector<std::string> refinementNotes(const RefineResult& r);
 std::vector<std::string> correlationWarnings(const RefineResult& r);
 
-// The report of a refinement that ran: a heading with N and the steps, the RMS before and
-// after, the notes, the aligned table (row, body, parameter, start, refined, standard error:
-// "n/a" where the Jacobian leaves it undetermined, "fixed" for a held parameter), and the
-// warnings. Values are the single-precision reals in their shortest exact form.
+// The report of a refinement that ran: a heading with N and the steps (or that no result of
+// them lowered the RMS), the RMS before and after, the notes, the aligned table (row, body,
+// parameter, start, refined, standard error: "n/a" where the Jacobian leaves it
+// undetermined, "fixed" for a held parameter, "at bound" for one on its bound), and the
+// warnings. Values are the single-precision reals the rows hold, in their shortest exact
+// form.
 std::string fitReport(const RefineResult& r, std::string_view modelName);
 
 // The refinement as one JSON object on one line ended by LF:
 // {"stations": N, "steps": n, "rms_before": r0, "rms_after": r1, "bodies": [{"row": 1,
-// "model": "SPHERE", "x0": .., "M": .., "h": .., "H": null, "angle": .., "sd": {..}}]}.
-// The bodies' values are the refined ones; H is null for a sphere or cylinder; "sd" has no
-// entry for a held parameter and null for an undetermined one. Every number reads back
+// "model": "SPHERE", "x0": .., "M": .., "h": .., "H": null, "angle": .., "sd": {..},
+// "at_bound": [..]}]}. The bodies' values are the rows'; H is null for a sphere or
+// cylinder; "sd" has no entry for a held parameter or one on its bound, and null for an
+// undetermined one; "at_bound" names the parameters on their bounds. Every number reads back
 // exactly: a body value as a single-precision real, the others as double-precision reals;
 // one that is not finite is null.
 std::string fitJson(const RefineResult& r);

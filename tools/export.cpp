@@ -60,10 +60,13 @@ constexpr const char* Help =
     "  Each has a header line, commas between the fields, a point as the decimal mark and\n"
     "  lines ended by LF; values have 7 significant digits, as the model file holds them.\n"
     "\n"
-    "  PREFIX-stations.csv    x_m,v_mv,model_mv,residual_mv: the profile's points in file\n"
-    "                         order, the model curve's value interpolated at each and\n"
-    "                         the residual V - model; both are empty for a point outside\n"
-    "                         the curve, which does not count in the misfit\n"
+    "  PREFIX-stations.csv    x_m,v_mv,model_mv,residual_mv,masked: the profile's points\n"
+    "                         in file order, the model's value at each as the misfit\n"
+    "                         takes it (the bodies computed at the point's own x), the\n"
+    "                         residual V - model, and 1 for a point left out of the\n"
+    "                         misfit, else 0; model and residual are empty only where\n"
+    "                         the misfit has no value: while a sheet's H is unknown the\n"
+    "                         curve's interpolation stands in, and has none outside it\n"
     "  PREFIX-curve.csv       x_m,v_mv: the curve's samples\n"
     "  PREFIX-bodies.csv      row,model,x0_m,m_mv,depth_m,lower_depth_m,angle_deg, where\n"
     "                         lower_depth_m is a sheet's H, empty for the other models\n"
@@ -76,8 +79,8 @@ constexpr const char* Help =
     "  sheet from its top edge at (x0, h) to its lower edge at (x0 + (H - h) / tan(alpha),\n"
     "  H), and a sheet whose H is unknown as its top edge only, marked \"H unknown\".\n"
     "  Ticks at round numbers, a light grid, a legend beside the panels, the title above\n"
-    "  them, and a caption with the RMS misfit, N (the points within the model curve) and\n"
-    "  the bodies. Text is set in DejaVu Sans.\n"
+    "  them, and a caption with the RMS misfit, N (the points that count in it) and the\n"
+    "  bodies. Text is set in DejaVu Sans.\n"
     "\n"
     "Exit status:\n"
     "  0                      every output was written\n"
@@ -271,7 +274,7 @@ int run(const std::vector<std::string_view>& args) {
         std::string content;
         switch (p.kind) {
             case Kind::Stations:
-                content = stationsCsv(records->profile, records->curve);
+                content = stationsCsv(records->profile, records->table, records->curve);
                 break;
             case Kind::Curve:
                 content = curveCsv(records->curve);

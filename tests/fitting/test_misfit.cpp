@@ -1,12 +1,17 @@
-// The misfit: which points count, the interpolated model value, RMS, NRMS, max |r| and N.
+// The misfit: the model at each point's own x, which points count, the curve standing in
+// where a row cannot be computed, the mask, RMS, NRMS, max |r| and N.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "bodies/superposition.h"
 #include "fitting/misfit.h"
 
 namespace korvelan {
@@ -57,30 +62,103 @@ TEST(CurveLookup, InterpolatesBetweenTheSamplesAroundX) {
     EXPECT_EQ(CurveLookup(falling).valueAt(3.5), std::nullopt);
 }
 
-TEST(Misfit, CountsThePointsOnTheCurveOnly) {
+// A table of a sphere at a fractional origin and a sheet with its H: the model at each point
+// is the rows' formulas at the point's own x, every point counts (those beyond the curve's
+// span too), and the curve's samples do not matter.
+TEST(Misfit, TheRowsAtEachPointsOwnXWhateverTheCurve) {
+    ModelTable t;
+    recordBody(t, 50.4f, "SPHERE", 300, 6, 30);
+    recordBody(t, 20.25f, "SHEET", 4, 2, 120, 9.5f);
+    const ProfileData p = profileOf({{-3.5f, 1}, {0, 2}, {12.7f, -1}, {50.4f, -8}, {99, 0.5f}});
+    const ModelCurve c = curveOf({{0, 0}, {1, 2}, {2, 4}});  // spans 0 to 2 m only
+    const BodyFormula sphere = sphereFormula(300, 6, 30), sheet = sheetFormula(4, 2, 9.5f, 120);
+    double sum = 0.0, largest = 0.0;
+    const std::vector<PointFit> fits = fitAtPoints(p, t, c);
+    ASSERT_EQ(fits.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        const double x = static_cast<double>(p.x[i]);
+        // The formulas at a real distance (the sphere's power formed otherwise: to a few
+        // units in the last place).
+        const double model = sphere.valueAt(x - static_cast<double>(50.4f)) +
+                             sheet.valueAt(x - static_cast<double>(20.25f));
+        ASSERT_TRUE(fits[i].model.has_value()) << i;
+        EXPECT_NEAR(*fits[i].model, model, 1e-13 * (1.0 + std::fabs(model))) << i;
+        EXPECT_EQ(fits[i].residual, static_cast<double>(p.v[i]) - *fits[i].model);
+        const double r = static_cast<double>(p.v[i]) - model;
+        sum += r * r;
+        largest = std::max(largest, std::fabs(r));
+    }
+    const Misfit m = computeMisfit(p, t, c);
+    EXPECT_EQ(m.count, 5);
+    EXPECT_DOUBLE_EQ(m.sumSquares, sum);
+    EXPECT_EQ(m.rms, std::sqrt(m.sumSquares / 5));
+    EXPECT_DOUBLE_EQ(m.maxAbs, largest);
+    ModelCurve other = curveOf({{-100, 7}, {200, -7}});
+    EXPECT_EQ(computeMisfit(p, t, other).rms, m.rms);
+
+    // A masked point keeps its value and residual, and only does not count.
+    const std::array<bool, 5> masked{false, false, true, false, false};
+    const PointMask mask(masked);
+    const Misfit without = computeMisfit(p, t, c, mask);
+    EXPECT_EQ(without.count, 4);
+    EXPECT_DOUBLE_EQ(without.sumSquares, sum - fits[2].residual * fits[2].residual);
+    const std::vector<PointFit> maskedFits = fitAtPoints(p, t, c, mask);
+    EXPECT_TRUE(maskedFits[2].masked && !maskedFits[2].counts());
+    EXPECT_EQ(maskedFits[2].model, fits[2].model);
+    EXPECT_EQ(pointsThatCount(p, mask).x,
+              (std::vector<double>{-3.5, 0, static_cast<double>(50.4f), 99}));
+}
+
+// Where a row cannot be computed (a sheet without its H, a row that is no body model) or the
+// table holds no body, the curve's interpolation stands in for the whole model, and only the
+// points within its span count; without a curve there is no model at all.
+TEST(Misfit, TheCurveStandsInWhereARowCannotBeComputed) {
     const ModelCurve c = curveOf({{0, 0}, {1, 2}, {2, 4}, {3, 6}});
     // Residuals 1, -2 and 2 at the three points on the curve; the others do not count.
     const ProfileData p = profileOf({{-1, 50}, {0.5f, 2}, {2, 2}, {3, 8}, {4, -50}});
-    const Misfit m = computeMisfit(p, c);
-    EXPECT_EQ(m.count, 3);
-    EXPECT_DOUBLE_EQ(m.rms, std::sqrt(9.0 / 3.0));
-    EXPECT_DOUBLE_EQ(m.maxAbs, 2.0);
-    ASSERT_TRUE(m.nrmsPercent.has_value());
-    EXPECT_DOUBLE_EQ(*m.nrmsPercent, 100.0 * std::sqrt(3.0) / 100.0);  // vMax - vMin = 100
-}
+    ModelTable sheet;
+    recordBody(sheet, 1, "SHEET", 4, 2, 120);  // its H unknown
+    ModelTable blob;
+    recordBody(blob, 1, "BLOB", 4, 2, 120);
+    for (const ModelTable& t : {sheet, blob, ModelTable{}}) {
+        EXPECT_FALSE(PointModel(t, c).fromRows());
+        const Misfit m = computeMisfit(p, t, c);
+        EXPECT_EQ(m.count, 3);
+        EXPECT_DOUBLE_EQ(m.rms, std::sqrt(9.0 / 3.0));
+        EXPECT_DOUBLE_EQ(m.maxAbs, 2.0);
+        ASSERT_TRUE(m.nrmsPercent.has_value());
+        EXPECT_DOUBLE_EQ(*m.nrmsPercent, 100.0 * std::sqrt(3.0) / 100.0);  // vMax - vMin = 100
+        EXPECT_FALSE(fitAtPoints(p, t, c)[0].model.has_value());
+    }
 
-TEST(Misfit, NoPointsOnTheCurveAndAFlatProfile) {
-    const ModelCurve c = curveOf({{0, 0}, {1, 0}});
-    const Misfit none = computeMisfit(profileOf({{5, 1}, {6, 2}}), c);
+    ModelTable sphere;
+    recordBody(sphere, 1, "SPHERE", 4, 2, 30);
+    EXPECT_TRUE(PointModel(sphere, c).fromRows());
+    const Misfit none = computeMisfit(p, sphere, ModelCurve{});
     EXPECT_EQ(none.count, 0);
     EXPECT_EQ(none.rms, 0.0);
     EXPECT_FALSE(none.nrmsPercent.has_value());
-    EXPECT_EQ(computeMisfit(profileOf({{0, 1}}), ModelCurve{}).count, 0);
+    EXPECT_EQ(computeMisfit(profileOf({{5, 1}, {6, 2}}), ModelTable{}, c).count, 0);
     // vMax = vMin: no normalised RMS.
-    const Misfit flat = computeMisfit(profileOf({{0, 3}, {1, 3}}), c);
+    const Misfit flat =
+        computeMisfit(profileOf({{0, 3}, {1, 3}}), ModelTable{}, curveOf({{0, 0}, {1, 0}}));
     EXPECT_EQ(flat.count, 2);
     EXPECT_DOUBLE_EQ(flat.rms, 3.0);
     EXPECT_FALSE(flat.nrmsPercent.has_value());
+}
+
+// A row's value that is not finite at a point (h = 0 under the origin) adds nothing there,
+// as the run's sampling leaves it out of the curve.
+TEST(Misfit, AValueThatIsNotFiniteAddsNothing) {
+    ModelTable t;
+    recordBody(t, 2, "SPHERE", 100, 0, 30);
+    recordBody(t, 0, "CYLINDER", 10, 1, 0);
+    const ProfileData p = profileOf({{1, 0}, {2, 0}, {3, 0}});
+    const Misfit m = computeMisfit(p, t, curveOf({{0, 0}}));
+    EXPECT_EQ(m.count, 3);
+    EXPECT_TRUE(std::isfinite(m.rms));
+    EXPECT_DOUBLE_EQ(*fitAtPoints(p, t, curveOf({{0, 0}}))[1].model,
+                     cylinderFormula(10, 1, 0).valueAt(2.0));
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 // Refinement by least squares: the hand-worked Jacobian, the recovery of the sample files'
-// bodies, the acceptance rule on the curve computed again, held parameters, the step limit,
-// the standard errors, the estimate of a sheet's unknown H and the cases that change nothing.
+// bodies, the curve computed again, held parameters, the step limit, the standard errors,
+// the estimate of a sheet's unknown H, the fixed set of points, the bounds, the round trip
+// through the model file, and the cases that change nothing.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,55 +34,73 @@ FitBody fitBody(BodyModel model, double x0, double m, double h, double lower, do
     return b;
 }
 
-// The analytic Jacobian against central differences, for every model and parameter, by the
-// logarithm of the depths (as the solver sees them) and by the depths themselves.
+// The hand-worked derivatives against central differences of the residuals, for every
+// model and parameter: by the natural values, and by the solver's bounded vector (the sine,
+// the logarithm of the depths, a sheet's H moving with its free h and standing on a held one).
 TEST(FitProblem, JacobianMatchesCentralDifferences) {
     std::vector<FitBody> bodies{fitBody(BodyModel::Sphere, 40.3, 900, 12, 0, 35),
                                 fitBody(BodyModel::Cylinder, 75.5, 300, 7.5, 0, 110),
-                                fitBody(BodyModel::Sheet, 61, 20, 4, 30, 58)};
+                                fitBody(BodyModel::Sheet, 61, 20, 4, 30, 58),
+                                fitBody(BodyModel::Sheet, 90, -15, 6, 11, 130)};
     bodies[1].free[1] = false;  // a held M leaves its column out
+    bodies[3].free[2] = false;  // a held h: the sheet's H above it
     std::vector<double> x, v;
     for (double p = 0.25; p < 130.0; p += 3.7) {
         x.push_back(p);
         v.push_back(std::sin(p / 9.0));
     }
     const FitProblem problem(bodies, x, v);
-    ASSERT_EQ(problem.inputs(), 12u);
-    const std::vector<double> u = problem.start();
-    const std::size_t n = problem.values();
-    for (const bool natural : {false, true}) {
-        std::vector<double> analytic(n * problem.inputs());
-        problem.jacobian(u, analytic, natural);
-        for (std::size_t k = 0; k < problem.inputs(); ++k) {
-            const FitParameter p = problem.parameterOf(k);
-            const bool depth = p == FitParameter::Depth || p == FitParameter::LowerDepth;
-            // A step in the depth itself is a step of log(1 + step / depth) in u.
-            const double value = bodies[problem.bodyOf(k)][p];
-            const double step = 1e-5 * std::max(1.0, std::fabs(value));
-            std::vector<double> up = u, down = u, rUp(n), rDown(n);
-            if (natural && depth) {
-                up[k] = std::log(value + step);
-                down[k] = std::log(value - step);
-            } else {
-                up[k] += depth ? step / value : step;
-                down[k] -= depth ? step / value : step;
-            }
-            problem.residuals(up, rUp);
-            problem.residuals(down, rDown);
-            const double h = natural || !depth ? step : step / value;
+    ASSERT_EQ(problem.inputs(), 16u);
+    const std::size_t n = problem.values(), q = problem.inputs();
+    const ProfileReach reach = {0.25, 129.75, 129.5};
+    std::vector<BodyBox> boxes;
+    for (const FitBody& b : bodies) boxes.push_back(bodyBox(b, reach));
+    const BoundedVector vector(problem, boxes);
+    const std::vector<double> start = problem.start();
+    const std::vector<double> u = vector.fromNatural(start);
+    std::vector<double> natural(q);
+    vector.toNatural(u, natural);
+    for (std::size_t k = 0; k < q; ++k)
+        EXPECT_NEAR(natural[k], start[k], 1e-9 * (1 + std::fabs(start[k])));
+
+    const auto residualsAt = [&](const std::vector<double>& values) {
+        std::vector<double> r(n);
+        problem.residuals(values, r);
+        return r;
+    };
+    const auto naturalAt = [&](const std::vector<double>& w) {
+        std::vector<double> values(q);
+        vector.toNatural(w, values);
+        return values;
+    };
+    std::vector<double> byNatural(n * q), byU(n * q);
+    problem.jacobian(natural, byNatural);
+    vector.chain(u, byNatural, byU, n);
+    for (const bool bounded : {false, true}) {
+        const std::vector<double>& at = bounded ? u : natural;
+        const std::vector<double>& analytic = bounded ? byU : byNatural;
+        for (std::size_t k = 0; k < q; ++k) {
+            const double step = bounded ? 1e-6 : 1e-5 * std::max(1.0, std::fabs(at[k]));
+            std::vector<double> up = at, down = at;
+            up[k] += step;
+            down[k] -= step;
+            const std::vector<double> rUp = residualsAt(bounded ? naturalAt(up) : up);
+            const std::vector<double> rDown = residualsAt(bounded ? naturalAt(down) : down);
             for (std::size_t i = 0; i < n; ++i) {
-                const double numeric = (rUp[i] - rDown[i]) / (2.0 * h);
+                const double numeric = (rUp[i] - rDown[i]) / (2.0 * step);
                 EXPECT_NEAR(analytic[k * n + i], numeric, 1e-5 * (1.0 + std::fabs(numeric)))
-                    << "body " << problem.bodyOf(k) << " " << fitParameterName(p) << " point " << i
-                    << (natural ? " natural" : " by log");
+                    << "body " << problem.bodyOf(k) << " "
+                    << fitParameterName(problem.parameterOf(k)) << " point " << i
+                    << (bounded ? " by u" : " natural");
             }
         }
     }
 }
 
 // Each sample file from its bodies placed 20 % off: the result lowers the RMS to about the
-// noise the file was made with, and every parameter lands within four standard errors of the
-// truth (an origin half a metre further: the grid shows a body at a whole metre).
+// noise the file was made with, every parameter lands within four standard errors of the
+// truth (and the half hundredth the file's rounding adds), and the result's rows hold the
+// values reported.
 struct Recovery {
     const char* file;
     double noise;  // mV, as the sample was made
@@ -93,7 +117,9 @@ TEST_P(RefineRecovers, TheSampleFilesBodiesFromAStartTwentyPerCentOff) {
     EXPECT_LT(r.after.rms, r.before.rms);
     EXPECT_LT(r.after.rms, 1.15 * c.noise);
     EXPECT_GT(r.steps, 0);
-    EXPECT_EQ(r.points, r.before.count);
+    EXPECT_EQ(r.points, w.profile.pointCount);
+    EXPECT_EQ(r.before.count, r.points);
+    EXPECT_EQ(r.after.count, r.points);
 
     const std::vector<TrueBody> truth = testing::sampleBodies(c.file);
     for (const ParameterResult& p : r.parameters) {
@@ -104,9 +130,8 @@ TEST_P(RefineRecovers, TheSampleFilesBodiesFromAStartTwentyPerCentOff) {
                                : p.parameter == FitParameter::Angle  ? t.polAngle
                                                                      : t.lowerDepth;
         ASSERT_TRUE(p.standardError.has_value()) << p.row << " " << fitParameterName(p.parameter);
-        const double slack = p.parameter == FitParameter::OriginX ? 0.5 : 0.0;
         EXPECT_NEAR(static_cast<double>(p.refined), static_cast<double>(expected),
-                    4.0 * *p.standardError + slack)
+                    4.0 * *p.standardError + 0.005)
             << c.file << " row " << p.row << " " << fitParameterName(p.parameter);
         // The result's table holds the refined values.
         const BodyRow& row = r.table.rows[static_cast<std::size_t>(p.row - 1)];
@@ -155,7 +180,7 @@ TEST(Refine, TheCurveTakenIsTheRowsAddedAgainAsTheRunAddsThem) {
         accumulateBody(expected, w.profile, f, row.originX);
     }
     EXPECT_TRUE(sameBits(r.curve, expected));
-    EXPECT_EQ(r.after.rms, computeMisfit(w.profile, r.curve).rms);
+    EXPECT_EQ(r.after.rms, computeMisfit(w.profile, r.table, r.curve).rms);
     EXPECT_EQ(r.table.nextRow, w.table.nextRow);
     EXPECT_TRUE(r.table.lowerDepthKnown[2]);
 }
@@ -178,17 +203,12 @@ TEST(Refine, HeldParametersStayAndTheStandardErrorFollowsSigmaSquared) {
     EXPECT_EQ(after.depth, before.depth);
     EXPECT_EQ(after.polAngle, before.polAngle);
     EXPECT_NE(after.moment, before.moment);
-    // Over the points that count: x = 500 lies beyond the last sample, since the grid puts
-    // the body at 251 m and so stops at 499 m.
+    // Over every point of the profile, the body at its own origin (251.25 m) from each.
     double sumSquares = 0.0, sumG = 0.0;
     int n = 0;
     const BodyFormula unit = sphereFormula(1.0f, after.depth, after.polAngle);
     const BodyFormula fitted = sphereFormula(after.moment, after.depth, after.polAngle);
-    const CurveLookup lookup(w.curve);
     for (int i = 0; i < w.profile.pointCount; ++i) {
-        if (!lookup.valueAt(static_cast<double>(w.profile.x[static_cast<std::size_t>(i)]))) {
-            continue;
-        }
         ++n;
         const double d = static_cast<double>(w.profile.x[static_cast<std::size_t>(i)]) -
                          static_cast<double>(after.originX);
@@ -198,7 +218,7 @@ TEST(Refine, HeldParametersStayAndTheStandardErrorFollowsSigmaSquared) {
         sumG += g * g;
         sumSquares += residual * residual;
     }
-    EXPECT_EQ(n, 100);
+    EXPECT_EQ(n, 101);
     EXPECT_EQ(r.points, n);
     const double sigma2 = sumSquares / (n - 1);
     EXPECT_NEAR(r.sigmaSquared, sigma2, 1e-9 * sigma2);
@@ -245,8 +265,8 @@ TEST(Refine, ASingularJacobianGivesNoStandardErrorWhereItIsSingular) {
     EXPECT_FALSE(r.correlation(0, 5).has_value());
 }
 
-// At its step limit the solver's latest step that lowers the RMS is taken, and said so.
-TEST(Refine, TheStepLimitTakesTheLatestStepThatLowersTheRms) {
+// At its step limit the best of the solver's steps that lower the RMS is taken, and said so.
+TEST(Refine, TheStepLimitTakesTheBestStepThatLowersTheRms) {
     Workspace w;
     sampleModel(w, "BODIES.DAT", 0.3f);
     RefineOptions options;
@@ -255,6 +275,8 @@ TEST(Refine, TheStepLimitTakesTheLatestStepThatLowersTheRms) {
     EXPECT_EQ(r.outcome, RefineOutcome::StepLimitReached);
     EXPECT_EQ(r.steps, 2);
     EXPECT_LT(r.after.rms, r.before.rms);
+    options.stepLimit = 1;
+    EXPECT_LE(r.after.rms, refineModel(w.profile, w.table, w.curve, options).after.rms);
     EXPECT_EQ(refineStepLimit(101, 13), 100);
     EXPECT_EQ(refineStepLimit(1500, 140), 8);
 }
@@ -303,12 +325,263 @@ TEST(Refine, ASheetsUnknownHIsEstimatedFromTheLoadedCurve) {
     EXPECT_EQ(failedRow, 3);
 }
 
+// --- bounds, the fixed set of points and the round trip
+
+// A profile of `count` points from x = `first` every `spacing` metres, V the bodies' sum at
+// each point's own x plus a uniform noise of the given width (a fixed sequence), its span
+// filled as the plot fills it.
+void syntheticProfile(Workspace& w, double first, double spacing, int count,
+                      const std::vector<TrueBody>& truth, double noise = 0.0,
+                      std::uint32_t seed = 1) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> uniform(-0.5, 0.5);
+    ProfileData& p = w.profile;
+    p.pointCount = count;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        const double x =
+            static_cast<double>(static_cast<float>(first + spacing * static_cast<double>(i)));
+        double v = noise * uniform(random);
+        for (const TrueBody& b : truth) {
+            v += testing::formulaOf(b).valueAt(x - static_cast<double>(b.originX));
+        }
+        p.x[i] = static_cast<float>(x);
+        p.v[i] = static_cast<float>(v);
+    }
+    p.startX = p.x[0];
+    p.endX = p.x[static_cast<std::size_t>(count - 1)];
+}
+
+// Every value of a result within the bounds as they are stated: x0 within L of the profile's
+// points, h within [L 1e-4, 10 L], H within [h + L 1e-4, h + 20 L], the angle within 360
+// degrees of its start, and every value within what its 9-column field holds.
+void expectWithinBounds(const RefineResult& r, const ProfileData& p) {
+    const auto n = static_cast<std::size_t>(p.pointCount);
+    const double xMin = static_cast<double>(
+        *std::min_element(p.x.begin(), p.x.begin() + static_cast<std::ptrdiff_t>(n)));
+    const double xMax = static_cast<double>(
+        *std::max_element(p.x.begin(), p.x.begin() + static_cast<std::ptrdiff_t>(n)));
+    const double l = xMax > xMin ? xMax - xMin : 1.0;
+    const double slack = 1e-6 * l;  // the single-precision real of a bound's 2 decimals
+    for (const ParameterResult& q : r.parameters) {
+        const auto i = static_cast<std::size_t>(q.row - 1);
+        const double v = static_cast<double>(q.refined);
+        const double h = static_cast<double>(r.table.rows[i].depth);
+        SCOPED_TRACE("row " + std::to_string(q.row) + " " +
+                     std::string(fitParameterName(q.parameter)) + " = " + std::to_string(v));
+        EXPECT_EQ(v, static_cast<double>(rowParameter(r.table, q.row, q.parameter)));
+        switch (q.parameter) {
+            case FitParameter::OriginX:
+                EXPECT_GE(v, xMin - l - slack);
+                EXPECT_LE(v, xMax + l + slack);
+                break;
+            case FitParameter::Depth:
+                EXPECT_GE(v, 1e-4 * l - slack);
+                EXPECT_LE(v, 10 * l + slack);
+                break;
+            case FitParameter::LowerDepth:
+                EXPECT_GE(v - h, 1e-4 * l * (1 - 1e-5));
+                EXPECT_LE(v - h, 20 * l * (1 + 1e-5));
+                break;
+            case FitParameter::Angle:
+                EXPECT_LE(std::fabs(v - static_cast<double>(q.start)), 360.0 + 1e-3);
+                break;
+            case FitParameter::Moment:
+                break;
+        }
+        if (q.parameter != FitParameter::LowerDepth) {
+            EXPECT_GT(v, -100000.0);
+            EXPECT_LT(v, 1000000.0);
+        }
+    }
+}
+
+// The result saved by Model saving has no asterisks, and Model input reads it back as the
+// same table, bit for bit.
+void expectRoundTrip(const RefineResult& r, const ProfileData& p) {
+    EXPECT_EQ(firstRowWithTooWideField(r.table), 0);
+    const ModelFileContents read = parseModelFile(formatModelFile(r.table, p, r.curve));
+    ASSERT_TRUE(read.complete);
+    EXPECT_EQ(read.asteriskRow, 0);
+    Workspace back;
+    applyModelFile(read, back.table, back.profile, back.curve);
+    EXPECT_TRUE(sameBits(back.table, r.table));
+}
+
+bool ran(const RefineResult& r) {
+    return r.changed() || r.outcome == RefineOutcome::NotLower;
+}
+
+// A sphere on 0..100 m with an outlier at the last point: before and after count the same
+// 101 points, and the RMS over them falls; the result's misfit is the panel's.
+TEST(Refine, AnOutlierAtTheLastPointCountsBeforeAndAfter) {
+    Workspace w;
+    const TrueBody truth{BodyModel::Sphere, 50.5f, 600, 9, 0, 40};
+    syntheticProfile(w, 0, 1, 101, {truth}, 1.0);
+    w.profile.v[100] += 20.0f;
+    testing::addBody(w, testing::offBy(truth, 0.1f));
+    const RefineResult r = refineModel(w.profile, w.table, w.curve);
+    ASSERT_TRUE(r.changed()) << static_cast<int>(r.outcome);
+    EXPECT_EQ(r.before.count, 101);
+    EXPECT_EQ(r.after.count, 101);
+    EXPECT_EQ(r.before.rms, computeMisfit(w.profile, w.table, w.curve).rms);
+    EXPECT_LT(r.after.rms, r.before.rms);
+    const Misfit panel = computeMisfit(w.profile, r.table, r.curve);
+    EXPECT_EQ(panel.count, 101);
+    EXPECT_EQ(panel.rms, r.after.rms);
+    expectRoundTrip(r, w.profile);
+}
+
+// Random bodies on random profiles (a fixed seed), fitted from random starts, among them a
+// full table on the longest profile: every result within the bounds, saved and read back
+// without asterisks as the same table, and refined again (finding nothing better, or
+// lowering the RMS further).
+TEST(Refine, RandomBodiesStayWithinTheBoundsAndRoundTrip) {
+    std::mt19937 random(20240611);
+    const auto real = [&random](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
+    const auto bodyOn = [&](double first, double length) {
+        const auto model = static_cast<BodyModel>(std::uniform_int_distribution<int>(0, 2)(random));
+        const auto h = static_cast<float>(real(0.5, 0.3 * length));
+        const double scale = model == BodyModel::Sphere     ? 2000.0
+                             : model == BodyModel::Cylinder ? 200.0
+                                                            : 20.0;
+        return TrueBody{model,
+                        static_cast<float>(first + real(-0.2, 1.2) * length),
+                        static_cast<float>(real(-scale, scale)),
+                        h,
+                        static_cast<float>(static_cast<double>(h) + real(0.5, length)),
+                        static_cast<float>(real(-400, 400))};
+    };
+    struct Case {
+        int points, bodies;
+        double spacing;
+    };
+    for (const Case c : {Case{1500, 35, 1.0}, Case{60, 3, 0.7}, Case{200, 8, 5.0},
+                         Case{400, 12, 2.5}, Case{25, 2, 40.0}, Case{800, 20, 1.5}}) {
+        SCOPED_TRACE(std::to_string(c.bodies) + " bodies on " + std::to_string(c.points) +
+                     " points");
+        const double first = std::round(real(-500, 500));
+        const double length = c.spacing * (c.points - 1);
+        std::vector<TrueBody> truth, start;
+        for (int k = 0; k < std::max(1, c.bodies / 3); ++k) truth.push_back(bodyOn(first, length));
+        for (int k = 0; k < c.bodies; ++k) start.push_back(bodyOn(first, length));
+        auto w = std::make_unique<Workspace>();
+        syntheticProfile(*w, first, c.spacing, c.points, truth, 2.0,
+                         static_cast<std::uint32_t>(c.points));
+        for (const TrueBody& b : start) testing::addBody(*w, b);
+        const RefineResult r = refineModel(w->profile, w->table, w->curve);
+        ASSERT_TRUE(ran(r)) << static_cast<int>(r.outcome);
+        EXPECT_EQ(r.after.count, c.points);
+        if (!r.changed()) continue;
+        EXPECT_LT(r.after.rms, r.before.rms);
+        expectWithinBounds(r, w->profile);
+        expectRoundTrip(r, w->profile);
+        const RefineResult again = refineModel(w->profile, r.table, r.curve);
+        ASSERT_TRUE(ran(again)) << static_cast<int>(again.outcome);
+        EXPECT_EQ(again.before.rms, r.after.rms);
+        if (again.changed()) {
+            EXPECT_LT(again.after.rms, r.after.rms);
+            expectWithinBounds(again, w->profile);
+        }
+    }
+}
+
+// A rough start by hand on 0..400 m (the sphere 77 m aside, M five times too small, h three
+// times too deep) stays within the bounds, whatever the solver makes of it.
+TEST(Refine, ARoughStartStaysWithinTheBounds) {
+    Workspace w;
+    const TrueBody truth{BodyModel::Sphere, 200, 4000, 20, 0, 30};
+    syntheticProfile(w, 0, 4, 101, {truth}, 1.0);
+    testing::addBody(w, {BodyModel::Sphere, 277, 800, 60, 0, 30});
+    const RefineResult r = refineModel(w.profile, w.table, w.curve);
+    ASSERT_TRUE(ran(r)) << static_cast<int>(r.outcome);
+    if (r.changed()) {
+        EXPECT_LT(r.after.rms, r.before.rms);
+        expectWithinBounds(r, w.profile);
+        expectRoundTrip(r, w.profile);
+    }
+}
+
+// Starts outside the bounds are moved onto them: a free depth of 0 and an origin far off the
+// profile refine, and the result lies within the bounds.
+TEST(Refine, StartsOutsideTheBoundsAreMovedOntoThem) {
+    Workspace w;
+    sampleModel(w, "SPHERE.DAT", 0.1f);
+    w.table.rows[0].depth = 0.0f;
+    testing::addBody(w, {BodyModel::Cylinder, 90000, 20, 5, 0, 30});
+    const RefineResult r = refineModel(w.profile, w.table, w.curve);
+    ASSERT_TRUE(r.changed()) << static_cast<int>(r.outcome);
+    EXPECT_LT(r.after.rms, r.before.rms);
+    expectWithinBounds(r, w.profile);
+    EXPECT_GT(r.table.rows[0].depth, 0.0f);
+}
+
+// An anomaly whose body lies beyond where x0 may go (260 m off a 0..100 m profile, x0 within
+// 200 m): the origin stops on its bound, which the result says, and which has no standard
+// error; the others have theirs.
+TEST(Refine, AResultOnABoundSaysSo) {
+    Workspace w;
+    syntheticProfile(w, 0, 2, 51, {{BodyModel::Cylinder, 260, 20000, 20, 0, 10}});
+    testing::addBody(w, {BodyModel::Cylinder, 150, 4000, 20, 0, 10});
+    const RefineResult r = refineModel(w.profile, w.table, w.curve);
+    ASSERT_TRUE(r.changed()) << static_cast<int>(r.outcome);
+    ASSERT_EQ(r.firstAtBound(), std::optional<std::size_t>(0));
+    EXPECT_EQ(r.table.rows[0].originX, 200.0f);
+    for (const ParameterResult& q : r.parameters) {
+        EXPECT_EQ(q.atBound, q.parameter == FitParameter::OriginX) << fitParameterName(q.parameter);
+        EXPECT_EQ(q.standardError.has_value(), !q.atBound) << fitParameterName(q.parameter);
+    }
+    expectRoundTrip(r, w.profile);
+}
+
+// A short profile of 10 points 0.7 m apart: every point counts, and the refined sphere is
+// the one the points were computed from (the least-squares fit of the formula at the points
+// of noise-free data), to the hundredths the file holds.
+TEST(Refine, ASubMetreProfileCountsEveryPoint) {
+    Workspace w;
+    const TrueBody truth{BodyModel::Sphere, 3.35f, 2, 1.2f, 0, 40};
+    syntheticProfile(w, 0, 0.7, 10, {truth});
+    testing::addBody(w, testing::offBy(truth, 0.15f));
+    const RefineResult r = refineModel(w.profile, w.table, w.curve);
+    ASSERT_TRUE(r.changed()) << static_cast<int>(r.outcome);
+    EXPECT_EQ(r.points, 10);
+    EXPECT_EQ(r.before.count, 10);
+    EXPECT_EQ(r.after.count, 10);
+    const BodyRow& b = r.table.rows[0];
+    EXPECT_NEAR(static_cast<double>(b.originX), 3.35, 0.011);
+    EXPECT_NEAR(static_cast<double>(b.moment), 2.0, 0.011);
+    EXPECT_NEAR(static_cast<double>(b.depth), 1.2, 0.011);
+    EXPECT_NEAR(static_cast<double>(b.polAngle), 40.0, 0.011);
+    EXPECT_LT(r.after.rms, 0.01 * r.before.rms);
+}
+
+// A held origin with a fractional part: the refinement finds the better model that exists
+// with it (the others are measured at the points' own x, not on the grid), and the origin
+// keeps its bits.
+TEST(Refine, AHeldFractionalOriginIsRefinedAround) {
+    Workspace w;
+    const TrueBody truth{BodyModel::Sphere, 183.5f, 5000, 22, 0, 35};
+    syntheticProfile(w, 0, 5, 81, {truth}, 1.0);
+    TrueBody start = testing::offBy(truth, 0.2f);
+    start.originX = 183.5f;
+    testing::addBody(w, start);
+    RefineOptions options;
+    options.fixed.hold(1, FitParameter::OriginX);
+    const RefineResult r = refineModel(w.profile, w.table, w.curve, options);
+    ASSERT_TRUE(r.changed()) << static_cast<int>(r.outcome);
+    EXPECT_EQ(r.table.rows[0].originX, 183.5f);
+    EXPECT_LT(r.after.rms, 1.0);
+    EXPECT_NEAR(static_cast<double>(r.table.rows[0].depth), 22.0, 0.5);
+}
+
 // What refuses to refine, and changes nothing.
 struct Refusal {
     const char* name;
     void (*make)(Workspace&, RefineOptions&);
     RefineOutcome outcome;
     int problemRow;
+    FitParameter problemParameter = FitParameter::OriginX;
 };
 
 void sphereOn(Workspace& w, std::initializer_list<std::pair<float, float>> points, float h) {
@@ -334,15 +607,52 @@ const Refusal Refusals[] = {
          sphereOn(w, {{0, 1}, {2, 3}, {4, 1}, {5, 0}}, 3);
      },
      RefineOutcome::TooFewPoints, 0},
-    {"DepthNotPositive",
-     [](Workspace& w, RefineOptions&) {
-         sphereOn(w, {{0, 1}, {1, 2}, {3, 3}, {4, 1}, {5, 0}, {6, 1}}, 0);
-     },
-     RefineOutcome::DepthNotPositive, 1},
-    {"NotFiniteAtTheStart",
+    {"HeldDepthOfZero",
      [](Workspace& w, RefineOptions& o) {
-         sphereOn(w, {{0, 1}, {1, 2}, {2, 3}, {4, 1}, {5, 0}, {6, 1}}, 0);
-         o.fixed.holdEverywhere(FitParameter::Depth);  // h = 0 at a point on the origin
+         sphereOn(w, {{0, 1}, {1, 2}, {3, 3}, {4, 1}, {5, 0}, {6, 1}}, 0);
+         o.fixed.holdEverywhere(FitParameter::Depth);
+     },
+     RefineOutcome::HeldOutsideBounds, 1, FitParameter::Depth},
+    {"HeldOriginOffTheProfile",
+     [](Workspace& w, RefineOptions& o) {
+         sampleModel(w, "SPHERE.DAT", 0.1f);
+         testing::addBody(w, {BodyModel::Cylinder, 1000.5f, 10, 5, 0, 30});  // beyond 1000 m
+         o.fixed.hold(2, FitParameter::OriginX);
+     },
+     RefineOutcome::HeldOutsideBounds, 2, FitParameter::OriginX},
+    {"HeldHBelowTheHeldDepth",
+     [](Workspace& w, RefineOptions& o) {
+         testing::loadSample(w, "SHEET.DAT");
+         testing::addBody(w, {BodyModel::Sheet, 200, 30, 10, 9.5f, 50});
+         o.fixed.holdEverywhere(FitParameter::Depth);
+         o.fixed.holdEverywhere(FitParameter::LowerDepth);
+     },
+     RefineOutcome::HeldOutsideBounds, 1, FitParameter::LowerDepth},
+    {"HeldHLeavesTheDepthNoRoom",
+     [](Workspace& w, RefineOptions& o) {
+         // On 500 m, h is at least 0.05 m and H at least that below h.
+         testing::loadSample(w, "SHEET.DAT");
+         testing::addBody(w, {BodyModel::Sheet, 200, 30, 10, 0.08f, 50});
+         o.fixed.hold(1, FitParameter::LowerDepth);
+     },
+     RefineOutcome::NoRoomForDepth, 1, FitParameter::LowerDepth},
+    {"ProfileBeyondTheFields",
+     [](Workspace& w, RefineOptions&) {
+         sphereOn(w,
+                  {{5e6f, 1},
+                   {5e6f + 10, 2},
+                   {5e6f + 20, 3},
+                   {5e6f + 30, 1},
+                   {5e6f + 40, 0},
+                   {5e6f + 50, 1}},
+                  3);
+     },
+     RefineOutcome::ProfileBeyondFields, 0},
+    {"NotFiniteAtTheStart",
+     [](Workspace& w, RefineOptions&) {
+         // A sheet's angle of 0: its lower edge lies infinitely far aside.
+         testing::loadSample(w, "SHEET.DAT");
+         testing::addBody(w, {BodyModel::Sheet, 200, 30, 10, 60, 0});
      },
      RefineOutcome::NotFinite, 0},
     {"NothingFree",
@@ -371,6 +681,7 @@ TEST_P(RefineRefuses, AndChangesNothing) {
     const RefineResult r = refineModel(w.profile, w.table, w.curve, options);
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(r.problemRow, c.problemRow);
+    EXPECT_EQ(r.problemParameter, c.problemParameter);
     EXPECT_FALSE(r.changed());
     EXPECT_TRUE(sameBits(r.table, w.table));
     EXPECT_TRUE(sameBits(r.curve, w.curve));

@@ -2,6 +2,7 @@
 // figure's layout (with fixed text widths), whose coordinates must all be finite, whose
 // texts must lie on the page and keep clear of one another.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -40,7 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto curve = std::make_unique<ModelCurve>();
     applyModelFile(*model, *table, *profile, *curve);
 
-    if (!stationsCsv(*profile, *curve).starts_with("x_m,")) std::abort();
+    // The stations: five fields on every line, the last the mask's 0.
+    const std::string stations = stationsCsv(*profile, *table, *curve);
+    if (!stations.starts_with("x_m,")) std::abort();
+    for (std::size_t at = 0, end; at < stations.size(); at = end + 1) {
+        end = stations.find('\n', at);
+        const std::string_view line = std::string_view(stations).substr(at, end - at);
+        if (std::count(line.begin(), line.end(), ',') != 4) std::abort();
+        if (at > 0 && !line.ends_with(",0")) std::abort();
+    }
     if (!curveCsv(*curve).starts_with("x_m,")) std::abort();
     if (!bodiesCsv(*table).starts_with("row,")) std::abort();
 

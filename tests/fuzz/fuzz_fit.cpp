@@ -1,6 +1,7 @@
 // korvelan-fit's work on any model file the reader takes and any --fix list (the input's
-// first line): the list read and held, the refinement, and its report and JSON, which must
-// say what they should and hold no number that is not finite.
+// first line): the list read and held, the refinement, whose result must save and read back
+// as itself, and its report and JSON, which must say what they should and hold no number
+// that is not finite.
 
 #include <cstdint>
 #include <cstdlib>
@@ -43,6 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!refinementRan(*r)) {
         if (whyNotRefined(*r, *profile, state->curve).empty()) std::abort();
         return 0;
+    }
+    // A result that is taken saves without asterisks and reads back as the same table.
+    if (r->changed()) {
+        if (firstRowWithTooWideField(r->table) != 0) std::abort();
+        const auto back = std::make_unique<ModelFileContents>(
+            parseModelFile(formatModelFile(r->table, *profile, r->curve)));
+        if (!back->complete || back->asteriskRow != 0) std::abort();
+        auto again = std::make_unique<ModelState>();
+        auto sameProfile = std::make_unique<ProfileData>();
+        applyModelFile(*back, again->table, *sameProfile, again->curve);
+        if (!sameBits(again->table, r->table)) std::abort();
     }
     const std::string json = fitJson(*r);
     if (!json.starts_with("{\"stations\": ") || !json.ends_with("]}\n")) std::abort();

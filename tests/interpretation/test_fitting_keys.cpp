@@ -157,7 +157,8 @@ TEST(UndoRedo, ModelInputStartsAfreshAndItsSheetGetsItsHBack) {
 }
 
 // M twice and R twice give back the identical screen; M draws only inside the parameter area
-// and R only inside the plot; the panel shows the misfit of the curve the run holds.
+// and R only inside the plot; the panel shows the misfit of the model the run holds, at every
+// point of the profile.
 TEST(FittingKeys, PanelAndResidualToggleBackAndDrawOnlyWhereTheyBelong) {
     RunBench bench;
     drawMainScreen(bench.s());
@@ -181,6 +182,7 @@ TEST(FittingKeys, PanelAndResidualToggleBackAndDrawOnlyWhereTheyBelong) {
     // The panel's lines, drawn as glyph text on grey.
     RunBench reference;
     reference.s().profile = bench.s().profile;
+    reference.s().table = bench.s().table;
     reference.s().curve = bench.s().curve;
     drawMisfitPanel(reference.s(), bench.s().table.rows[0].originX);
     EXPECT_EQ(differences(panel, reference.screen(), 6, 185, 160, 318, true), 0);
@@ -189,7 +191,7 @@ TEST(FittingKeys, PanelAndResidualToggleBackAndDrawOnlyWhereTheyBelong) {
     std::snprintf(x, sizeof x, "%.2f", static_cast<double>(bench.s().table.rows[0].originX));
     EXPECT_EQ(lines[0], "x (m)  " + std::string(x));
     EXPECT_EQ(lines[1], "misfit (mV):");
-    EXPECT_EQ(lines[5], " N      5");  // the grid's last sample is at 99 m
+    EXPECT_EQ(lines[5], " N      6");  // 100 m too, beyond the grid's last sample at 99 m
     // After the run the parameter area is grey.
     EXPECT_TRUE(allColour(bench.screen(), 6, 185, 160, 318, Grey));
 }
@@ -340,10 +342,16 @@ TEST(FittingKeys, RefineShowsItsNoticeAndRedrawsThePlot) {
     }
 }
 
-// Every notice line fits its box.
+// Every notice line fits its box, the longest that each outcome can be; a result on a bound
+// names the first parameter on one.
 TEST(FittingKeys, NoticeLinesFitTheMessageBox) {
     RefineResult r;
     r.problemRow = 35;
+    r.problemParameter = FitParameter::Angle;
+    r.parameters.resize(2);
+    r.parameters[1].row = 35;
+    r.parameters[1].parameter = FitParameter::Angle;
+    r.parameters[1].atBound = true;
     r.steps = 100;
     r.points = 1500;
     r.freeParameters = 175;
@@ -361,6 +369,10 @@ TEST(FittingKeys, NoticeLinesFitTheMessageBox) {
         }
     }
     for (const std::string& line : noCurveNotice()) EXPECT_LE(line.size(), MessageLineLength);
+    r.outcome = RefineOutcome::StepLimitReached;
+    const std::array<std::string, 3> limit = refineNotice(r, backwards, ModelCurve{});
+    EXPECT_EQ(limit[0], "Refined in 100 steps (the limit), N = 1500:");
+    EXPECT_EQ(limit[2], "Row 35: angle at its bound; H estimated.");
 }
 
 // A body on a profile whose x decreases gives no curve: the notice says so over the plot and

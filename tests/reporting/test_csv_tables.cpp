@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "reporting/csv_tables.h"
 #include "tests/reporting/small_model.h"
@@ -37,10 +39,30 @@ TEST(CsvTables, NoCurveLeavesModelAndResidualEmpty) {
     testing::SmallModel m;
     m.curve.sampleCount = 0;
     EXPECT_EQ(curveCsv(m.curve), "x_m,v_mv\n");
-    const std::string stations = stationsCsv(m.profile, m.curve);
+    const std::string stations = stationsCsv(m.profile, m.table, m.curve);
     EXPECT_EQ(stations,
-              "x_m,v_mv,model_mv,residual_mv\n9.5,1,,\n10.25,2,,\n11.5,0.5,,\n13,-2.125,,\n"
-              "1234.567,0.1,,\n");
+              "x_m,v_mv,model_mv,residual_mv,masked\n9.5,1,,,0\n10.25,2,,,0\n11.5,0.5,,,0\n"
+              "13,-2.125,,,0\n1234.567,0.1,,,0\n");
+}
+
+// With every sheet's H known the model is the rows' at each point's own x, beyond the
+// curve's span too, as the misfit takes it; a masked point keeps its values and says so.
+TEST(CsvTables, TheStationsHoldTheMisfitsModel) {
+    testing::SmallModel m;
+    m.table.lowerDepth[2] = 30;
+    m.table.lowerDepthKnown[2] = true;
+    const std::array<bool, 5> masked{false, true, false, false, false};
+    const std::string stations = stationsCsv(m.profile, m.table, m.curve, PointMask(masked));
+    const std::vector<PointFit> fits = fitAtPoints(m.profile, m.table, m.curve);
+    std::string expected = "x_m,v_mv,model_mv,residual_mv,masked\n";
+    for (std::size_t i = 0; i < 5; ++i) {
+        expected += csvNumber(static_cast<double>(m.profile.x[i])) + "," +
+                    csvNumber(static_cast<double>(m.profile.v[i])) + "," +
+                    csvNumber(*fits[i].model) + "," + csvNumber(fits[i].residual) +
+                    (i == 1 ? ",1\n" : ",0\n");
+    }
+    EXPECT_EQ(stations, expected);
+    EXPECT_EQ(stations.substr(stations.rfind('\n', stations.size() - 2) + 1, 10), "1234.567,0");
 }
 
 TEST(CsvTables, ABodyNameWithACommaIsQuoted) {

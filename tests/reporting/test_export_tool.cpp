@@ -45,15 +45,16 @@ TEST(ExportTool, WritesTheThreeCsvTablesOfTheModelFile) {
     const ProcessResult r = exportTool({"SMALL.MOD", "--csv", "small"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    // The values as the model file holds them; the model interpolated between the samples
-    // around each point, and empty outside the curve (10 to 13 m).
+    // The values as the model file holds them. The last sheet's H is unknown, so the
+    // model is the curve interpolated between the samples around each point, and empty
+    // outside the curve (10 to 13 m).
     EXPECT_EQ(dir.read("small-stations.csv"),
-              "x_m,v_mv,model_mv,residual_mv\n"
-              "9.5,1,,\n"
-              "10.25,2,1,1\n"
-              "11.5,0.5,1,-0.5\n"
-              "13,-2.125,0.3333333,-2.458333\n"
-              "1234.567,0.1,,\n");
+              "x_m,v_mv,model_mv,residual_mv,masked\n"
+              "9.5,1,,,0\n"
+              "10.25,2,1,1,0\n"
+              "11.5,0.5,1,-0.5,0\n"
+              "13,-2.125,0.3333333,-2.458333,0\n"
+              "1234.567,0.1,,,0\n");
     EXPECT_EQ(dir.read("small-curve.csv"), "x_m,v_mv\n10,0\n11,4\n12,-2\n13,0.3333333\n");
     // The second sheet's H is unknown: its lower_depth_m is empty, as the sphere's.
     EXPECT_EQ(dir.read("small-bodies.csv"),

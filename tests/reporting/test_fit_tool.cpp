@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -122,9 +123,9 @@ struct Recovery {
 class FitRecovers : public ::testing::TestWithParam<Recovery> {};
 
 // Each sample file from its bodies placed 20 % off: every parameter within four standard
-// errors of the truth (an origin half a metre further: the grid shows a body at a whole
-// metre), the RMS down to about the noise. The JSON has exactly the keys it should, and its
-// numbers are exactly those of the same refinement run here.
+// errors of the truth (and the half hundredth of the file's rounding), the RMS down to about
+// the noise, nothing on a bound. The JSON has exactly the keys it should, and its numbers
+// are exactly those of the same refinement run here.
 TEST_P(FitRecovers, TheSampleFilesBodiesWithExactJson) {
     const Recovery& c = GetParam();
     TempWorkDir dir(false);
@@ -153,7 +154,8 @@ TEST_P(FitRecovers, TheSampleFilesBodiesWithExactJson) {
     for (int row = 1; row <= static_cast<int>(truth.size()); ++row) {
         const TrueBody& t = truth[static_cast<std::size_t>(row - 1)];
         const bool sheet = t.model == BodyModel::Sheet;
-        EXPECT_EQ(json.at(bodyPath(row) + "{}"), "row,model,x0,M,h,H,angle,sd");
+        EXPECT_EQ(json.at(bodyPath(row) + "{}"), "row,model,x0,M,h,H,angle,sd,at_bound");
+        EXPECT_EQ(json.at(bodyKey(row, "at_bound") + "[]"), "0");
         EXPECT_EQ(json.at(bodyKey(row, "row")), std::to_string(row));
         EXPECT_EQ(json.at(bodyKey(row, "model")), "'" + std::string(bodyName(t.model)) + "'");
         EXPECT_EQ(json.at(bodyKey(row, "sd") + "{}"), sheet ? "x0,M,h,H,angle" : "x0,M,h,angle");
@@ -175,8 +177,7 @@ TEST_P(FitRecovers, TheSampleFilesBodiesWithExactJson) {
                                : q.parameter == FitParameter::Depth  ? t.depth
                                : q.parameter == FitParameter::Angle  ? t.polAngle
                                                                      : t.lowerDepth;
-        const double slack = q.parameter == FitParameter::OriginX ? 0.5 : 0.0;
-        EXPECT_NEAR(std::stod(value), static_cast<double>(expected), 4.0 * *q.standardError + slack)
+        EXPECT_NEAR(std::stod(value), static_cast<double>(expected), 4.0 * *q.standardError + 0.005)
             << c.file << " row " << q.row << " " << name;
     }
 }
@@ -309,8 +310,9 @@ TEST(FitTool, RefinesAsTheFKeyAndWritesWhatModelSavingWrites) {
     EXPECT_EQ(dir.read("AGAIN.MOD"), dir.read("TOOL.MOD"));
 }
 
-// A start that no result can better (its curve passes through every point, RMS 0): status
-// 0, the report says so, and -o writes the model unchanged.
+// A start that no result can better (its curve's own samples as the profile, which it meets
+// to the single-precision reals): status 0, the report says so in one sentence, and -o
+// writes the model unchanged.
 TEST(FitTool, AStartAlreadyBestIsSaidAndWrittenUnchanged) {
     TempWorkDir dir(false);
     Workspace w;
@@ -321,11 +323,110 @@ TEST(FitTool, AStartAlreadyBestIsSaidAndWrittenUnchanged) {
     dir.write("BEST.MOD", modelFile(w));
     const ProcessResult p = fitTool({"BEST.MOD", "-o", "OUT.MOD"});
     ASSERT_EQ(p.status, 0) << p.err;
-    EXPECT_TRUE(p.out.starts_with("BEST.MOD: not changed after")) << p.out;
-    EXPECT_NE(p.out.find("RMS 0 mV before, 0 mV after\n"), std::string::npos) << p.out;
-    EXPECT_NE(p.out.find("the start is already best"), std::string::npos) << p.out;
+    const InProcess here("BEST.MOD");
+    ASSERT_EQ(here.r.outcome, RefineOutcome::NotLower);
+    const std::string steps =
+        std::to_string(here.r.steps) + (here.r.steps == 1 ? " step" : " steps");
+    EXPECT_TRUE(p.out.starts_with("BEST.MOD: not changed: no result of the solver's " + steps +
+                                  " lowered the RMS, N = 501 points\n"))
+        << p.out;
+    const std::size_t rms = p.out.find("\nRMS ");
+    ASSERT_NE(rms, std::string::npos);
+    const std::string line = p.out.substr(rms + 5, p.out.find('\n', rms + 1) - rms - 5);
+    const std::string before = line.substr(0, line.find(" mV before"));
+    EXPECT_EQ(line, before + " mV before, " + before + " mV after") << p.out;
+    EXPECT_EQ(p.out.find("best"), std::string::npos) << p.out;
     EXPECT_NE(p.out.find("The model is written unchanged to OUT.MOD."), std::string::npos);
     EXPECT_EQ(dir.read("OUT.MOD"), dir.read("BEST.MOD"));
+}
+
+// A profile of 101 points every 4 m from the given bodies, with a noise of about 1 mV from a
+// fixed sequence, and the bodies of `start` on it.
+std::string syntheticModel(const std::vector<TrueBody>& truth, const std::vector<TrueBody>& start) {
+    const auto w = std::make_unique<Workspace>();
+    ProfileData& p = w->profile;
+    p.pointCount = 101;
+    std::uint32_t state = 7;
+    for (std::size_t i = 0; i < 101; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const double x = 4.0 * static_cast<double>(i);
+        double v = 3.4 * (static_cast<double>(state >> 8) / 16777216.0 - 0.5);
+        for (const TrueBody& b : truth) {
+            v += testing::formulaOf(b).valueAt(x - static_cast<double>(b.originX));
+        }
+        p.x[i] = static_cast<float>(x);
+        p.v[i] = static_cast<float>(v);
+    }
+    p.startX = p.x[0];
+    p.endX = p.x[100];
+    for (const TrueBody& b : start) testing::addBody(*w, b);
+    return modelFile(*w);
+}
+
+// Bodies at fractional origins: the values reported are the values of the saved rows, bit for
+// bit, and the truth lies within a few standard errors of them. With the fractional origin
+// held, the better model that exists around it is found, and the origin keeps its bits.
+TEST(FitTool, ReportsTheValuesTheSavedRowsHold) {
+    TempWorkDir dir(false);
+    const std::vector<TrueBody> truth{{BodyModel::Sphere, 183.5f, 5000, 22, 0, 35},
+                                      {BodyModel::Cylinder, 302.25f, 800, 12, 0, 120}};
+    std::vector<TrueBody> start{testing::offBy(truth[0], 0.2f), testing::offBy(truth[1], 0.2f)};
+    dir.write("START.MOD", syntheticModel(truth, start));
+    const ProcessResult p = fitTool({"START.MOD", "--json", "-o", "OUT.MOD"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    const std::map<std::string, std::string> json = flatJson(dir, p.out);
+    ASSERT_FALSE(json.empty()) << p.out;
+    Workspace saved;
+    ASSERT_TRUE(reporting::readModel("OUT.MOD", saved).read);
+    for (int row = 1; row <= 2; ++row) {
+        for (const FitParameter q : {FitParameter::OriginX, FitParameter::Moment,
+                                     FitParameter::Depth, FitParameter::Angle}) {
+            const std::string name(fitParameterName(q));
+            EXPECT_TRUE(
+                sameBits(asSingle(json.at(bodyKey(row, name))), rowParameter(saved.table, row, q)))
+                << row << " " << name;
+        }
+    }
+    EXPECT_NEAR(std::stod(json.at(bodyKey(1, "x0"))), 183.5,
+                3.0 * std::stod(json.at(bodyKey(1, "sd.x0"))));
+    EXPECT_NEAR(std::stod(json.at(bodyKey(2, "x0"))), 302.25,
+                3.0 * std::stod(json.at(bodyKey(2, "sd.x0"))));
+
+    start[0].originX = 183.5f;
+    dir.write("HELD.MOD", syntheticModel(truth, start));
+    const ProcessResult held = fitTool({"HELD.MOD", "--fix", "1:x0", "--json"});
+    ASSERT_EQ(held.status, 0) << held.err;
+    const std::map<std::string, std::string> h = flatJson(dir, held.out);
+    ASSERT_FALSE(h.empty()) << held.out;
+    EXPECT_LT(std::stod(h.at("rms_after")), std::stod(h.at("rms_before")));
+    EXPECT_LT(std::stod(h.at("rms_after")), 1.2);
+    EXPECT_EQ(h.at(bodyKey(1, "x0")), "183.5");
+    EXPECT_EQ(h.count(bodyKey(1, "sd.x0")), 0u);
+}
+
+// A parameter on its bound (an anomaly whose body lies beyond where x0 may go): "at bound" in
+// place of its standard error, the note naming it, and in the JSON its name in "at_bound"
+// and no "sd" entry.
+TEST(FitTool, AParameterOnItsBoundIsSaid) {
+    TempWorkDir dir(false);
+    dir.write("FAR.MOD", syntheticModel({{BodyModel::Cylinder, 1040, 80000, 80, 0, 10}},
+                                        {{BodyModel::Cylinder, 600, 16000, 80, 0, 10}}));
+    const ProcessResult table = fitTool({"FAR.MOD"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("\nrow 1: x0 at its bound\n"), std::string::npos) << table.out;
+    const std::size_t x0 = table.out.find("\n  1  CYLINDER  x0 ");
+    ASSERT_NE(x0, std::string::npos) << table.out;
+    const std::string line = table.out.substr(x0 + 1, table.out.find('\n', x0 + 1) - x0 - 1);
+    EXPECT_TRUE(line.ends_with(" 800  at bound")) << line;
+    const ProcessResult json = fitTool({"FAR.MOD", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.err.find("korvelan-fit: row 1: x0 at its bound\n"), std::string::npos);
+    const std::map<std::string, std::string> flat = flatJson(dir, json.out);
+    ASSERT_FALSE(flat.empty()) << json.out;
+    EXPECT_EQ(flat.at(bodyKey(1, "x0")), "800");
+    EXPECT_EQ(flat.at(bodyKey(1, "at_bound") + "[]"), "1");
+    EXPECT_EQ(flat.at(bodyKey(1, "at_bound.0")), "'x0'");
+    EXPECT_EQ(flat.at(bodyKey(1, "sd") + "{}"), "M,h,angle");
 }
 
 // What the report says beside the values, against the same refinement run here: "n/a" (null
@@ -423,7 +524,8 @@ TEST(FitTool, UndeterminedErrorsCorrelationsAndTheStepLimitAreSaid) {
     EXPECT_TRUE(
         limit.out.starts_with("TWIN.MOD: refined in " + std::to_string(twin.r.steps) + " steps"))
         << limit.out;
-    EXPECT_NE(limit.out.find("\nthe step limit was reached: the latest step that lowered the RMS"),
+    EXPECT_NE(limit.out.find("\nthe step limit was reached: the best of the solver's steps that "
+                             "lowered the RMS"),
               std::string::npos)
         << limit.out;
 }
@@ -495,6 +597,10 @@ void writeModels(const TempWorkDir& dir) {
     Workspace empty;  // the profile and no body
     testing::loadSample(empty, "SPHERE.DAT");
     dir.write("EMPTY.MOD", modelFile(empty));
+    Workspace zero;  // a sphere whose depth is 0
+    testing::loadSample(zero, "SPHERE.DAT");
+    testing::addBody(zero, {BodyModel::Sphere, 250, 4000, 0, 0, 30});
+    dir.write("ZERO.MOD", modelFile(zero));
     Workspace noCurve = empty;  // a body, but no curve
     recordBody(noCurve.table, 250, "SPHERE", 4000, 25, 30);
     dir.write("NOCURVE.MOD", modelFile(noCurve));
@@ -563,6 +669,11 @@ const BadInput BadInputs[] = {
      {"NOH.MOD", "-o", "out.mod"},
      1,
      "NOH.MOD: cannot refine: the H of sheet row 1 is not in the file, and the file's curve"},
+    {"held_value_outside_its_bounds",
+     {"ZERO.MOD", "--fix", "h"},
+     1,
+     "ZERO.MOD: cannot refine: row 1: the held h = 0 lies outside its bounds, h within "
+     "[0.05, 5000]\n"},
     {"everything_held",
      {"GOOD.MOD", "--fix", "x0,M,h,H,angle", "-o", "out.mod"},
      1,

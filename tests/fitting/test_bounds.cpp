@@ -1,0 +1,73 @@
+// The bounds a refinement keeps: the intervals for a profile, and a held H's narrowing of h.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "fitting/bounds.h"
+#include "fitting/refine.h"
+
+namespace korvelan {
+namespace {
+
+// The intervals on a profile from -100 to 300 m (L = 400), and on a profile whose x lie
+// beyond what an x0 field holds.
+TEST(Bounds, TheIntervalsOfAProfile) {
+    ProfileData p;
+    p.pointCount = 3;
+    p.x = {120, -100, 300};
+    const ProfileReach reach = profileReach(p);
+    EXPECT_EQ(reach.xMin, -100.0);
+    EXPECT_EQ(reach.xMax, 300.0);
+    EXPECT_EQ(reach.length, 400.0);
+    const std::pair<FitParameter, std::pair<double, double>> cases[] = {
+        {FitParameter::OriginX, {-500, 700}},
+        {FitParameter::Moment, {-99999.99, 999999.9}},
+        {FitParameter::Depth, {0.04, 4000}},
+        {FitParameter::LowerDepth, {0.04, 8000}},  // the height H - h
+        {FitParameter::Angle, {-330, 390}},
+    };
+    for (const auto& [parameter, interval] : cases) {
+        const Interval i = parameterBounds(parameter, reach, 30.0);
+        EXPECT_DOUBLE_EQ(i.low, interval.first) << fitParameterName(parameter);
+        EXPECT_DOUBLE_EQ(i.high, interval.second) << fitParameterName(parameter);
+    }
+    // One point: L is 1 m, and h at least the field's hundredth.
+    p.pointCount = 1;
+    const ProfileReach one = profileReach(p);
+    EXPECT_EQ(one.length, 1.0);
+    EXPECT_DOUBLE_EQ(parameterBounds(FitParameter::Depth, one, 0).low, 0.01);
+    EXPECT_DOUBLE_EQ(parameterBounds(FitParameter::OriginX, one, 0).low, 119.0);
+    // UTM coordinates: no x0 the file can hold lies within L of the profile.
+    p.pointCount = 2;
+    p.x = {5.2e6f, 5.2e6f + 1500};
+    EXPECT_TRUE(parameterBounds(FitParameter::OriginX, profileReach(p), 0).empty());
+    // A field holds 1234.567 as 1234.57: a held value is within its interval as the table
+    // holds the ends.
+    const Interval h = parameterBounds(FitParameter::Depth, reach, 0);
+    EXPECT_TRUE(h.holds(static_cast<double>(0.04f)));
+    EXPECT_FALSE(h.holds(0.0));
+}
+
+// Under a held H a free h keeps below it, within the least and the most height.
+TEST(Bounds, AHeldLowerDepthNarrowsTheDepth) {
+    const ProfileReach reach{0, 100, 100};
+    FitBody sheet;
+    sheet.model = BodyModel::Sheet;
+    sheet.value = {50, 10, 5, 30, 60};
+    sheet.free = {true, true, true, false, true};
+    const BodyBox box = bodyBox(sheet, reach);
+    EXPECT_DOUBLE_EQ(box[FitParameter::Depth].low, 0.01);
+    EXPECT_DOUBLE_EQ(box[FitParameter::Depth].high, 29.99);
+    EXPECT_FALSE(heldOutsideBox(sheet, box).has_value());
+    sheet.value[3] = 0.015;  // leaves no hundredth below it at least 0.01 above h
+    const std::optional<BoxProblem> none = heldOutsideBox(sheet, bodyBox(sheet, reach));
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ(none->kind, BoxProblem::Kind::NoRoomForDepth);
+}
+
+}  // namespace
+}  // namespace korvelan
