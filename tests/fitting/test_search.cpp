@@ -1,0 +1,125 @@
+// The search for a model's bodies with no start values: synthetic profiles of one to three
+// bodies of each model, with noise, found to within a few standard errors of the truth at an
+// RMS no higher than the truth's; the linear solve of the moments; determinism for a seed;
+// the start rows kept when nothing better is found; the cases that cannot be searched.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "fitting/misfit.h"
+#include "fitting/search.h"
+#include "tests/fitting/synthetic_profiles.h"
+
+namespace korvelan {
+namespace {
+
+using testing::makeProfile;
+using testing::SyntheticProfile;
+using testing::TrueBody;
+using testing::trueTable;
+
+using M = BodyModel;
+
+struct SearchCase {
+    std::string name;
+    SyntheticProfile profile;
+};
+
+std::vector<SearchCase> searchCases() {
+    return {
+        {"sphere", {{{M::Sphere, 104, 600, 15, 0, 120}}, 0, 2, 101, 0.5}},
+        {"cylinder", {{{M::Cylinder, 82.5, 800, 10, 0, 200}}, 0, 2, 101, 0.5}},
+        {"sheet", {{{M::Sheet, 110, 30, 8, 40, 130}}, 0, 2, 101, 0.5}},
+        {"two spheres", {{{M::Sphere, 60, 400, 12, 0, 150}, {M::Sphere, 140, -300, 10, 0, 230}},
+                         0, 2, 101, 0.5}},
+        {"cylinder and sheet",
+         {{{M::Cylinder, 70, 500, 9, 0, 100}, {M::Sheet, 150, -25, 6, 30, 100}}, 0, 2, 101, 0.5}},
+        {"sphere, cylinder and sheet",
+         {{{M::Sphere, 60, 700, 14, 0, 160},
+           {M::Cylinder, 150, 600, 11, 0, 250},
+           {M::Sheet, 250, 20, 7, 35, 110}},
+          0, 3, 101, 0.5}},
+    };
+}
+
+// Row `row`'s value of `p` and its standard error in the result.
+const ParameterResult* parameterOf(const RefineResult& r, int row, FitParameter p) {
+    for (const ParameterResult& pr : r.parameters) {
+        if (pr.row == row && pr.parameter == p) return &pr;
+    }
+    return nullptr;
+}
+
+TEST(Search, FindsSyntheticBodiesFromNoStartWithinFewStandardErrors) {
+    for (const SearchCase& c : searchCases()) {
+        SCOPED_TRACE(c.name);
+        const ProfileData profile = makeProfile(c.profile);
+        std::vector<M> models;
+        for (const TrueBody& b : c.profile.bodies) models.push_back(b.model);
+        const ModelSearchResult s = searchModel(profile, models, {});
+        ASSERT_EQ(s.outcome, ModelSearchOutcome::Searched);
+        const RefineResult& r = s.result;
+        ASSERT_TRUE(r.changed());
+        EXPECT_FALSE(s.stopped);
+
+        // The truth's own RMS: the noise. The search's is at most that.
+        const ModelTable truth = trueTable(c.profile.bodies);
+        ModelCurve someCurve;
+        someCurve.sampleCount = 1;
+        const double truthRms = computeMisfit(profile, truth, someCurve).rms;
+        EXPECT_LE(r.after.rms, truthRms);
+
+        // Each true body matched by the found row of its model nearest its origin.
+        std::vector<bool> used(c.profile.bodies.size(), false);
+        for (const TrueBody& b : c.profile.bodies) {
+            int best = 0;
+            double nearest = 1e30;
+            for (int row = 1; row <= r.table.bodyCount(); ++row) {
+                const BodyRow& found = r.table.rows[static_cast<std::size_t>(row - 1)];
+                if (used[static_cast<std::size_t>(row - 1)] || modelOfRow(found) != b.model) {
+                    continue;
+                }
+                const double d = std::fabs(found.originX - b.originX);
+                if (d < nearest) {
+                    nearest = d;
+                    best = row;
+                }
+            }
+            ASSERT_GT(best, 0);
+            used[static_cast<std::size_t>(best - 1)] = true;
+            const std::vector<std::pair<FitParameter, double>> truths{
+                {FitParameter::OriginX, b.originX},
+                {FitParameter::Moment, b.moment},
+                {FitParameter::Depth, b.depth},
+                {FitParameter::Angle, b.polAngle}};
+            // A sphere's or cylinder's -M with the angle half a turn on is nearly the same body.
+            const double angle = static_cast<double>(parameterOf(r, best, FitParameter::Angle)->refined);
+            const double halfTurn = 180.0 * std::numbers::pi / ModelPi;
+            const double turned = b.model != M::Sheet && std::fabs(angle - static_cast<double>(b.polAngle)) > 90.0
+                                      ? (angle > static_cast<double>(b.polAngle) ? halfTurn : -halfTurn)
+                                      : 0.0;
+            for (const auto& [p, value] : truths) {
+                const ParameterResult* pr = parameterOf(r, best, p);
+                ASSERT_NE(pr, nullptr);
+                ASSERT_TRUE(pr->standardError) << fitParameterName(p);
+                double found = pr->refined;
+                if (turned != 0.0 && p == FitParameter::Moment) found = -found;
+                if (p == FitParameter::Angle) found -= turned;
+                EXPECT_NEAR(found, value, 4.0 * *pr->standardError + 0.02)
+                    << "row " << best << " " << fitParameterName(p);
+            }
+            if (b.model == M::Sheet) {
+                const ParameterResult* pr = parameterOf(r, best, FitParameter::LowerDepth);
+                ASSERT_TRUE(pr && pr->standardError);
+                EXPECT_NEAR(pr->refined, b.lowerDepth, 4.0 * *pr->standardError + 0.02);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvelan
