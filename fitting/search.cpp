@@ -38,6 +38,10 @@ constexpr double LeastReciprocalCondition = 1.0e-13;
 // parameters move together.
 constexpr double SearchCrossover = 0.9;
 
+// The refinement's steps for each candidate of the search; the best of them is then refined
+// to the end.
+constexpr int ExploringSteps = 25;
+
 // Up to this many bodies, the characteristic places are given to them in every order.
 constexpr std::size_t MostPermutedBodies = 4;
 
@@ -686,6 +690,8 @@ ModelSearchResult searchModel(const ProfileData& profile, std::span<const BodyMo
     for (const SearchedModel& m : found.starts) candidates.push_back(&m);
     RefineOptions refine;
     refine.mask = options.mask;
+    RefineOptions explore = refine;
+    explore.stepLimit = ExploringSteps;
     std::optional<RefineResult> best;
     ModelTable bestTable;
     Misfit bestMisfit;
@@ -693,7 +699,7 @@ ModelSearchResult searchModel(const ProfileData& profile, std::span<const BodyMo
         const std::optional<ModelTable> table =
             tableOf(candidate, problem.reach, problem.angleCentres);
         if (!table) return false;
-        RefineResult polished = refineModel(profile, *table, curveOf(span, *table), refine);
+        RefineResult polished = refineModel(profile, *table, curveOf(span, *table), explore);
         if (!polished.changed() && polished.outcome != RefineOutcome::NotLower) return false;
         const Misfit misfit = polished.changed() ? polished.after : polished.before;
         if (best && !(misfit.rms < bestMisfit.rms)) return false;
@@ -752,6 +758,17 @@ ModelSearchResult searchModel(const ProfileData& profile, std::span<const BodyMo
         }
     }
     if (!best) return s;
+    // The best candidate refined to the end, as F would go on from it.
+    {
+        RefineResult last = refineModel(profile, bestTable, curveOf(span, bestTable), refine);
+        if (last.changed()) {
+            bestTable = last.table;
+            bestMisfit = last.after;
+            best = std::move(last);
+        } else if (last.outcome == RefineOutcome::NotLower) {
+            best = std::move(last);
+        }
+    }
 
     const Misfit before = r.before;
     const RefineOutcome polishOutcome = best->outcome;
