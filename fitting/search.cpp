@@ -23,9 +23,6 @@ constexpr double Infinity = std::numeric_limits<double>::infinity();
 
 // The program's degrees to radians, with 3.14 for pi.
 constexpr double RadiansPerDegree = ModelPi / 180.0;
-// A sheet's model repeats with its angle's tangent: every pi radians, which with 3.14 for pi
-// is a little more than 180 degrees. A search keeps a sheet's angle within one such period.
-constexpr double SheetAnglePeriod = 180.0 * std::numbers::pi / ModelPi;
 
 // How far a search's angle may stand from the row's.
 constexpr double SearchAngleReach = 180.0;
@@ -57,10 +54,6 @@ std::size_t searchedValues(BodyModel m) {
 // for a sheet.
 std::size_t linearColumns(BodyModel m) {
     return isSheet(m) ? 1 : 2;
-}
-
-Interval intersect(const Interval& a, const Interval& b) {
-    return {std::max(a.low, b.low), std::min(a.high, b.high)};
 }
 
 // The model the search works on: for a trial of the values that enter non-linearly, the
@@ -165,7 +158,7 @@ class LinearizedModel {
 
   private:
     Interval sheetAngles(std::size_t b) const {
-        return intersect(angles_[b], {centres_[b] - SheetAnglePeriod / 2.0,
+        return intersection(angles_[b], {centres_[b] - SheetAnglePeriod / 2.0,
                                       centres_[b] + SheetAnglePeriod / 2.0});
     }
 
@@ -549,10 +542,14 @@ std::vector<FitBody> bodiesOfTable(const ModelTable& table, const std::vector<Bo
 
 }  // namespace
 
+Interval intersection(const Interval& a, const Interval& b) {
+    return {std::max(a.low, b.low), std::min(a.high, b.high)};
+}
+
 Interval searchAngleBounds(const ProfileReach& reach, double centre) {
     const Interval field = parameterBounds(FitParameter::Angle, reach, centre);
     const double c = std::clamp(centre, field.low, field.high);
-    return intersect(field, {columnCeiling(c - SearchAngleReach), columnFloor(c + SearchAngleReach)});
+    return intersection(field, {columnCeiling(c - SearchAngleReach), columnFloor(c + SearchAngleReach)});
 }
 
 int bodyParameterCount(BodyModel model) {

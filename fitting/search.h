@@ -31,6 +31,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <optional>
 #include <span>
 #include <vector>
@@ -47,6 +48,13 @@ namespace korvelan {
 
 // The angle a search starts from without a row to keep: it keeps within 180 degrees of it.
 inline constexpr double SearchAngleCentre = 180.0;
+
+// A sheet's model repeats with its angle's tangent: every pi radians, which with 3.14 for pi
+// is a little more than 180 degrees.
+inline constexpr double SheetAnglePeriod = 180.0 * std::numbers::pi / ModelPi;
+
+// The values both intervals hold.
+Interval intersection(const Interval& a, const Interval& b);
 
 // The interval a search keeps a body's angle in: within 180 degrees of `centre` and within
 // what the angle's field holds.
