@@ -121,5 +121,30 @@ TEST(Search, FindsSyntheticBodiesFromNoStartWithinFewStandardErrors) {
     }
 }
 
+// The generating model ranks first, by more than 2 in BIC, for a profile of each model (a
+// thin sheet comes near a cylinder); the ranking's
+// figures follow their definitions.
+TEST(Search, ComparisonRanksTheGeneratingModelFirst) {
+    const std::vector<TrueBody> truths{{M::Sphere, 104, 600, 15, 0, 120},
+                                       {M::Cylinder, 82.5, 800, 10, 0, 200},
+                                       {M::Sheet, 110, 30, 8, 40, 130}};
+    for (const TrueBody& truth : truths) {
+        SCOPED_TRACE(std::string(bodyName(truth.model)));
+        const ProfileData profile = makeProfile({{truth}, 0, 2, 101, 1.0});
+        const std::vector<ComparedModel> ranked = compareModels(profile, {});
+        ASSERT_EQ(ranked.size(), 3u);
+        EXPECT_EQ(ranked[0].model, truth.model);
+        EXPECT_EQ(ranked[0].deltaBic, 0.0);
+        EXPECT_GT(ranked[1].deltaBic, 2.0);  // positive evidence on the usual scale
+        for (const ComparedModel& c : ranked) {
+            const double n = 101.0;
+            const double rss = c.search.result.after.sumSquares;
+            EXPECT_EQ(c.parameters, bodyParameterCount(c.model));
+            EXPECT_NEAR(c.bic, n * std::log(rss / n) + c.parameters * std::log(n), 1e-9);
+            EXPECT_NEAR(c.aic, n * std::log(rss / n) + 2.0 * c.parameters, 1e-9);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvelan
