@@ -2,7 +2,9 @@
 // Synthetic profiles made from known bodies, with Gaussian noise and a straight regional,
 // for the search and posterior tests and benchmarks.
 
+#include <cmath>
 #include <cstddef>
+#include <numbers>
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +53,21 @@ inline ModelTable trueTable(const std::vector<TrueBody>& bodies) {
                    sheet ? std::optional<float>(b.lowerDepth) : std::nullopt);
     }
     return t;
+}
+
+// The truth written as the body found is, when that is the same body another way: a sheet's
+// angle a whole period of its tangent on (180 pi / 3.14 degrees, the same sheet), a sphere's
+// or cylinder's -M with its angle half a turn on (nearly the same body).
+inline TrueBody asFound(const TrueBody& truth, double foundAngle) {
+    constexpr double HalfTurn = 180.0 * std::numbers::pi / ModelPi;
+    TrueBody b = truth;
+    const double angle = static_cast<double>(truth.polAngle);
+    const double turns = std::round((foundAngle - angle) / HalfTurn);
+    if (truth.model != BodyModel::Sheet && std::fmod(std::fabs(turns), 2.0) == 1.0) {
+        b.moment = -b.moment;
+    }
+    b.polAngle = static_cast<float>(angle + turns * HalfTurn);
+    return b;
 }
 
 }  // namespace korvelan::testing

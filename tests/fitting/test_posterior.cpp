@@ -43,18 +43,18 @@ RefineResult fitOf(const ProfileData& profile, const std::vector<TrueBody>& bodi
     return searchModel(profile, models, {}).result;
 }
 
-// Twenty profiles of one body each (a sphere, a cylinder or a sheet) with independent noise:
-// of their 86 free parameters, about 58 should lie within their 68 % intervals and 82 within
-// their 95 % ones. The bodies' parameters move together, so the counts scatter widely from one
-// set of profiles to the next; fewer than 35 (41 %) or more than 75 (87 %) within the 68 %
-// intervals, or fewer than 65 (76 %) within the 95 % ones, would say the intervals are too
-// narrow or too wide.
-TEST(Posterior, IntervalsCoverTheTruth68PercentOnes35To75Of86And95PercentOnesAtLeast65) {
+// Forty profiles of one body each (a sphere, a cylinder or a sheet) with independent noise:
+// of their 173 free parameters, about 118 should lie within their 68 % intervals and 164
+// within their 95 % ones. A body's parameters move together, so the counts scatter widely
+// from one set of profiles to the next; fewer than 87 (50 %) or more than 147 (85 %) within
+// the 68 % intervals, or fewer than 147 (85 %) within the 95 % ones, would say the intervals
+// are too narrow or too wide.
+TEST(Posterior, IntervalsCoverTheTruth68PercentOnes87To147Of173And95PercentOnesAtLeast147) {
     const std::vector<TrueBody> truths{{M::Sphere, 104, 600, 15, 0, 120},
                                        {M::Cylinder, 92.5, 800, 10, 0, 200},
                                        {M::Sheet, 110, 30, 8, 40, 130}};
     int covered = 0, covered95 = 0, total = 0;
-    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
         const TrueBody& truth = truths[(seed - 1) % truths.size()];
         SyntheticProfile s{{truth}, 0, 2, 101, 2.0};
         s.seed = seed;
@@ -68,25 +68,19 @@ TEST(Posterior, IntervalsCoverTheTruth68PercentOnes35To75Of86And95PercentOnesAtL
         ASSERT_TRUE(post.refusal.empty()) << post.refusal;
         EXPECT_GT(post.acceptance, 0.2);
         EXPECT_LT(post.acceptance, 0.8);
+        const TrueBody found = testing::asFound(
+            truth, static_cast<double>(rowParameter(fit.table, 1, FitParameter::Angle)));
         for (const PosteriorParameter& p : post.parameters) {
             ++total;
-            double value = truthOf(truth, p.parameter);
-            const double trueAngle = truth.polAngle;
-            // A body found with -M and its angle half a turn on is nearly the same body.
-            const double angle = static_cast<double>(rowParameter(fit.table, 1, FitParameter::Angle));
-            const bool turned = truth.model != M::Sheet && std::fabs(angle - trueAngle) > 90.0;
-            if (turned && p.parameter == FitParameter::Moment) value = -value;
-            if (turned && p.parameter == FitParameter::Angle) {
-                value += (angle > trueAngle ? 1.0 : -1.0) * SheetAnglePeriod;
-            }
+            const double value = truthOf(found, p.parameter);
             if (p.p16 <= value && value <= p.p84) ++covered;
             if (p.p2_5 <= value && value <= p.p97_5) ++covered95;
         }
     }
-    ASSERT_EQ(total, 86);
-    EXPECT_GE(covered, 35) << covered << " of 86 within the 68 % intervals";
-    EXPECT_LE(covered, 75) << covered << " of 86 within the 68 % intervals";
-    EXPECT_GE(covered95, 65) << covered95 << " of 86 within the 95 % intervals";
+    ASSERT_EQ(total, 173);
+    EXPECT_GE(covered, 87) << covered << " of 173 within the 68 % intervals";
+    EXPECT_LE(covered, 147) << covered << " of 173 within the 68 % intervals";
+    EXPECT_GE(covered95, 147) << covered95 << " of 173 within the 95 % intervals";
 }
 
 TEST(Posterior, SameSeedRepeatsEveryNumberAndTheMomentKeepsItsSign) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -91,25 +90,18 @@ TEST(Search, FindsSyntheticBodiesFromNoStartWithinFewStandardErrors) {
             }
             ASSERT_GT(best, 0);
             used[static_cast<std::size_t>(best - 1)] = true;
+            const TrueBody found = testing::asFound(
+                b, static_cast<double>(parameterOf(r, best, FitParameter::Angle)->refined));
             const std::vector<std::pair<FitParameter, double>> truths{
-                {FitParameter::OriginX, b.originX},
-                {FitParameter::Moment, b.moment},
-                {FitParameter::Depth, b.depth},
-                {FitParameter::Angle, b.polAngle}};
-            // A sphere's or cylinder's -M with the angle half a turn on is nearly the same body.
-            const double angle = static_cast<double>(parameterOf(r, best, FitParameter::Angle)->refined);
-            const double halfTurn = 180.0 * std::numbers::pi / ModelPi;
-            const double turned = b.model != M::Sheet && std::fabs(angle - static_cast<double>(b.polAngle)) > 90.0
-                                      ? (angle > static_cast<double>(b.polAngle) ? halfTurn : -halfTurn)
-                                      : 0.0;
+                {FitParameter::OriginX, found.originX},
+                {FitParameter::Moment, found.moment},
+                {FitParameter::Depth, found.depth},
+                {FitParameter::Angle, found.polAngle}};
             for (const auto& [p, value] : truths) {
                 const ParameterResult* pr = parameterOf(r, best, p);
                 ASSERT_NE(pr, nullptr);
                 ASSERT_TRUE(pr->standardError) << fitParameterName(p);
-                double found = pr->refined;
-                if (turned != 0.0 && p == FitParameter::Moment) found = -found;
-                if (p == FitParameter::Angle) found -= turned;
-                EXPECT_NEAR(found, value, 4.0 * *pr->standardError + 0.02)
+                EXPECT_NEAR(pr->refined, value, 4.0 * *pr->standardError + 0.02)
                     << "row " << best << " " << fitParameterName(p);
             }
             if (b.model == M::Sheet) {
