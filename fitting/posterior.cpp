@@ -67,11 +67,7 @@ class LogPosterior {
         }
         const std::size_t n = points_.x.size();
         std::fill(model_.begin(), model_.end(), 0.0);
-        for (const FitBody& b : bodies_) {
-            const FitBodyAngle angle(b);
-            const double x0 = b[FitParameter::OriginX];
-            for (std::size_t i = 0; i < n; ++i) model_[i] += fitBodyValue(b, angle, points_.x[i] - x0);
-        }
+        for (const FitBody& b : bodies_) add(b);
         double sum = 0.0;
         for (std::size_t i = 0; i < n; ++i) {
             const double r = model_[i] - points_.v[i];
@@ -81,6 +77,49 @@ class LogPosterior {
     }
 
   private:
+    // The body's values at the points added to the model: the formulas of fitBodyValue,
+    // written out per model so that the loop over the points is tight.
+    void add(const FitBody& b) {
+        const FitBodyAngle angle(b);
+        const double x0 = b[FitParameter::OriginX];
+        const double m = b[FitParameter::Moment];
+        const double h = b[FitParameter::Depth];
+        const double* x = points_.x.data();
+        double* model = model_.data();
+        const std::size_t n = points_.x.size();
+        switch (b.model) {
+            case BodyModel::Sphere: {
+                const double along = SphereScale * m * angle.cosine;
+                const double down = SphereScale * m * angle.sine * h;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double d = x[i] - x0;
+                    const double q = d * d + h * h;
+                    model[i] += (along * d - down) / (q * std::sqrt(q));
+                }
+                return;
+            }
+            case BodyModel::Cylinder: {
+                const double along = m * angle.cosine;
+                const double down = m * angle.sine * h;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double d = x[i] - x0;
+                    model[i] += (along * d - down) / (d * d + h * h);
+                }
+                return;
+            }
+            case BodyModel::Sheet: {
+                const double lower = b[FitParameter::LowerDepth];
+                const double offset = (lower - h) / angle.tangent;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double d = x[i] - x0;
+                    const double t = d - offset;
+                    model[i] += m * std::log((d * d + h * h) / (t * t + lower * lower));
+                }
+                return;
+            }
+        }
+    }
+
     std::vector<FitBody> bodies_;
     std::vector<Slot> slots_;
     FitPoints points_;
