@@ -39,6 +39,13 @@ constexpr double SearchCrossover = 0.9;
 // to the end.
 constexpr int ExploringSteps = 25;
 
+// The most members of a search's population, and the most work of its evaluations (points
+// times the linear columns' products; some 3 10^8 a second).
+constexpr std::size_t MostMembers = 300;
+constexpr double MostSearchWork = 3.0e9;
+// The most work of refining the candidates (steps times N P^2).
+constexpr double MostPolishWork = 3.0e9;
+
 // Up to this many bodies, the characteristic places are given to them in every order.
 constexpr std::size_t MostPermutedBodies = 4;
 
@@ -93,6 +100,7 @@ class LinearizedModel {
     }
 
     std::size_t dimensions() const { return dimensions_; }
+    std::size_t columns() const { return columns_; }
 
     // The box of the search's values; nothing when one of them has no room.
     std::optional<std::vector<SearchBound>> bounds() const {
@@ -574,8 +582,19 @@ BodySearchResult searchBodies(const BodySearchProblem& problem, const BodySearch
 
     DifferentialEvolutionSettings de;
     de.seed = settings.seed;
-    de.stop = settings.stop;
     de.crossover = SearchCrossover;
+    // Large tables: fewer members per parameter, and a limit to the work, so that even 35
+    // bodies on the longest profile end within seconds (with the best found).
+    de.populationPerParameter = std::clamp<std::size_t>(MostMembers / bounds->size(), 2,
+                                                        de.populationPerParameter);
+    const double columns = static_cast<double>(model.columns());
+    const double work = static_cast<double>(problem.x.size()) * (columns * columns + 10.0 * columns);
+    const auto mostEvaluations = static_cast<std::size_t>(std::max(1.0, MostSearchWork / work));
+    bool budgetSpent = false;
+    de.stop = [&settings, &budgetSpent, mostEvaluations](const SearchProgress& p) {
+        budgetSpent = p.evaluations >= mostEvaluations;
+        return budgetSpent || (settings.stop && settings.stop(p));
+    };
     for (const std::vector<FitBody>& start : settings.starts) {
         if (start.size() == problem.models.size()) de.starts.push_back(model.encode(start));
     }
@@ -594,6 +613,7 @@ BodySearchResult searchBodies(const BodySearchProblem& problem, const BodySearch
                                  *bounds, de);
     const SearchResult& found = search.solve();
     result.outcome = found.outcome;
+    result.budgetSpent = budgetSpent;
     result.evaluations = found.evaluations;
     result.generations = found.generations;
     if (found.found()) {
@@ -677,7 +697,8 @@ ModelSearchResult searchModel(const ProfileData& profile, std::span<const BodyMo
     settings.stop = options.stop;
     if (options.start) settings.starts.push_back(bodiesOfTable(*options.start, searched));
     const BodySearchResult found = searchBodies(problem, settings);
-    s.stopped = found.outcome == SearchOutcome::Stopped;
+    s.stopped = found.outcome == SearchOutcome::Stopped && !found.budgetSpent;
+    s.limitReached = found.budgetSpent;
     s.evaluations = found.evaluations;
     s.generations = found.generations;
     // The best of the search and of each start, each polished as F refines; what the polish
@@ -692,7 +713,17 @@ ModelSearchResult searchModel(const ProfileData& profile, std::span<const BodyMo
     std::optional<RefineResult> best;
     ModelTable bestTable;
     Misfit bestMisfit;
+    // Each candidate's refinement costs about its steps times N P^2; past a limit the
+    // candidates left are not refined (a large table on a long profile).
+    const double polishWork = ExploringSteps * static_cast<double>(points.x.size()) *
+                              s.freeParameters * s.freeParameters;
+    double polishSpent = 0.0;
     const auto polish = [&](const SearchedModel& candidate) {
+        if (best && polishSpent > MostPolishWork) {
+            s.limitReached = true;
+            return false;
+        }
+        polishSpent += polishWork;
         const std::optional<ModelTable> table =
             tableOf(candidate, problem.reach, problem.angleCentres);
         if (!table) return false;

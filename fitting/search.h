@@ -95,6 +95,7 @@ struct BodySearchResult {
     std::vector<SearchedModel> starts;
     std::size_t evaluations = 0;
     std::size_t generations = 0;
+    bool budgetSpent = false;  // it ended at its limit of work (a large table)
 };
 
 // The global search alone (no polish): the best model it finds.
@@ -131,6 +132,9 @@ struct ModelSearchResult {
     // parameter's start is the start row's value (0 without one).
     RefineResult result;
     bool stopped = false;  // `stop` ended the search early: the result is the best found
+    // The search ended at its limit of work (a large table on a long profile): the result is
+    // the best found.
+    bool limitReached = false;
     std::size_t evaluations = 0;
     std::size_t generations = 0;
     int freeParameters = 0;  // P of the model searched (the regional's among them)
