@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "bodies/single_precision.h"
 #include "raster/pixel.h"
 
 namespace korvelan {
@@ -72,6 +73,55 @@ SamplingOutcome accumulateBody(ModelCurve& curve, const ProfileData& profile,
         curve.sampleX[static_cast<std::size_t>(i - 1)] = static_cast<float>(firstX + (i - 1));
     }
     return span.steps > MaxSamples ? SamplingOutcome::CutAtCapacity : SamplingOutcome::Complete;
+}
+
+std::optional<BodyModel> modelOfRow(const BodyRow& row) {
+    const std::string_view name = row.bodyName.trimmed();
+    for (const BodyModel m : {BodyModel::Sphere, BodyModel::Cylinder, BodyModel::Sheet}) {
+        if (name == bodyName(m)) return m;
+    }
+    return std::nullopt;
+}
+
+BodyFormula formulaOfRow(BodyModel model, const BodyRow& row, float lowerDepth) {
+    switch (model) {
+        case BodyModel::Sphere:
+            return sphereFormula(row.moment, row.depth, row.polAngle);
+        case BodyModel::Cylinder:
+            return cylinderFormula(row.moment, row.depth, row.polAngle);
+        case BodyModel::Sheet:
+            break;
+    }
+    return sheetFormula(row.moment, row.depth, lowerDepth, row.polAngle);
+}
+
+double regionalValue(const RegionalBackground& regional, double x) {
+    return widen(regional.level) + widen(regional.gradient) * (x - widen(regional.centreX));
+}
+
+void addRegional(ModelCurve& curve, const RegionalBackground& regional) {
+    constexpr double largest = static_cast<double>(std::numeric_limits<float>::max());
+    const auto count = static_cast<std::size_t>(std::clamp(curve.sampleCount, 0, MaxSamples));
+    for (std::size_t i = 0; i < count; ++i) {
+        const double sum = widen(curve.sampleV[i]) + regionalValue(regional, widen(curve.sampleX[i]));
+        if (std::abs(sum) <= largest) curve.sampleV[i] = static_cast<float>(sum);
+    }
+}
+
+std::optional<ModelCurve> computedCurve(const ProfileData& profile, const ModelTable& table) {
+    ModelCurve curve;
+    for (int k = 1; k <= table.bodyCount(); ++k) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        const BodyRow& row = table.rows[i];
+        const std::optional<BodyModel> model = modelOfRow(row);
+        if (!model || (*model == BodyModel::Sheet && !table.lowerDepthKnown[i])) {
+            return std::nullopt;
+        }
+        accumulateBody(curve, profile, formulaOfRow(*model, row, table.lowerDepth[i]),
+                       row.originX);
+    }
+    if (table.regional.on) addRegional(curve, table.regional);
+    return curve;
 }
 
 }  // namespace korvelan

@@ -35,6 +35,24 @@ enum class SamplingOutcome {
 SamplingOutcome accumulateBody(ModelCurve& curve, const ProfileData& profile,
                                const BodyFormula& formula, float originX);
 
+// The body model of a row by its name; nothing for a row that is no body model.
+std::optional<BodyModel> modelOfRow(const BodyRow& row);
+// The formula of a row of that model, with its sheet's H.
+BodyFormula formulaOfRow(BodyModel model, const BodyRow& row, float lowerDepth);
+
+// The regional's value at x: level + gradient (x - centreX), in double precision from its
+// single-precision values.
+double regionalValue(const RegionalBackground& regional, double x);
+// Adds the regional's value at each sample's x into samples 1..sampleCount; a sum that
+// would not be a finite single-precision real leaves its sample as it was.
+void addRegional(ModelCurve& curve, const RegionalBackground& regional);
+
+// The curve of the table computed afresh: rows 1..bodyCount added to an empty curve in table
+// order, each exactly as the run adds a body, then the regional, when it is on, added to
+// every sample at the sample's x. Nothing when a row cannot be computed (no body model, or a
+// sheet whose H is not known).
+std::optional<ModelCurve> computedCurve(const ProfileData& profile, const ModelTable& table);
+
 // The samples a body with its origin at x0 needs: trunc(endX - x0) - trunc(startX - x0) + 1,
 // or 0 when that is not positive. May exceed MaxSamples.
 std::int64_t samplesNeeded(const ProfileData& profile, float originX);

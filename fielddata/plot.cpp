@@ -13,6 +13,10 @@ namespace korvelan {
 
 namespace {
 
+// A masked point's cross is drawn where its place lies within this many pixels of the
+// viewport's corner (wherever the viewport clips it): a place far off the plot shows none.
+constexpr int MarkReach = 100000;
+
 // Everything the plot draws on stands in the viewport of the plot.
 void enterPlotViewport(Graphics& g) {
     g.setViewport(PlotWindow::ViewportX1, PlotWindow::ViewportY1, PlotWindow::ViewportX2,
@@ -269,6 +273,18 @@ void plotProfile(Session& s) {
     g.setColour(12);
     g.moveTo(PlotWindow::FieldColumnLow, s.arrow.baseRow);
     g.lineTo(PlotWindow::FieldColumnHigh, s.arrow.baseRow);
+    // A masked point: a 5 x 5 cross in the same colour on its place on the field curve.
+    for (std::size_t i = 0; i < count; ++i) {
+        const PixelPoint at = points[i];
+        const auto far = [](int v) { return v < -MarkReach || v > MarkReach; };
+        if (!s.table.masked[i] || far(at.x) || far(at.y)) {
+            continue;
+        }
+        g.moveTo(at.x - 2, at.y - 2);
+        g.lineTo(at.x + 2, at.y + 2);
+        g.moveTo(at.x - 2, at.y + 2);
+        g.lineTo(at.x + 2, at.y - 2);
+    }
     g.setViewport(FullScreen);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "bodies/single_precision.h"
 #include "fitting/file_values.h"
@@ -68,8 +69,11 @@ Interval parameterBounds(FitParameter p, const ProfileReach& reach, double angle
             const double start = std::clamp(angleStart, LowestColumnValue, HighestColumnValue);
             return column(start - AngleReach, start + AngleReach);
         }
+        case FitParameter::Level:
+        case FitParameter::Gradient:
+            break;  // the regional has no bounds
     }
-    return {};
+    return {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
 }
 
 BodyBox bodyBox(const FitBody& start, const ProfileReach& reach) {
@@ -123,6 +127,10 @@ BoundedVector::BoundedVector(const FitProblem& problem, const std::vector<BodyBo
         const std::size_t b = problem.bodyOf(k);
         const FitParameter p = problem.parameterOf(k);
         Entry& e = entries_[k];
+        if (problem.isRegionalEntry(k)) {
+            e.unbounded = true;
+            continue;
+        }
         e.interval = boxes[b][p];
         e.logarithmic = isDepth(p);
         if (e.logarithmic) e.interval = {std::log(e.interval.low), std::log(e.interval.high)};
@@ -136,12 +144,14 @@ BoundedVector::BoundedVector(const FitProblem& problem, const std::vector<BodyBo
 }
 
 double BoundedVector::valueOf(const Entry& e, double u) const {
+    if (e.unbounded) return u;
     const double t =
         e.interval.low + (e.interval.high - e.interval.low) * (1.0 + std::sin(u)) / 2.0;
     return e.logarithmic ? std::exp(t) : t;
 }
 
 double BoundedVector::slopeOf(const Entry& e, double u) const {
+    if (e.unbounded) return 1.0;
     const double slope = (e.interval.high - e.interval.low) * std::cos(u) / 2.0;
     return e.logarithmic ? valueOf(e, u) * slope : slope;
 }
@@ -151,6 +161,10 @@ std::vector<double> BoundedVector::fromNatural(std::span<const double> natural) 
     for (std::size_t k = 0; k < entries_.size(); ++k) {
         const Entry& e = entries_[k];
         double value = natural[k];
+        if (e.unbounded) {
+            u[k] = value;
+            continue;
+        }
         if (e.height) {
             // H: its height above h.
             const double h = e.depthEntry ? natural[*e.depthEntry] : e.heldDepth;

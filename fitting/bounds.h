@@ -68,7 +68,8 @@ std::optional<BoxProblem> heldOutsideBox(const FitBody& body, const BodyBox& box
 // over its interval, on a log scale for a depth and a sheet's height (t is then their
 // logarithm), so that every u stands for values within the box and no step of the solver
 // can leave it. A sheet's H is its h plus the height. The natural values are those of
-// FitProblem (x0, M, h, H, angle).
+// FitProblem (x0, M, h, H, angle). The regional's level and gradient have no bounds: their
+// entries are the values themselves.
 class BoundedVector {
   public:
     BoundedVector(const FitProblem& problem, const std::vector<BodyBox>& boxes);
@@ -87,6 +88,7 @@ class BoundedVector {
   private:
     struct Entry {
         Interval interval;  // of the value, or of its logarithm
+        bool unbounded = false;  // the value itself (the regional's)
         bool logarithmic = false;
         bool height = false;  // a sheet's H, the entry standing for its height above h
         // For a sheet's H: the entry of its h, or none when h is held at `heldDepth`.

@@ -25,6 +25,11 @@ double columnFloor(double high);
 // `value` as a "#H" line writes it and Model input reads it back; nothing when it is not
 // finite.
 std::optional<float> lowerDepthLineValue(double value);
+// `value` as a "#R" line writes the regional's centre, level and gradient: the same free
+// format as the "#H" lines.
+inline std::optional<float> regionalLineValue(double value) {
+    return lowerDepthLineValue(value);
+}
 // The next value a "#H" line can hold above (up) or below `value`, itself such a value.
 float nextLowerDepthLineValue(float value, bool up);
 

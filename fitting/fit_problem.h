@@ -20,9 +20,14 @@
 
 namespace korvelan {
 
-// The five parameters of a body, in the order of the solver's vector.
-enum class FitParameter { OriginX, Moment, Depth, LowerDepth, Angle };
-inline constexpr std::size_t FitParameterCount = 5;
+// The five parameters of a body, in the order of the solver's vector, then the regional's
+// two (its level at its centre and its gradient), which follow every body's.
+enum class FitParameter { OriginX, Moment, Depth, LowerDepth, Angle, Level, Gradient };
+inline constexpr std::size_t FitParameterCount = 5;  // a body's
+inline constexpr std::size_t AllFitParameterCount = 7;
+inline bool isRegionalParameter(FitParameter p) {
+    return p == FitParameter::Level || p == FitParameter::Gradient;
+}
 
 // One body of the problem: its model, its parameter values (H only for a sheet) and which
 // of them the solver may change.
@@ -51,17 +56,28 @@ struct FitBodyAngle {
 double fitBodyValue(const FitBody& body, const FitBodyAngle& angle, double d,
                     std::array<double, FitParameterCount>* gradient = nullptr);
 
+// The regional background of the problem: level + gradient (x - centre), mV, with x in
+// metres; the centre is never refined.
+struct FitRegional {
+    double centre = 0.0, level = 0.0, gradient = 0.0;
+    bool levelFree = true, gradientFree = true;
+    double valueAt(double x) const { return level + gradient * (x - centre); }
+};
+
 class FitProblem {
   public:
-    // The bodies and the points (x, V) the residuals are taken at.
-    FitProblem(std::vector<FitBody> bodies, std::vector<double> x, std::vector<double> v);
+    // The bodies, the points (x, V) the residuals are taken at and, when it is on, the
+    // regional.
+    FitProblem(std::vector<FitBody> bodies, std::vector<double> x, std::vector<double> v,
+               std::optional<FitRegional> regional = std::nullopt);
 
     std::size_t inputs() const { return slots_.size(); }  // P, the free parameters
     std::size_t values() const { return x_.size(); }      // N, the points
     const std::vector<FitBody>& bodies() const { return bodies_; }
 
     // The body and parameter of entry k of the free parameters, and the entry of a body's
-    // parameter (nothing when it is held or the body has no such parameter).
+    // parameter (nothing when it is held or the body has no such parameter). The regional's
+    // entries come last, with bodies().size() for their body.
     std::size_t bodyOf(std::size_t k) const { return slots_[k].body; }
     FitParameter parameterOf(std::size_t k) const { return slots_[k].parameter; }
     std::optional<std::size_t> slotOf(std::size_t body, FitParameter p) const;
@@ -70,6 +86,9 @@ class FitProblem {
     // parameters at `values` (inputs() of them).
     std::vector<double> start() const;
     std::vector<FitBody> bodiesAt(std::span<const double> values) const;
+    // The regional with its free parameters at `values`; nothing when there is none.
+    std::optional<FitRegional> regionalAt(std::span<const double> values) const;
+    bool isRegionalEntry(std::size_t k) const { return slots_[k].body == bodies_.size(); }
 
     // r_i = model(x_i) - V_i with the free parameters at `values` (values() residuals).
     void residuals(std::span<const double> values, std::span<double> r) const;
@@ -82,6 +101,7 @@ class FitProblem {
         FitParameter parameter;
     };
     std::vector<FitBody> bodies_;
+    std::optional<FitRegional> regional_;
     std::vector<Slot> slots_;
     std::vector<double> x_, v_;
 };

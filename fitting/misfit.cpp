@@ -65,26 +65,6 @@ std::optional<double> CurveLookup::valueAt(double x) const {
     return std::nullopt;
 }
 
-std::optional<BodyModel> modelOfRow(const BodyRow& row) {
-    const std::string_view name = row.bodyName.trimmed();
-    for (const BodyModel m : {BodyModel::Sphere, BodyModel::Cylinder, BodyModel::Sheet}) {
-        if (name == bodyName(m)) return m;
-    }
-    return std::nullopt;
-}
-
-BodyFormula formulaOfRow(BodyModel model, const BodyRow& row, float lowerDepth) {
-    switch (model) {
-        case BodyModel::Sphere:
-            return sphereFormula(row.moment, row.depth, row.polAngle);
-        case BodyModel::Cylinder:
-            return cylinderFormula(row.moment, row.depth, row.polAngle);
-        case BodyModel::Sheet:
-            break;
-    }
-    return sheetFormula(row.moment, row.depth, lowerDepth, row.polAngle);
-}
-
 PointModel::PointModel(const ModelTable& table, const ModelCurve& curve)
     : hasCurve_(curve.sampleCount > 0), lookup_(curve) {
     count_ = static_cast<std::size_t>(table.bodyCount());
@@ -107,6 +87,9 @@ PointModel::PointModel(const ModelTable& table, const ModelCurve& curve)
         r.lower = widen(f.lowerDepth);
         r.offset = widen(f.edgeOffset);
     }
+    // The regional is part of the model computed at the points; where the curve stands in,
+    // its samples already hold it.
+    if (fromRows_ && table.regional.on) regional_ = table.regional;
 }
 
 // The formulas at a real distance d from the single-precision derived values, as the
@@ -148,6 +131,9 @@ void PointModel::valuesAt(std::span<const double> x, std::span<double> values) c
             if (std::isfinite(v)) values[i] += v;
         }
     }
+    if (regional_) {
+        for (std::size_t i = 0; i < n; ++i) values[i] += regionalValue(*regional_, x[i]);
+    }
     // Finite values of single-precision parameters sum to a finite total; should one not,
     // the point has no value rather than an infinite residual.
     for (std::size_t i = 0; i < n; ++i) {
@@ -158,7 +144,7 @@ void PointModel::valuesAt(std::span<const double> x, std::span<double> values) c
 namespace {
 
 // The profile's points 1..pointCount against the model, point by point: its x, V, the
-// model's value (NaN where none) and whether it is masked.
+// model's value (NaN where none) and whether it is masked (by the table or by `mask`).
 template <class Visit>
 void eachPoint(const ProfileData& profile, const ModelTable& table, const ModelCurve& curve,
                const PointMask& mask, Visit visit) {
@@ -167,7 +153,7 @@ void eachPoint(const ProfileData& profile, const ModelTable& table, const ModelC
     for (std::size_t i = 0; i < points; ++i) x[i] = widen(profile.x[i]);
     PointModel(table, curve).valuesAt({x.data(), points}, {model.data(), points});
     for (std::size_t i = 0; i < points; ++i) {
-        visit(i, widen(profile.v[i]), model[i], mask.masked(i));
+        visit(i, widen(profile.v[i]), model[i], mask.masked(i) || table.masked[i]);
     }
 }
 

@@ -5,13 +5,15 @@
 // with these functions, so that one model gives the same numbers everywhere.
 //
 // The model's value at a point is the sum of the table's bodies, each computed by its
-// formula at the point's own x (a real distance from its origin), so the misfit does not
+// formula at the point's own x (a real distance from its origin), plus the regional when it is
+// on, so the misfit does not
 // depend on the curve's 1-metre grid: every point of the profile counts, less the masked
 // ones, wherever the origins stand. Only when a row cannot be computed (a sheet whose H is
 // not known, a row that is no body model), or the table holds no body, is the model's value
 // the straight-line interpolation of the curve's samples, for the whole model, and then only
-// the points within the curve's span count. With no sample at all there is no model and no
-// point counts. Residual r = V - model.
+// the points within the curve's span count (the curve's samples then already hold the
+// regional). With no sample at all there is no model and no point counts. Residual
+// r = V - model.
 
 #include <array>
 #include <cstddef>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "bodies/forward_models.h"
+#include "bodies/superposition.h"
 #include "records/interpretation.h"
 #include "records/profile.h"
 
@@ -54,11 +57,6 @@ class CurveLookup {
     bool increasing_ = false;
 };
 
-// The body model of a row by its name; nothing for a row that is no body model.
-std::optional<BodyModel> modelOfRow(const BodyRow& row);
-// The formula of a row of that model, with its sheet's H.
-BodyFormula formulaOfRow(BodyModel model, const BodyRow& row, float lowerDepth);
-
 // The model the misfit measures, at any x.
 class PointModel {
   public:
@@ -86,6 +84,7 @@ class PointModel {
     std::size_t count_ = 0;
     bool fromRows_ = false;
     bool hasCurve_ = false;
+    std::optional<RegionalBackground> regional_;
     CurveLookup lookup_;
 };
 
@@ -100,7 +99,7 @@ struct Misfit {
 };
 
 // The misfit of the model of `table` and `curve` against points 1..pointCount of the
-// profile, the masked ones left out.
+// profile, the masked ones left out: those the table masks, and those `mask` masks besides.
 Misfit computeMisfit(const ProfileData& profile, const ModelTable& table, const ModelCurve& curve,
                      const PointMask& mask = {});
 

@@ -3,6 +3,7 @@
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <unsupported/Eigen/LevenbergMarquardt>
 #include <utility>
@@ -37,19 +38,6 @@ ProfileData spanned(const ProfileData& profile) {
     p.startX = p.x[0];
     p.endX = count > 0 ? p.x[count - 1] : p.x[0];
     return p;
-}
-
-// The curve of rows 1..bodyCount computed from an empty curve, each row added exactly as
-// the run adds a body. Every row must be a body model.
-ModelCurve recomputedCurve(const ProfileData& span, const ModelTable& table) {
-    ModelCurve curve;
-    for (int k = 1; k <= table.bodyCount(); ++k) {
-        const auto i = static_cast<std::size_t>(k - 1);
-        const BodyRow& row = table.rows[i];
-        const BodyFormula f = formulaOfRow(*modelOfRow(row), row, table.lowerDepth[i]);
-        accumulateBody(curve, span, f, row.originX);
-    }
-    return curve;
 }
 
 // A Levenberg-Marquardt functor over residual and Jacobian functions.
@@ -242,9 +230,12 @@ void fillUncertainties(RefineResult& r, const MatrixXd& j, double sigmaSquared) 
 
 // --- refinement
 
-// A row's parameter as the table holds it (a sheet's H beside its row).
+// A row's parameter as the table holds it (a sheet's H beside its row); the regional's
+// whatever i.
 template <class Table>
 auto& tableValue(Table& t, std::size_t i, FitParameter p) {
+    if (p == FitParameter::Level) return t.regional.level;
+    if (p == FitParameter::Gradient) return t.regional.gradient;
     auto& row = t.rows[i];
     switch (p) {
         case FitParameter::OriginX:
@@ -256,6 +247,8 @@ auto& tableValue(Table& t, std::size_t i, FitParameter p) {
         case FitParameter::LowerDepth:
             return t.lowerDepth[i];
         case FitParameter::Angle:
+        case FitParameter::Level:
+        case FitParameter::Gradient:
             break;
     }
     return row.polAngle;
@@ -268,8 +261,17 @@ constexpr std::array<FitParameter, 4> ColumnParameters{FitParameter::OriginX, Fi
 // and kept within each body's box; held values keep their bits. Nothing when a value cannot
 // be held so.
 std::optional<ModelTable> roundedTable(const ModelTable& start, const std::vector<FitBody>& bodies,
+                                       const std::optional<FitRegional>& regional,
                                        const std::vector<BodyBox>& boxes) {
     ModelTable t = start;
+    if (regional) {
+        // The regional as its "#R" line holds it.
+        const std::optional<float> level = regionalLineValue(regional->level);
+        const std::optional<float> gradient = regionalLineValue(regional->gradient);
+        if (!level || !gradient) return std::nullopt;
+        if (regional->levelFree) t.regional.level = *level;
+        if (regional->gradientFree) t.regional.gradient = *gradient;
+    }
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         const FitBody& b = bodies[i];
         const BodyBox& box = boxes[i];
@@ -305,6 +307,7 @@ std::optional<ModelTable> roundedTable(const ModelTable& start, const std::vecto
 // Whether row i's value of p, as the rounded table holds it, stands on a bound of its box:
 // the next value the file holds beyond it would leave the interval.
 bool onBound(const ModelTable& t, std::size_t i, FitParameter p, const BodyBox& box) {
+    if (isRegionalParameter(p)) return false;  // the regional has no bounds
     if (p == FitParameter::LowerDepth) {
         const Interval& room = box[p];
         const double h = widen(t.rows[i].depth);
@@ -334,12 +337,16 @@ std::string_view fitParameterName(FitParameter p) {
             return "H";
         case FitParameter::Angle:
             return "angle";
+        case FitParameter::Level:
+            return "level";
+        case FitParameter::Gradient:
+            return "gradient";
     }
     return "";
 }
 
 std::optional<FitParameter> fitParameterNamed(std::string_view name) {
-    for (std::size_t p = 0; p < FitParameterCount; ++p) {
+    for (std::size_t p = 0; p < AllFitParameterCount; ++p) {
         const auto parameter = static_cast<FitParameter>(p);
         if (fitParameterName(parameter) == name) return parameter;
     }
@@ -412,6 +419,12 @@ std::optional<std::array<std::optional<float>, MaxBodies>> estimateLowerDepths(
     LowerDepthProblem problem;
     problem.target.assign(lc.sampleV.begin(),
                           lc.sampleV.begin() + static_cast<std::ptrdiff_t>(samples));
+    // A loaded regional is in the loaded curve's samples, beside the rows.
+    if (lt.regional.on) {
+        for (std::size_t j = 0; j < samples; ++j) {
+            problem.target[j] -= regionalValue(lt.regional, widen(lc.sampleX[j]));
+        }
+    }
     for (int k = 1; k <= lt.bodyCount(); ++k) {
         const auto i = static_cast<std::size_t>(k - 1);
         const BodyRow& row = lt.rows[i];
@@ -518,7 +531,12 @@ std::optional<std::size_t> RefineResult::firstAtBound() const {
 }
 
 RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
-                         const ModelCurve& curve, const RefineOptions& options) {
+                         const ModelCurve& curve, const RefineOptions& given) {
+    // The points the table masks count no more than those the options mask.
+    RefineOptions options = given;
+    std::array<bool, MaxPoints> masked = table.masked;
+    for (std::size_t i = 0; i < MaxPoints; ++i) masked[i] = masked[i] || given.mask.masked(i);
+    options.mask = PointMask(masked);
     RefineResult r;
     r.table = table;
     r.curve = curve;
@@ -578,6 +596,30 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
         }
         bodies.push_back(b);
     }
+    // The points that count, before and after alike.
+    const FitPoints points = pointsThatCount(profile, options.mask);
+    // The regional's level and gradient follow the bodies'; the gradient is held where the
+    // points share one x, which gives it nothing to be fitted to.
+    std::optional<FitRegional> regional;
+    if (start.regional.on) {
+        FitRegional g;
+        g.centre = widen(start.regional.centreX);
+        g.level = widen(start.regional.level);
+        g.gradient = widen(start.regional.gradient);
+        const bool oneX = std::adjacent_find(points.x.begin(), points.x.end(),
+                                             std::not_equal_to<>()) == points.x.end();
+        g.levelFree = !options.fixed.isHeld(0, FitParameter::Level);
+        g.gradientFree = !options.fixed.isHeld(0, FitParameter::Gradient) && !oneX;
+        for (const FitParameter parameter : {FitParameter::Level, FitParameter::Gradient}) {
+            ParameterResult pr;
+            pr.parameter = parameter;
+            pr.held = !(parameter == FitParameter::Level ? g.levelFree : g.gradientFree);
+            pr.start = pr.refined = tableValue(start, 0, parameter);
+            r.parameters.push_back(pr);
+            if (!pr.held) r.freeIndex.push_back(r.parameters.size() - 1);
+        }
+        regional = g;
+    }
     r.freeParameters = static_cast<int>(r.freeIndex.size());
     if (r.freeParameters == 0) return fail(RefineOutcome::NothingFree);
 
@@ -605,14 +647,12 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
         }
     }
 
-    // The points that count, before and after alike.
-    const FitPoints points = pointsThatCount(profile, options.mask);
     r.points = static_cast<int>(points.x.size());
     if (r.points <= r.freeParameters) return fail(RefineOutcome::TooFewPoints);
     r.before = r.after = computeMisfit(profile, start, curve, options.mask);
     if (r.before.count == 0) return fail(RefineOutcome::NoCurve);
 
-    const FitProblem problem(bodies, points.x, points.v);
+    const FitProblem problem(bodies, points.x, points.v, regional);
     const BoundedVector vector(problem, boxes);
     const std::size_t p = problem.inputs(), m = problem.values();
     const std::vector<double> u0 = vector.fromNatural(problem.start());
@@ -666,7 +706,8 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
     std::optional<Candidate> taken;
     const auto consider = [&](const VectorXd& step) {
         vector.toNatural(spanOf(step), natural);
-        std::optional<ModelTable> rounded = roundedTable(start, problem.bodiesAt(natural), boxes);
+        std::optional<ModelTable> rounded =
+            roundedTable(start, problem.bodiesAt(natural), problem.regionalAt(natural), boxes);
         if (!rounded) return;
         anyStored = true;
         const Misfit misfit = computeMisfit(profile, *rounded, curve, options.mask);
@@ -683,7 +724,7 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
     if (taken) {
         r.outcome = limitReached ? RefineOutcome::StepLimitReached : RefineOutcome::Refined;
         r.table = taken->table;
-        r.curve = recomputedCurve(span, r.table);
+        r.curve = computedCurve(span, r.table).value_or(ModelCurve{});
         r.after = taken->misfit;
         at = &r.table;
     } else {
@@ -699,7 +740,7 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
     for (ParameterResult& pr : r.parameters) {
         const auto i = static_cast<std::size_t>(pr.row - 1);
         pr.refined = tableValue(*at, i, pr.parameter);
-        pr.atBound = taken && !pr.held && onBound(*at, i, pr.parameter, boxes[i]);
+        pr.atBound = taken && !pr.held && pr.row > 0 && onBound(*at, i, pr.parameter, boxes[i]);
     }
     const Misfit atRows = taken ? r.after : r.before;
     r.sigmaSquared = atRows.sumSquares / static_cast<double>(m - p);

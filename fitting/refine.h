@@ -25,9 +25,11 @@
 // (startX, endX) is taken from its first and last point, as the plot fills it.
 //
 // What it does: a sheet without its H has it estimated first (estimateLowerDepths). The
-// points that count are then fixed: every point of the profile less the masked ones, the
-// same N before and after. The solver (Eigen's Levenberg-Marquardt, a port of MINPACK)
-// changes each body's origin x, M, h, angle and, for a sheet, H together to minimise the
+// points that count are then fixed: every point of the profile less the masked ones (those
+// of the table and of the options), the same N before and after. The solver (Eigen's
+// Levenberg-Marquardt, a port of MINPACK) changes each body's origin x, M, h, angle and, for
+// a sheet, H, and the regional's level and gradient when it is on (the gradient held where
+// the points that count share one x), together to minimise the
 // sum of squared residuals at those points, each body computed at the point's own x, within
 // the bounds of bounds.h (a start outside them is moved onto them; a held value outside them
 // is refused). Its result is rounded to what the model file holds (file_values.h; held
@@ -56,16 +58,18 @@
 
 namespace korvelan {
 
-// "x0", "M", "h", "H", "angle" (h is the depth, H a sheet's lower-edge depth).
+// "x0", "M", "h", "H", "angle" (h is the depth, H a sheet's lower-edge depth), and the
+// regional's "level" and "gradient".
 std::string_view fitParameterName(FitParameter p);
 // The parameter of a name, case-sensitive; nothing for any other text.
 std::optional<FitParameter> fitParameterNamed(std::string_view name);
 
 // Row `row`'s (1-based) value of a parameter as the table holds it (a sheet's H beside its
-// row).
+// row); the regional's level and gradient whatever the row.
 float rowParameter(const ModelTable& table, int row, FitParameter p);
 
-// Parameters held at their values.
+// Parameters held at their values; the regional's level and gradient are held everywhere
+// or not at all.
 class FixedParameters {
   public:
     void holdEverywhere(FitParameter p) { everywhere_[index(p)] = true; }
@@ -80,8 +84,8 @@ class FixedParameters {
 
   private:
     static std::size_t index(FitParameter p) { return static_cast<std::size_t>(p); }
-    std::array<bool, FitParameterCount> everywhere_{};
-    std::array<std::array<bool, FitParameterCount>, MaxBodies> rows_{};
+    std::array<bool, AllFitParameterCount> everywhere_{};
+    std::array<std::array<bool, AllFitParameterCount>, MaxBodies> rows_{};
 };
 
 // The solver's steps (each one a Jacobian and the trials of the step it gives) at most, for
@@ -119,7 +123,7 @@ enum class RefineOutcome {
 };
 
 struct ParameterResult {
-    int row = 0;  // 1-based
+    int row = 0;  // 1-based; 0 for the regional's level and gradient
     FitParameter parameter = FitParameter::OriginX;
     bool held = false;
     float start = 0.0f;    // as in the table (a sheet's H: as estimated when it had none)
@@ -161,7 +165,8 @@ struct RefineResult {
     std::vector<int> estimatedRows;
 
     // Every parameter of rows 1..bodyCount, row by row in the order x0, M, h, H (sheets
-    // only), angle. Filled once the rows could be read as bodies.
+    // only), angle, then the regional's level and gradient when it is on. Filled once the
+    // rows could be read as bodies.
     std::vector<ParameterResult> parameters;
     // The first parameter (index into `parameters`) on its bound; nothing when none is.
     std::optional<std::size_t> firstAtBound() const;

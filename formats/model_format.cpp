@@ -111,9 +111,27 @@ std::string pairLine(float first, float second) {
     return " " + formatFreeReal(first) + " " + formatFreeReal(second);
 }
 
+namespace {
+
+// A free-format real without its leading blanks.
+std::string freeRealWord(float value) {
+    const std::string text = formatFreeReal(value);
+    return text.substr(text.find_first_not_of(' '));
+}
+
+}  // namespace
+
 std::string lowerDepthLine(int row, float lowerDepth) {
-    const std::string value = formatFreeReal(lowerDepth);
-    return "#H " + std::to_string(row) + " " + value.substr(value.find_first_not_of(' '));
+    return "#H " + std::to_string(row) + " " + freeRealWord(lowerDepth);
+}
+
+std::string regionalLine(const RegionalBackground& regional) {
+    return "#R " + freeRealWord(regional.centreX) + " " + freeRealWord(regional.level) + " " +
+           freeRealWord(regional.gradient);
+}
+
+std::string maskLine(int point) {
+    return "#X " + std::to_string(point);
 }
 
 std::string formatModelFile(const ModelTable& table, const ProfileData& profile,
@@ -141,6 +159,10 @@ std::string formatModelFile(const ModelTable& table, const ProfileData& profile,
             std::isfinite(table.lowerDepth[i])) {
             line(lowerDepthLine(static_cast<int>(i) + 1, table.lowerDepth[i]));
         }
+    }
+    if (table.regional.on) line(regionalLine(table.regional));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(points); ++i) {
+        if (table.masked[i]) line(maskLine(static_cast<int>(i) + 1));
     }
     return file;
 }
@@ -276,29 +298,77 @@ std::size_t splitWords(std::string_view line, std::span<std::string_view> words)
     return count;
 }
 
+// A whole number of at most `digits` digits, without sign, from 1 to `highest`.
+std::optional<int> lineNumber(std::string_view digits, std::size_t most, int highest) {
+    if (digits.empty() || digits.size() > most ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    int number = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (number < 1 || number > highest) return std::nullopt;
+    return number;
+}
+
+// A finite real of a tagged line.
+std::optional<float> lineReal(std::string_view word) {
+    const std::optional<float> value = parseNumber(word, NumberForm::Real);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
+
 // One "#H <row> <H>" line: the row a sheet of the table without an H yet, H a finite real.
 bool readLowerDepthLine(std::string_view line, ModelFileContents& m) {
     std::array<std::string_view, 3> words{};
-    if (splitWords(line, words) != 3 || words[0] != "#H") return false;
-    const std::string_view digits = words[1];
-    if (digits.empty() || digits.size() > 2 ||
-        digits.find_first_not_of("0123456789") != std::string_view::npos) {
-        return false;
-    }
-    int row = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), row);
-    if (row < 1 || row > m.rowCount) return false;
-    const auto index = static_cast<std::size_t>(row - 1);
+    if (splitWords(line, words) != 3) return false;
+    const std::optional<int> row = lineNumber(words[1], 2, m.rowCount);
+    if (!row) return false;
+    const auto index = static_cast<std::size_t>(*row - 1);
     if (!isSheetRow(m.rows[index]) || m.lowerDepthKnown[index]) return false;
-    const std::optional<float> value = parseNumber(words[2], NumberForm::Real);
-    if (!value || !std::isfinite(*value)) return false;
+    const std::optional<float> value = lineReal(words[2]);
+    if (!value) return false;
     m.lowerDepth[index] = *value;
     m.lowerDepthKnown[index] = true;
     return true;
 }
 
-// What may follow the last sample: blank lines, lines beginning with "#", and "#H" lines
-// (a "#H" followed by a blank or the line's end), which must be well-formed.
+// The one "#R <xc> <a> <g>" line: three finite reals.
+bool readRegionalLine(std::string_view line, ModelFileContents& m) {
+    std::array<std::string_view, 4> words{};
+    if (m.regional.on || splitWords(line, words) != 4) return false;
+    const std::optional<float> centre = lineReal(words[1]);
+    const std::optional<float> level = lineReal(words[2]);
+    const std::optional<float> gradient = lineReal(words[3]);
+    if (!centre || !level || !gradient) return false;
+    m.regional = RegionalBackground{true, *centre, *level, *gradient};
+    return true;
+}
+
+// One "#X <point>" line: a point of the file not masked yet.
+bool readMaskLine(std::string_view line, ModelFileContents& m) {
+    std::array<std::string_view, 2> words{};
+    if (splitWords(line, words) != 2) return false;
+    const std::optional<int> point = lineNumber(words[1], 4, m.pointCount);
+    if (!point || m.masked[static_cast<std::size_t>(*point - 1)]) return false;
+    m.masked[static_cast<std::size_t>(*point - 1)] = true;
+    return true;
+}
+
+// The tagged lines: a tag followed by a blank or the line's end, and what is wrong when its
+// line is not well-formed.
+struct TaggedLine {
+    std::string_view tag;
+    bool (*read)(std::string_view, ModelFileContents&);
+    std::string_view problem;
+};
+constexpr std::array<TaggedLine, 3> TaggedLines{{
+    {"#H", readLowerDepthLine, "a #H line that gives no sheet's H"},
+    {"#R", readRegionalLine, "a #R line that is malformed or repeated"},
+    {"#X", readMaskLine, "a #X line that names no point, or one twice"},
+}};
+
+// What may follow the last sample: blank lines, lines beginning with "#", and the tagged
+// lines, in any order, which must be well-formed.
 bool readLinesAfterSamples(std::string_view text, TextPosition pos, ModelFileContents& m) {
     for (;;) {
         const TextLine line = lineAt(text, pos);
@@ -311,12 +381,14 @@ bool readLinesAfterSamples(std::string_view text, TextPosition pos, ModelFileCon
                 m.problem = "more text after the last sample";
                 return false;
             }
-            const bool lowerDepth =
-                content.starts_with("#H") &&
-                (content.size() == 2 || content[2] == ' ' || content[2] == '\t');
-            if (lowerDepth && !readLowerDepthLine(content, m)) {
-                m.problem = "a #H line that gives no sheet's H";
-                return false;
+            for (const TaggedLine& tagged : TaggedLines) {
+                const bool tagMatches =
+                    content.starts_with(tagged.tag) &&
+                    (content.size() == 2 || content[2] == ' ' || content[2] == '\t');
+                if (tagMatches && !tagged.read(content, m)) {
+                    m.problem = tagged.problem;
+                    return false;
+                }
             }
         }
         pos = line.next;
@@ -375,6 +447,8 @@ void applyModelFile(const ModelFileContents& model, ModelTable& table, ProfileDa
     std::copy_n(model.lowerDepth.begin(), rows, table.lowerDepth.begin());
     std::copy_n(model.lowerDepthKnown.begin(), rows, table.lowerDepthKnown.begin());
     table.nextRow = model.bodyCount + 1.0f;
+    table.regional = model.regional;
+    table.masked = model.masked;
 
     const auto points = static_cast<std::size_t>(std::clamp(model.pointCount, 0, MaxPoints));
     std::copy_n(model.x.begin(), points, profile.x.begin());

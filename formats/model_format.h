@@ -13,8 +13,12 @@
 //   "#H" lines    after the samples, one for each sheet row whose H is known, in table
 //                 order: "#H <row> <H>" (the row without padding, H a free-format real
 //                 without its leading blanks); a model without sheets has none
-// Every line ends with CR LF. After the samples the reader accepts blank lines and lines
-// beginning with "#" (comments, which other tools skip too).
+//   "#R" line     then, while the regional is on: "#R <xc> <a> <g>" (xc in m, a in mV, g in
+//                 mV per metre, free-format reals without their leading blanks)
+//   "#X" lines    then one for each masked point, in ascending order: "#X <point>" (1-based)
+// Every line ends with CR LF. After the samples the reader accepts blank lines, the tagged
+// lines in any order (a tag is followed by a blank) and any other line beginning with "#"
+// (comments, which other tools skip too).
 
 #include <array>
 #include <cstdint>
@@ -46,10 +50,15 @@ std::string countLine(std::int32_t count);        // 12 characters
 std::string pairLine(float first, float second);  // 32 characters
 // "#H 3 60.000000": sheet row `row`'s lower-edge depth.
 std::string lowerDepthLine(int row, float lowerDepth);
+// "#R 250.000000 5.000000 4.000000E-02": the regional's centre, level and gradient.
+std::string regionalLine(const RegionalBackground& regional);
+// "#X 17": point 17 is masked.
+std::string maskLine(int point);
 
 // The whole file: the rows 1..bodyCount(), points 1..pointCount, samples 1..sampleCount
 // (counts limited to the capacities), then a "#H" line for each sheet row whose H is known
-// and finite, every line ended by CR LF.
+// and finite, the "#R" line while the regional is on and a "#X" line for each masked point
+// 1..pointCount, every line ended by CR LF.
 std::string formatModelFile(const ModelTable& table, const ProfileData& profile,
                             const ModelCurve& curve);
 
@@ -83,19 +92,23 @@ struct ModelFileContents {
     // The sheets' H from the "#H" lines; unknown for a sheet without one.
     std::array<float, MaxBodies> lowerDepth{};
     std::array<bool, MaxBodies> lowerDepthKnown{};
+    // The regional from the "#R" line (off without one) and the points of the "#X" lines.
+    RegionalBackground regional;
+    std::array<bool, MaxPoints> masked{};
 };
 
 // Reads a model file's text section by section. A body field of nine asterisks (a value
 // that was too wide to be written) reads as 0 and is noted in asteriskRow; the rest of the
 // file is read as usual. It is complete only when every section was read, the counts are within the
 // capacities (35 bodies, 1 to 1500 points, 0 to 1500 samples), and nothing but blank lines, lines
-// beginning with "#" and well-formed "#H" lines of sheet rows (at most one for each) follows the
-// last sample (text after a Ctrl-Z end-of-file mark is not read). Free-format numbers follow the
-// rules of the data file.
+// beginning with "#" and well-formed tagged lines follows the last sample: "#H" lines of sheet
+// rows (at most one for each), at most one "#R" line and "#X" lines of points the file has (at
+// most one for each); text after a Ctrl-Z end-of-file mark is not read. Free-format numbers
+// follow the rules of the data file.
 ModelFileContents parseModelFile(std::string_view text);
 
 // Puts a complete model into the records as Model input does: rows 1..rowCount with their
-// sheets' H (known or not), nextRow,
+// sheets' H (known or not), nextRow, the regional and the masks,
 // the points (entries beyond pointCount keep what they held), sampleV all 0 and then the
 // samples, sampleCount and sampleX 1..sampleCount (entries beyond keep what they held).
 void applyModelFile(const ModelFileContents& model, ModelTable& table, ProfileData& profile,

@@ -15,8 +15,9 @@ namespace korvelan {
 
 namespace {
 
-// Lines of the misfit panel: glyph text from x = 8, a line every 22 rows.
-constexpr int PanelTextX = 8, PanelTextY = 188, PanelLineStep = 22;
+// Lines of the misfit panel: glyph text from x = 8, a line every 22 rows; with the
+// regional's two lines more, every 16 rows.
+constexpr int PanelTextX = 8, PanelTextY = 188, PanelLineStep = 22, RegionalLineStep = 16;
 
 // `value` with `decimals` places, fixed-point or with an exponent.
 std::string printed(double value, int decimals, bool exponent) {
@@ -58,8 +59,8 @@ void clearParameterArea(Graphics& g) {
     g.drawRect(Filled, ParameterAreaX1, ParameterAreaY1, ParameterAreaX2, ParameterAreaY2);
 }
 
-std::array<std::string, 6> misfitPanelLines(const Session& s, float originX) {
-    std::array<std::string, 6> lines;
+std::vector<std::string> misfitPanelLines(const Session& s, float originX) {
+    std::vector<std::string> lines(6);
     lines[0] = "x (m)  " + formatOrigin(originX);
     if (s.curve.sampleCount <= 0) {
         lines[1] = "No model curve.";
@@ -76,15 +77,20 @@ std::array<std::string, 6> misfitPanelLines(const Session& s, float originX) {
     lines[3] = " NRMS   " + (m.nrmsPercent ? formatMillivolts(*m.nrmsPercent) + " %" : "-");
     lines[4] = " max|r| " + formatMillivolts(m.maxAbs);
     lines[5] = " N      " + std::to_string(m.count);
+    if (s.table.regional.on) {
+        lines.push_back("a      " + formatMillivolts(widen(s.table.regional.level)) + " mV");
+        lines.push_back("g      " + formatMillivolts(1000.0 * widen(s.table.regional.gradient)) +
+                        " mV/km");
+    }
     return lines;
 }
 
 void drawMisfitPanel(Session& s, float originX) {
     clearParameterArea(s.gfx);
-    const std::array<std::string, 6> lines = misfitPanelLines(s, originX);
+    const std::vector<std::string> lines = misfitPanelLines(s, originX);
+    const int step = lines.size() > 6 ? RegionalLineStep : PanelLineStep;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        drawGlyphText(s.gfx, PanelTextX, PanelTextY + PanelLineStep * static_cast<int>(i),
-                      lines[i]);
+        drawGlyphText(s.gfx, PanelTextX, PanelTextY + step * static_cast<int>(i), lines[i]);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "fitting/refine.h"
 #include "widgets/session.h"
@@ -18,9 +19,9 @@ inline constexpr int ParameterAreaX2 = 160, ParameterAreaY2 = 318;
 void clearParameterArea(Graphics& g);
 
 // The misfit panel's lines: the arrow's origin x in full, then RMS, NRMS, max |r| and N of
-// the model against the profile (fitting/misfit.h), or why there is no misfit. Each fits
-// the area in glyph text.
-std::array<std::string, 6> misfitPanelLines(const Session& s, float originX);
+// the model against the profile (fitting/misfit.h), or why there is no misfit, and while the
+// regional is on its level a (mV) and gradient g (mV/km). Each fits the area in glyph text.
+std::vector<std::string> misfitPanelLines(const Session& s, float originX);
 // The area filled grey and the panel's lines drawn on it in glyph text.
 void drawMisfitPanel(Session& s, float originX);
 

@@ -1,6 +1,9 @@
 #include "interpretation/run.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
 #include <string>
 
 #include "bodies/forward_models.h"
@@ -8,10 +11,12 @@
 #include "devices/keys.h"
 #include "fielddata/plot.h"
 #include "fitting/refine.h"
+#include "fitting/regional.h"
 #include "formats/number_format.h"
 #include "interpretation/arrow.h"
 #include "interpretation/fitting_aids.h"
 #include "interpretation/parameter_entry.h"
+#include "interpretation/table_view.h"
 #include "screen/drawing.h"
 #include "screen/text.h"
 #include "widgets/dialogs.h"
@@ -104,6 +109,14 @@ void addBody(Session& s, const ModelKey& m, float x) {
                isSheet ? std::optional<float>(lowerDepth) : std::nullopt);
     const BodyFormula formula = formulaFor(m.model, moment, depth, lowerDepth, polAngle);
     const SamplingOutcome outcome = accumulateBody(s.curve, s.profile, formula, x);
+    // With the regional on, the curve is computed afresh: the rows, then the regional. (A
+    // row that cannot be computed leaves the body added to the curve, which holds the
+    // regional already.)
+    if (s.table.regional.on) {
+        if (const std::optional<ModelCurve> fresh = computedCurve(s.profile, s.table)) {
+            s.curve = *fresh;
+        }
+    }
     redrawPlotAndCurve(s);
     if (outcome == SamplingOutcome::CutAtCapacity) {
         // The message stands over the new curve, so that the user sees where it ends: at
@@ -145,6 +158,90 @@ void refineBodies(Session& s, float originX) {
     }
     const std::array<std::string, 3> notice = refineNotice(r, s.profile, s.curve);
     showPlotMessage(s, notice[0], notice[1], notice[2]);
+    redrawPlotAndCurve(s);
+    refreshMisfitPanel(s, originX);
+}
+
+// The first row (1-based) that cannot be computed at the points' own x: no body model, or
+// a sheet whose H is not known; 0 when every row can.
+int firstRowNotComputed(const ModelTable& table) {
+    for (int k = 1; k <= table.bodyCount(); ++k) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        const std::optional<BodyModel> model = modelOfRow(table.rows[i]);
+        if (!model || (*model == BodyModel::Sheet && !table.lowerDepthKnown[i])) return k;
+    }
+    return 0;
+}
+
+// A change of the table that leaves every row as it is: kept for Del, the curve computed
+// afresh, the plot redrawn.
+void changeBesideRows(Session& s, const ModelTable& changed, float originX) {
+    s.history.keep(s.table, s.curve);
+    s.table = changed;
+    if (const std::optional<ModelCurve> fresh = computedCurve(s.profile, s.table)) {
+        s.curve = *fresh;
+    }
+    redrawPlotAndCurve(s);
+    refreshMisfitPanel(s, originX);
+}
+
+// B: the regional turned on (the line through the residuals) or off.
+void toggleRegional(Session& s, float originX) {
+    if (const int row = firstRowNotComputed(s.table); row > 0) {
+        const std::string k = std::to_string(row);
+        const ModelTable& t = s.table;
+        const bool sheet = isSheetRow(t.rows[static_cast<std::size_t>(row - 1)]);
+        showPlotNotice(s, "The regional cannot be turned on or off:",
+                       sheet ? "the H of sheet row " + k + " is not known;"
+                             : "row " + k + " is not a sphere, cylinder or sheet.",
+                       sheet ? "F estimates it from the file's curve." : "");
+        return;
+    }
+    ModelTable changed = s.table;
+    if (changed.regional.on) {
+        changed.regional = RegionalBackground{};
+        changeBesideRows(s, changed, originX);
+        return;
+    }
+    if (s.table.bodyCount() == 0) {
+        showPlotNotice(s, "The regional is fitted under the bodies:",
+                       "add a body with P, C or S first.");
+        return;
+    }
+    const std::optional<RegionalStart> start =
+        regionalThroughResiduals(s.profile, s.table, s.curve);
+    if (!start) {
+        showPlotNotice(s, "The regional cannot be fitted: no point", "counts in the misfit.");
+        return;
+    }
+    changed.regional = start->regional;
+    changeBesideRows(s, changed, originX);
+    if (start->gradientHeld) {
+        showPlotNotice(s, "The profile's points lie at one x: the",
+                       "regional's gradient is 0 and held.");
+    }
+}
+
+// E: the profile point nearest the arrow's x masked, or unmasked.
+void toggleMask(Session& s, float originX) {
+    const auto points = static_cast<std::size_t>(std::clamp(s.profile.pointCount, 0, MaxPoints));
+    if (points == 0) {
+        showPlotNotice(s, "No point to mask: the profile holds none.");
+        return;
+    }
+    std::size_t nearest = 0;
+    for (std::size_t i = 1; i < points; ++i) {
+        const double origin = static_cast<double>(originX);
+        if (std::fabs(static_cast<double>(s.profile.x[i]) - origin) <
+            std::fabs(static_cast<double>(s.profile.x[nearest]) - origin)) {
+            nearest = i;
+        }
+    }
+    ModelTable changed = s.table;
+    changed.masked[nearest] = !changed.masked[nearest];
+    // The model stays as it was: only which points count changes.
+    s.history.keep(s.table, s.curve);
+    s.table = changed;
     redrawPlotAndCurve(s);
     refreshMisfitPanel(s, originX);
 }
@@ -270,6 +367,12 @@ void runInterpretation(Session& s) {
             redrawPlotAndCurve(s);
         } else if (key == 'g' || key == 'G') {
             drawArrow = goToX(s, travel);
+        } else if (key == 'b' || key == 'B') {
+            toggleRegional(s, travel.originX);
+        } else if (key == 'e' || key == 'E') {
+            toggleMask(s, travel.originX);
+        } else if (key == 't' || key == 'T') {
+            showBodyTable(s);
         } else {
             setArrowSpeed(travel, key);
         }

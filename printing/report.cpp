@@ -1,5 +1,6 @@
 #include "printing/report.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "formats/number_format.h"
@@ -105,7 +106,19 @@ std::vector<std::string> resultTable(const ModelTable& table) {
     for (int i = 0; i < bodies; ++i) {
         lines.push_back(resultTableRow(table.rows[static_cast<std::size_t>(i)]));
     }
+    if (table.regional.on) lines.push_back(ReportLine().put(13, regionalSummary(table.regional)).str());
     return lines;
+}
+
+std::string regionalSummary(const RegionalBackground& regional) {
+    const auto number = [](double value) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f", value);
+        return std::string(text);
+    };
+    return "Regional: " + number(static_cast<double>(regional.level)) + " mV at x = " +
+           number(static_cast<double>(regional.centreX)) + " m, gradient " +
+           number(1000.0 * static_cast<double>(regional.gradient)) + " mV/km";
 }
 
 }  // namespace korvelan

@@ -19,8 +19,13 @@ namespace korvelan {
 std::vector<std::string> reportHeader(const FixedText<40>& title, const FixedText<20>& dataFileName,
                                       const ProfileData& profile);
 
-// The result table: the heading, the dash line and one line per body in entry order.
+// The result table: the heading, the dash line and one line per body in entry order, then
+// while the regional is on its line (regionalSummary) from column 13.
 std::vector<std::string> resultTable(const ModelTable& table);
+
+// "Regional: 5.00 mV at x = 250.00 m, gradient 40.00 mV/km": the regional's level, centre and
+// gradient with 2 decimals each.
+std::string regionalSummary(const RegionalBackground& regional);
 
 // One body's line of the result table.
 std::string resultTableRow(const BodyRow& row);

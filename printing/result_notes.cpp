@@ -3,6 +3,7 @@
 
 #include "formats/number_format.h"
 #include "printing/printing.h"
+#include "printing/report.h"
 #include "screen/drawing.h"
 #include "screen/text.h"
 #include "widgets/dialogs.h"
@@ -58,6 +59,10 @@ void resultNotes(Session& s) {
         for (std::size_t c = 0; c < cells.size(); ++c) {
             drawFontTextAt(g, ResultNotesCellX[c], resultNotesRowY(i), cells[c]);
         }
+    }
+    if (s.table.regional.on) {
+        drawFontTextAt(g, ResultNotesCellX[0], resultNotesRowY(bodies + 1),
+                       regionalSummary(s.table.regional));
     }
 
     // The key label goes over the rows that reach it.

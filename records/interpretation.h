@@ -8,6 +8,7 @@
 
 #include "raster/fixed_text.h"
 #include "raster/pixel.h"
+#include "records/profile.h"
 
 namespace korvelan {
 
@@ -23,6 +24,15 @@ struct BodyRow {
     float polAngle = 0.0f;  // polarisation angle as typed, degrees
 };
 
+// The regional background under the bodies, a straight line V = level + gradient (x - centreX)
+// added to the model while it is on.
+struct RegionalBackground {
+    bool on = false;
+    float centreX = 0.0f;   // xc, metres: the middle of the profile's span when turned on
+    float level = 0.0f;     // a, mV at xc
+    float gradient = 0.0f;  // g, mV per metre
+};
+
 struct ModelTable {
     std::array<BodyRow, MaxBodies> rows{};  // row k (1-based) at index k - 1
     float nextRow = 1.0f;                   // 1-based number of the next free row
@@ -32,6 +42,12 @@ struct ModelTable {
     // sheet read from a model file without one. Only sheet rows use them.
     std::array<float, MaxBodies> lowerDepth{};
     std::array<bool, MaxBodies> lowerDepthKnown{};
+
+    // The rest of the model beside the rows: the regional background, and the profile's
+    // points left out of the misfit (masked[i] for point i + 1), which keep their place
+    // with the model that was fitted without them.
+    RegionalBackground regional;
+    std::array<bool, MaxPoints> masked{};
 
     // The number of bodies, nextRow - 1 truncated, limited to the rows the table has.
     int bodyCount() const {

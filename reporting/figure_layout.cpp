@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -52,8 +53,11 @@ constexpr Colour SphereBlue{0.337, 0.706, 0.914};
 constexpr Colour CylinderGreen{0.0, 0.620, 0.451};
 constexpr Colour SheetOrange{0.902, 0.624, 0.0};
 constexpr Colour OtherGrey{0.45, 0.45, 0.45};
+constexpr Colour RegionalPurple{0.80, 0.475, 0.655};
+constexpr double RegionalDash = 4.0;
 
 constexpr double PointRadius = 1.3;
+constexpr double MaskedRadius = 2.2;  // a masked point's ring, to be seen beside the dots
 constexpr double BodyRadius = 3.8;
 
 std::size_t usable(std::int32_t count, int capacity) {
@@ -189,6 +193,7 @@ struct Station {
     double x = 0.0;
     double v = 0.0;
     std::optional<double> residual;
+    bool masked = false;
 };
 
 std::vector<Station> stationsOf(const ProfileData& profile, const ModelTable& table,
@@ -197,7 +202,7 @@ std::vector<Station> stationsOf(const ProfileData& profile, const ModelTable& ta
     std::vector<Station> stations;
     stations.reserve(fits.size());
     for (std::size_t i = 0; i < fits.size(); ++i) {
-        Station s{widen(profile.x[i]), widen(profile.v[i]), std::nullopt};
+        Station s{widen(profile.x[i]), widen(profile.v[i]), std::nullopt, fits[i].masked};
         if (fits[i].counts() && std::isfinite(fits[i].residual)) s.residual = fits[i].residual;
         stations.push_back(s);
     }
@@ -261,6 +266,14 @@ void addLegendSymbol(std::vector<Item>& items, LegendSymbol symbol, double left,
             break;
         case LegendSymbol::Line:
             items.emplace_back(Polyline{{{left, middle}, {right, middle}}, {ModelRed, 1.3}});
+            break;
+        case LegendSymbol::DashedLine:
+            items.emplace_back(Polyline{{{left, middle}, {right, middle}},
+                                        {RegionalPurple, 1.1, RegionalDash}});
+            break;
+        case LegendSymbol::HollowPoint:
+            items.emplace_back(
+                Markers{MarkerShape::Ring, MaskedRadius, ObservedInk, 0.7, {{centre, middle}}});
             break;
         case LegendSymbol::Sphere:
             items.emplace_back(
@@ -354,6 +367,31 @@ std::string drawableText(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The caption's sentences on the regional and the masked points, each with a blank before.
+std::string regionalAndMasks(const ModelTable& table, const ProfileData& profile) {
+    std::string text;
+    if (table.regional.on) {
+        const RegionalBackground& g = table.regional;
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      " Regional background %.2f mV at x = %.2f m, gradient %.2f mV/km.",
+                      widen(g.level), widen(g.centreX), 1000.0 * widen(g.gradient));
+        text += line;
+    }
+    const auto points = static_cast<std::ptrdiff_t>(usable(profile.pointCount, MaxPoints));
+    const auto masked =
+        static_cast<int>(std::count(table.masked.begin(), table.masked.begin() + points, true));
+    if (masked > 0) {
+        text += " " + plural(masked, "masked station", "masked stations") +
+                " (hollow) left out of the misfit.";
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string figureCaption(const ModelTable& table, const ProfileData& profile,
                           const ModelCurve& curve) {
     const Misfit misfit = computeMisfit(profile, table, curve);
@@ -383,7 +421,7 @@ std::string figureCaption(const ModelTable& table, const ProfileData& profile,
         ++count[static_cast<int>(s)];
         if (s == Shape::Sheet && !table.lowerDepthKnown[k]) ++unknownH;
     }
-    if (bodies == 0) return caption + "; no bodies.";
+    if (bodies == 0) return caption + "; no bodies." + regionalAndMasks(table, profile);
     caption += "; " + plural(bodies, "body", "bodies") + ":";
     std::vector<std::string> parts;
     if (count[0] > 0) parts.push_back(plural(count[0], "sphere", "spheres"));
@@ -398,7 +436,7 @@ std::string figureCaption(const ModelTable& table, const ProfileData& profile,
     }
     if (count[3] > 0) parts.push_back(plural(count[3], "other", "others"));
     for (std::size_t i = 0; i < parts.size(); ++i) caption += (i == 0 ? " " : ", ") + parts[i];
-    return caption + ".";
+    return caption + "." + regionalAndMasks(table, profile);
 }
 
 FigureLayout layoutFigure(const FigureInput& input, const TextMeasure& measure) {
@@ -450,7 +488,13 @@ FigureLayout layoutFigure(const FigureInput& input, const TextMeasure& measure) 
     // --- the legend, beside the panels at the right
     const bool residuals = !rs.empty();
     fig.legend.push_back({PanelKind::Profile, LegendSymbol::PointsAndLine, "Observed"});
+    if (std::any_of(stations.begin(), stations.end(), [](const Station& s) { return s.masked; })) {
+        fig.legend.push_back({PanelKind::Profile, LegendSymbol::HollowPoint, "Masked"});
+    }
     if (samples > 0) fig.legend.push_back({PanelKind::Profile, LegendSymbol::Line, "Model curve"});
+    if (table.regional.on) {
+        fig.legend.push_back({PanelKind::Profile, LegendSymbol::DashedLine, "Regional"});
+    }
     if (residuals) {
         fig.legend.push_back(
             {PanelKind::Residuals, LegendSymbol::PointsAndLine, "Observed \u2212 model"});
@@ -608,6 +652,7 @@ FigureLayout layoutFigure(const FigureInput& input, const TextMeasure& measure) 
         Layer data{panel.frame, {}};
         std::vector<std::optional<Point>> line;
         Markers dots{MarkerShape::Disc, PointRadius, ObservedInk, 0.8, {}};
+        Markers rings{MarkerShape::Ring, MaskedRadius, ObservedInk, 0.7, {}};
         for (const Station& s : stations) {
             if (!std::isfinite(s.x) || !std::isfinite(s.v)) {
                 line.emplace_back();
@@ -615,10 +660,26 @@ FigureLayout layoutFigure(const FigureInput& input, const TextMeasure& measure) 
             }
             const Point p{panel.pageX(s.x), panel.pageY(s.v)};
             line.emplace_back(p);
-            dots.centres.push_back(p);
+            (s.masked ? rings : dots).centres.push_back(p);
         }
         addBrokenLine(data.items, line, {ObservedLine, 0.5});
         data.items.emplace_back(std::move(dots));
+        if (!rings.centres.empty()) data.items.emplace_back(std::move(rings));
+        if (table.regional.on) {
+            // The regional as a straight dashed line across the panel, clipped with the data.
+            const auto at = [&](double xv) {
+                return Point{panel.pageX(xv), panel.pageY(regionalValue(table.regional, xv))};
+            };
+            const Point a = at(panel.x.lo), b = at(panel.x.hi);
+            if (std::isfinite(a.y) && std::isfinite(b.y)) {
+                const Rect wide{panel.frame.left - 10, panel.frame.top - 10,
+                                panel.frame.right + 10, panel.frame.bottom + 10};
+                if (const auto part = clipped(a, b, wide)) {
+                    data.items.emplace_back(Polyline{{part->first, part->second},
+                                                     {RegionalPurple, 1.1, RegionalDash}});
+                }
+            }
+        }
         std::vector<std::optional<Point>> model;
         for (std::size_t i = 0; i < samples; ++i) {
             const double sx = widen(curve.sampleX[i]), sv = widen(curve.sampleV[i]);

@@ -127,6 +127,8 @@ struct Panel {
 enum class LegendSymbol {
     PointsAndLine,  // markers joined by a thin line
     Line,
+    DashedLine,     // the regional background
+    HollowPoint,    // a masked point
     Sphere,
     Cylinder,
     Sheet,
@@ -174,7 +176,8 @@ struct FigureLayout {
 std::string drawableText(std::string_view text);
 
 // The caption: the RMS misfit with its normalised value and largest residual, N of the
-// profile's points, and the number of bodies by model.
+// profile's points, the number of bodies by model, and the regional and the masked points
+// when there are.
 std::string figureCaption(const ModelTable& table, const ProfileData& profile,
                           const ModelCurve& curve);
 

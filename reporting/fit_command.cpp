@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fitting/refine.h"
+#include "fitting/regional.h"
 #include "formats/model_format.h"
 #include "records/history.h"
 #include "records/workspace.h"
@@ -39,27 +40,36 @@ constexpr const char* Help =
     "Refine the bodies of a KORVELAN model file against its own profile by least squares,\n"
     "with standard errors.\n"
     "\n"
-    "MODEL.MOD is read as Model input reads it (the bodies, the profile, the computed curve\n"
-    "and the sheets' #H lines) and is never changed. Every body's origin x0, M, depth h,\n"
-    "polarisation angle and, for a sheet, lower-edge depth H are refined together exactly\n"
-    "as the F key of the interpretation run refines them: the same solver\n"
-    "(Levenberg-Marquardt), the same misfit (every body computed at each point's own x, and\n"
-    "every point of the profile counting, before and after alike), the same bounds, and a\n"
+    "MODEL.MOD is read as Model input reads it (the bodies, the profile, the computed curve,\n"
+    "the sheets' #H lines, the regional's #R line and the masked points' #X lines) and is\n"
+    "never changed. Every body's origin x0, M, depth h, polarisation angle and, for a\n"
+    "sheet, lower-edge depth H, and the regional's level and gradient when the model has\n"
+    "one, are refined together exactly as the F key of the interpretation run refines\n"
+    "them: the same solver (Levenberg-Marquardt), the same misfit (every body computed at\n"
+    "each point's own x, plus the regional, and every point of the profile but the masked\n"
+    "ones counting, before and after alike), the same bounds, and a\n"
     "result taken only when, rounded to what the model file holds, it has a lower RMS than\n"
     "the start. A sheet whose H is not in the file has it estimated from the file's curve\n"
     "first. Options may stand before or after MODEL.MOD, as --opt VALUE or --opt=VALUE.\n"
     "\n"
     "Options:\n"
     "  -o, --output OUT.MOD   write the refined model (its bodies, the same profile, the\n"
-    "                         curve computed again and the #H lines) as Model saving\n"
-    "                         writes it; an existing file is replaced only once the new\n"
-    "                         one is complete and the report has been written, and\n"
-    "                         nothing is written when the model cannot be refined or\n"
+    "                         curve computed again and the #H, #R and #X lines) as Model\n"
+    "                         saving writes it; an existing file is replaced only once\n"
+    "                         the new one is complete and the report has been written,\n"
+    "                         and nothing is written when the model cannot be refined or\n"
     "                         the report cannot be written\n"
     "  --fix LIST             hold parameters at their values: a comma-separated list of\n"
     "                         PARAM (in every row) or ROW:PARAM, where PARAM is x0, M, h,\n"
     "                         H or angle, as written here (h is the depth, H a sheet's\n"
-    "                         lower-edge depth); may be given more than once\n"
+    "                         lower-edge depth), or level or gradient, the regional's,\n"
+    "                         without a row; may be given more than once\n"
+    "  --regional             add a regional background to a model without one, as the B\n"
+    "                         key adds it (the least-squares line through the residuals,\n"
+    "                         about the middle of the profile), refined with the bodies\n"
+    "  --mask LIST            leave these points out of the misfit besides the model's own\n"
+    "                         #X lines: a comma-separated list of point numbers from 1;\n"
+    "                         may be given more than once\n"
     "  --json                 print one JSON object instead of the table (see JSON)\n"
     "  --                     end the options: a MODEL.MOD after it may begin with '-'\n"
     "  -h, --help             print this help and exit\n"
@@ -74,10 +84,11 @@ constexpr const char* Help =
     "  outside them is refused. Held values keep their bits.\n"
     "\n"
     "Report:\n"
-    "  A heading with the solver's steps and N, the profile's points (which all count in\n"
-    "  the misfit), the RMS misfit before and after in mV, then a table with a line for\n"
-    "  each parameter of each row: the row, the body, the parameter, its start, its refined\n"
-    "  value and its standard error. The refined values are those the refined rows hold,\n"
+    "  A heading with the solver's steps and N, the profile's points that count in the\n"
+    "  misfit, the RMS misfit before and after in mV, then a table with a line for each\n"
+    "  parameter of each row: the row, the body, the parameter, its start, its refined\n"
+    "  value and its standard error, and for a regional the lines of its level (mV) and\n"
+    "  gradient (mV per metre) as row \"-\", body \"regional\". The refined values are those the refined rows hold,\n"
     "  rounded to what the model file holds (2 decimals; a sheet's H to 7 digits), shown\n"
     "  as the single-precision reals in their shortest exact form; the standard errors come\n"
     "  from the Jacobian at those values with sigma^2 = sum r^2 / (N - P) over the N points\n"
@@ -95,10 +106,12 @@ constexpr const char* Help =
     "  \"rms_after\": r1, \"bodies\": [{\"row\": 1, \"model\": \"SPHERE\", \"x0\": ..., \"M\": "
     "...,\n"
     "  \"h\": ..., \"H\": null, \"angle\": ..., \"sd\": {\"x0\": ..., ...}, \"at_bound\": [...]},\n"
-    "  ...]}. The bodies' values are those of the refined rows; H is a number for a sheet\n"
-    "  and null otherwise; \"sd\" holds the standard errors, null where undetermined, with\n"
-    "  no entry for a held parameter or one on its bound; \"at_bound\" names the parameters\n"
-    "  on their bounds. Every number reads back exactly (a body value as a single-precision\n"
+    "  ...], \"regional\": {\"xc\": ..., \"level\": ..., \"gradient\": ..., \"sd\": {\"level\": ...,\n"
+    "  \"gradient\": ...}, \"at_bound\": []}}, \"regional\" only for a model with a regional,\n"
+    "  its gradient in mV per metre. The bodies' values are those of the refined rows; H is\n"
+    "  a number for a sheet and null otherwise; \"sd\" holds the standard errors, null where\n"
+    "  undetermined, with no entry for a held parameter or one on its bound; \"at_bound\"\n"
+    "  names the parameters on their bounds. Every number reads back exactly (a body value as a single-precision\n"
     "  real). The notes and warnings of the report go to standard error.\n"
     "\n"
     "Exit status:\n"
@@ -109,13 +122,15 @@ constexpr const char* Help =
     "                         H that cannot be estimated, ...: the message says why), or\n"
     "                         OUT.MOD or the report cannot be written\n"
     "  2                      bad command line (also a --fix naming a row or parameter that\n"
-    "                         the model does not have), or a model file that is missing,\n"
-    "                         unreadable or damaged\n"
+    "                         the model does not have, or a --mask naming a point beyond\n"
+    "                         its profile), or a model file that is missing, unreadable\n"
+    "                         or damaged\n"
     "\n"
     "Examples:\n"
     "  $ korvelan-fit BODIES.MOD\n"
     "  $ korvelan-fit BODIES.MOD --fix angle,3:H -o BODIES-FIT.MOD\n"
-    "  $ korvelan-fit line7.mod --json > line7.json\n";
+    "  $ korvelan-fit line7.mod --json > line7.json\n"
+    "  $ korvelan-fit SURVEY.MOD --regional --mask 31,72 -o SURVEY-FIT.MOD\n";
 
 int usageError(std::ostream& err, const std::string& message) {
     err << Program << ": " << message << " (see " << Program << " --help)\n";
@@ -126,10 +141,36 @@ struct Options {
     std::string model;
     std::optional<std::string> output;
     std::vector<FixEntry> fixed;
+    std::vector<int> masks;  // points, 1-based
+    bool regional = false;
     bool json = false;
     bool help = false;
     bool version = false;
 };
+
+// Reads a comma-separated --mask list of point numbers (1-based; blanks around an entry are
+// allowed). The message of a bad list, or nothing.
+std::optional<std::string> parseMaskList(std::string_view list, std::vector<int>& points) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = list.find(',', start);
+        std::string_view entry = list.substr(start, comma == std::string_view::npos
+                                                        ? std::string_view::npos
+                                                        : comma - start);
+        while (!entry.empty() && entry.front() == ' ') entry.remove_prefix(1);
+        while (!entry.empty() && entry.back() == ' ') entry.remove_suffix(1);
+        const bool digits = !entry.empty() && entry.size() <= 4 &&
+                            entry.find_first_not_of("0123456789") == std::string_view::npos;
+        const int point = digits ? std::stoi(std::string(entry)) : 0;
+        if (point < 1 || point > MaxPoints) {
+            return "--mask: '" + std::string(entry) + "' is not a point number (1 to " +
+                   std::to_string(MaxPoints) + ")";
+        }
+        points.push_back(point);
+        if (comma == std::string_view::npos) return std::nullopt;
+        start = comma + 1;
+    }
+}
 
 // Parses the command line; the message of a bad one, or nothing.
 std::optional<std::string> parse(const std::vector<std::string_view>& args, Options& o) {
@@ -157,6 +198,10 @@ std::optional<std::string> parse(const std::vector<std::string_view>& args, Opti
             o.json = true;
             continue;
         }
+        if (arg == "--regional") {
+            o.regional = true;
+            continue;
+        }
         // The valued options: -o FILE, -oFILE, --output FILE, --output=FILE, --fix LIST,
         // --fix=LIST.
         std::string_view name = arg.substr(0, arg.find('='));
@@ -164,7 +209,7 @@ std::optional<std::string> parse(const std::vector<std::string_view>& args, Opti
         if (arg.starts_with("-o") && !arg.starts_with("--")) {
             name = "-o";
             if (arg.size() > 2) value = std::string(arg.substr(2));
-        } else if (name != "--output" && name != "--fix") {
+        } else if (name != "--output" && name != "--fix" && name != "--mask") {
             return "unknown option '" + std::string(arg) + "'";
         } else if (name.size() < arg.size()) {
             value = std::string(arg.substr(name.size() + 1));
@@ -175,6 +220,10 @@ std::optional<std::string> parse(const std::vector<std::string_view>& args, Opti
         }
         if (name == "--fix") {
             if (std::optional<std::string> bad = parseFixList(*value, o.fixed)) return bad;
+            continue;
+        }
+        if (name == "--mask") {
+            if (std::optional<std::string> bad = parseMaskList(*value, o.masks)) return bad;
             continue;
         }
         if (o.output) return std::string("the output is named twice");
@@ -226,15 +275,39 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
             << reading.asteriskRow << ")\n";
     }
 
-    RefineOptions refine;
-    if (const std::optional<std::string> bad =
-            holdFixed(options.fixed, records->table, refine.fixed)) {
-        err << Program << ": " << *bad << "\n";
-        return 2;
-    }
     // The model as read is what Model input leaves as the bottom of the kept states: the
     // curve from which a sheet's unknown H is estimated.
     const auto loaded = std::make_unique<ModelState>(ModelState{records->table, records->curve});
+    ModelTable& table = records->table;
+    for (const int point : options.masks) {
+        if (point > records->profile.pointCount) {
+            err << Program << ": --mask " << point << ": the model's profile has "
+                << records->profile.pointCount << " points\n";
+            return 2;
+        }
+        table.masked[static_cast<std::size_t>(point - 1)] = true;
+    }
+    // A regional added as the B key adds it: the line through the residuals.
+    if (options.regional && !table.regional.on) {
+        const std::optional<RegionalStart> start =
+            regionalThroughResiduals(records->profile, table, records->curve);
+        if (!start) {
+            err << Program << ": " << options.model
+                << ": cannot add a regional: no point counts in the misfit\n";
+            return 1;
+        }
+        table.regional = start->regional;
+        if (start->gradientHeld) {
+            err << Program << ": the profile's points lie at one x: the regional's gradient is 0 "
+                                "and held\n";
+        }
+    }
+
+    RefineOptions refine;
+    if (const std::optional<std::string> bad = holdFixed(options.fixed, table, refine.fixed)) {
+        err << Program << ": " << *bad << "\n";
+        return 2;
+    }
     refine.loaded = loaded.get();
     const auto result = std::make_unique<RefineResult>(
         refineModel(records->profile, records->table, records->curve, refine));

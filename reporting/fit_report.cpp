@@ -84,6 +84,7 @@ std::string rowList(const std::vector<int>& rows) {
 }
 
 std::string bodyNameOf(const RefineResult& r, int row) {
+    if (row == 0) return "regional";
     return std::string(r.table.rows[static_cast<std::size_t>(row - 1)].bodyName.trimmed());
 }
 
@@ -117,7 +118,8 @@ std::string heldBounds(const RefineResult& r, const ProfileData& profile) {
 
 std::string parameterLabel(const RefineResult& r, std::size_t index) {
     const ParameterResult& p = r.parameters[index];
-    return "row " + std::to_string(p.row) + " " + std::string(fitParameterName(p.parameter));
+    const std::string name(fitParameterName(p.parameter));
+    return p.row == 0 ? "the regional's " + name : "row " + std::to_string(p.row) + " " + name;
 }
 
 }  // namespace
@@ -156,7 +158,8 @@ std::optional<std::string> parseFixList(std::string_view list, std::vector<FixEn
         const std::optional<FitParameter> parameter = fitParameterNamed(name);
         if (!parameter) {
             return "--fix: '" + std::string(name) +
-                   "' is not a parameter (x0, M, h, H or angle, as written here)";
+                   "' is not a parameter (x0, M, h, H, angle, level or gradient, as written "
+                   "here)";
         }
         e.parameter = *parameter;
         entries.push_back(e);
@@ -170,6 +173,16 @@ std::optional<std::string> holdFixed(const std::vector<FixEntry>& entries, const
                                      FixedParameters& fixed) {
     const int bodies = table.bodyCount();
     for (const FixEntry& e : entries) {
+        if (isRegionalParameter(e.parameter)) {
+            const std::string held(fitParameterName(e.parameter));
+            if (e.row != 0) {
+                return "--fix " + std::to_string(e.row) + ":" + held + ": the regional's " + held +
+                       " belongs to no row (--fix " + held + " holds it)";
+            }
+            if (!table.regional.on) {
+                return "--fix " + held + ": the model has no regional (--regional adds one)";
+            }
+        }
         if (e.row == 0) {
             fixed.holdEverywhere(e.parameter);
             continue;
@@ -298,7 +311,7 @@ std::string fitReport(const RefineResult& r, std::string_view modelName) {
                             : p.atBound       ? "at bound"
                             : p.standardError ? "± " + significant(*p.standardError, 2)
                                               : "n/a";
-        cells.push_back({std::to_string(p.row), bodyNameOf(r, p.row),
+        cells.push_back({p.row == 0 ? std::string("-") : std::to_string(p.row), bodyNameOf(r, p.row),
                          std::string(fitParameterName(p.parameter)), exactNumber(p.start),
                          exactNumber(p.refined), error});
     }
@@ -332,7 +345,8 @@ std::string fitJson(const RefineResult& r) {
                        ", \"steps\": " + std::to_string(r.steps) +
                        ", \"rms_before\": " + jsonNumber(r.before.rms) +
                        ", \"rms_after\": " + jsonNumber(r.after.rms) + ", \"bodies\": [";
-    const int rows = r.parameters.empty() ? 0 : r.parameters.back().row;
+    int rows = 0;
+    for (const ParameterResult& p : r.parameters) rows = std::max(rows, p.row);
     for (int row = 1; row <= rows; ++row) {
         std::array<const ParameterResult*, FitParameterCount> of{};
         for (const ParameterResult& p : r.parameters) {
@@ -356,7 +370,26 @@ std::string fitJson(const RefineResult& r) {
         }
         json += ", \"sd\": {" + sd + "}, \"at_bound\": [" + atBound + "]}";
     }
-    return json + "]}\n";
+    json += "]";
+    if (r.table.regional.on) {
+        // The regional as the refined table holds it, the gradient in mV per metre.
+        const RegionalBackground& g = r.table.regional;
+        json += ", \"regional\": {\"xc\": " + jsonNumber(g.centreX) +
+                ", \"level\": " + jsonNumber(g.level) + ", \"gradient\": " +
+                jsonNumber(g.gradient);
+        std::string sd, atBound;
+        for (const ParameterResult& p : r.parameters) {
+            if (p.row != 0 || p.held) continue;
+            const std::string name = jsonString(fitParameterName(p.parameter));
+            if (p.atBound) {
+                atBound += (atBound.empty() ? "" : ", ") + name;
+                continue;
+            }
+            sd += (sd.empty() ? "" : ", ") + name + ": " + jsonNumber(p.standardError);
+        }
+        json += ", \"sd\": {" + sd + "}, \"at_bound\": [" + atBound + "]}";
+    }
+    return json + "}\n";
 }
 
 }  // namespace korvelan::reporting

@@ -21,12 +21,13 @@ struct FixEntry {
 };
 
 // Reads a comma-separated --fix list ("angle,2:M"; blanks around an entry are allowed).
-// PARAM is x0, M, h, H or angle, case-sensitive; ROW a row number. The message of a bad
-// list, or nothing.
+// PARAM is x0, M, h, H, angle, or the regional's level or gradient, case-sensitive; ROW a
+// row number. The message of a bad list, or nothing.
 std::optional<std::string> parseFixList(std::string_view list, std::vector<FixEntry>& entries);
 
 // Holds the entries' parameters for the rows of `table`. The message when an entry names a
-// row the table does not have, or H of a row that is not a sheet; nothing otherwise.
+// row the table does not have, H of a row that is not a sheet, the regional's level or
+// gradient of a row, or of a table without a regional; nothing otherwise.
 std::optional<std::string> holdFixed(const std::vector<FixEntry>& entries, const ModelTable& table,
                                      FixedParameters& fixed);
 
@@ -55,7 +56,9 @@ std::string fitReport(const RefineResult& r, std::string_view modelName);
 // The refinement as one JSON object on one line ended by LF:
 // {"stations": N, "steps": n, "rms_before": r0, "rms_after": r1, "bodies": [{"row": 1,
 // "model": "SPHERE", "x0": .., "M": .., "h": .., "H": null, "angle": .., "sd": {..},
-// "at_bound": [..]}]}. The bodies' values are the rows'; H is null for a sphere or
+// "at_bound": [..]}], "regional": {"xc": .., "level": .., "gradient": .., "sd": {..},
+// "at_bound": [..]}}, "regional" only while it is on, its gradient in mV per metre. The
+// bodies' values are the rows'; H is null for a sphere or
 // cylinder; "sd" has no entry for a held parameter or one on its bound, and null for an
 // undetermined one; "at_bound" names the parameters on their bounds. Every number reads back
 // exactly: a body value as a single-precision real, the others as double-precision reals;

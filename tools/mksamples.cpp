@@ -39,6 +39,8 @@ struct Body {
 
     // The anomaly at a point of the profile, a whole number of metres from the origin.
     double value(double x) const { return formula.value(static_cast<std::int64_t>(x - originX)); }
+    // The anomaly at the point's own x, a real distance from the origin.
+    double valueAt(double x) const { return formula.valueAt(x - originX); }
 };
 
 // A small generator (xorshift64*) and normally distributed noise from it (Box-Muller).
@@ -61,6 +63,20 @@ class Noise {
     std::uint64_t state_;
 };
 
+// A spike: point `point` (0-based) off by `offset` mV, as a faulty electrode gives.
+struct Spike {
+    int point;
+    double offset;
+};
+
+// A survey line beyond the bodies: a regional level and gradient, spikes, and x between
+// whole metres, which the bodies are computed at.
+struct Survey {
+    double centre = 0.0, level = 0.0, gradient = 0.0;  // m, mV, mV per metre
+    std::vector<Spike> spikes;
+    int xDecimals = 0;
+};
+
 struct SampleFile {
     const char* name;
     double firstX, step;  // metres; a negative step walks the profile backwards
@@ -68,18 +84,26 @@ struct SampleFile {
     std::vector<Body> bodies;
     double noise;  // standard deviation, mV
     std::uint64_t seed;
+    Survey survey = {};
 };
 
 bool writeSample(const std::filesystem::path& dir, const SampleFile& f) {
     Noise noise(f.seed);
     std::string text;
     char line[64];
+    const Survey& survey = f.survey;
     for (int i = 0; i < f.points; ++i) {
         const double x = f.firstX + f.step * i;
         double v = 0.0;
-        for (const Body& b : f.bodies) v += b.value(x);
+        for (const Body& b : f.bodies) v += survey.xDecimals > 0 ? b.valueAt(x) : b.value(x);
         v += noise.normal(f.noise);
-        std::snprintf(line, sizeof line, "%.0f %.2f\n", x, v);
+        if (survey.level != 0.0 || survey.gradient != 0.0) {
+            v += survey.level + survey.gradient * (x - survey.centre);
+        }
+        for (const Spike& spike : survey.spikes) {
+            if (spike.point == i) v += spike.offset;
+        }
+        std::snprintf(line, sizeof line, "%.*f %.2f\n", survey.xDecimals, x, v);
         text += line;
     }
     const std::filesystem::path path = dir / f.name;
@@ -119,6 +143,16 @@ int main(int argc, char** argv) {
          1.0,
          5},
         {"REVERSE.DAT", 400, -4, 101, {B::cylinder(180, 900, 15, 30)}, 1.0, 6},
+        // A survey line in UTM eastings every 2.5 m: a sphere on a regional slope from about
+        // 5 to 23 mV, with four spikes of faulty electrodes.
+        {"SURVEY.DAT",
+         512340,
+         2.5,
+         185,
+         {B::sphere(512560, 2500, 17.5f, 20)},
+         0.5,
+         7,
+         {512570, 14, 0.039, {{30, 22}, {71, -18}, {97, 25}, {140, -20}}, 1}},
     };
     for (const SampleFile& f : files) {
         if (!writeSample(dir, f)) {

@@ -6,6 +6,8 @@
 #    docs/printout.png, the page its Graphic output puts on paper;
 #  - fits BODIES.DAT with docs/bodies-fit.keys and exports the saved model as
 #    docs/bodies-figure.png;
+#  - fits SURVEY.DAT with docs/survey-fit.keys: docs/screen-survey.png (the fit on a regional
+#    with its spikes masked);
 #  - builds the page (build/web) and runs its test in Chromium, whose screenshot of the page
 #    at 1920 x 1080 (that fit read by Model input, its report and printout) is docs/page.png.
 #   tools/readme-pictures.sh
@@ -30,9 +32,12 @@ cp screen-fitting.png screen-help.png "$top/docs/"
 "$top/build/tools/korvelan-export" BODIES.MOD --png "$top/docs/bodies-figure.png" \
     --title "BODIES.DAT fitted by hand: a sphere, a cylinder and a sheet"
 
+./korvelan --headless --keys "$top/docs/survey-fit.keys"
+cp screen-survey.png "$top/docs/"
+
 cd "$top"
 tools/web.sh --build-only build/web >/dev/null
 tests/web/page_test.sh "$top/build" >/dev/null
 cp build/web-test/out/page-1920x1080.png docs/page.png
 printf '%s\n' docs/screen-fitting.png docs/screen-help.png docs/printout.png \
-    docs/bodies-figure.png docs/page.png
+    docs/bodies-figure.png docs/screen-survey.png docs/page.png

@@ -50,5 +50,20 @@ TEST(ReadmePictures, TheKeysGiveTheCommittedScreensAndPrintout) {
     EXPECT_TRUE(pages[0] == *committed) << "tools/readme-pictures.sh makes it again";
 }
 
+// The worked example of field data: docs/survey-fit.keys gives the committed screen, and the
+// model it saves holds the spikes' masks.
+TEST(ReadmePictures, TheSurveyKeysGiveTheCommittedScreen) {
+    const fs::path docs = fs::path(KORVELAN_SOURCE_DIR) / "docs";
+    testing::TempWorkDir dir;
+    fs::copy_file(testing::runDir() / "SURVEY.DAT", dir.path() / "SURVEY.DAT");
+    testing::ScriptedRun run(readText(docs / "survey-fit.keys"));
+    ASSERT_EQ(run.run(), 0) << run.errors();
+    const std::optional<Framebuffer> made = readPng((dir.path() / "screen-survey.png").string());
+    const std::optional<Framebuffer> committed = readPng((docs / "screen-survey.png").string());
+    ASSERT_TRUE(made && committed);
+    EXPECT_TRUE(*made == *committed) << "tools/readme-pictures.sh makes it again";
+    EXPECT_TRUE(readText(dir.path() / "SURVEY.MOD").ends_with("\r\n#X 98\r\n#X 141\r\n"));
+}
+
 }  // namespace
 }  // namespace korvelan

@@ -24,7 +24,8 @@ struct Sample {
 };
 
 constexpr Sample Samples[] = {{"SPHERE.DAT", 101}, {"CYLINDER.DAT", 121}, {"SHEET.DAT", 126},
-                              {"BODIES.DAT", 101}, {"LONG.DAT", 1500},    {"REVERSE.DAT", 101}};
+                              {"BODIES.DAT", 101}, {"LONG.DAT", 1500},    {"REVERSE.DAT", 101},
+                              {"SURVEY.DAT", 185}};
 
 TEST(Samples, EachLoadsWholeFromTheRunDirectory) {
     for (const Sample& s : Samples) {

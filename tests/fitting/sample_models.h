@@ -37,8 +37,20 @@ inline std::vector<TrueBody> sampleBodies(const std::string& name) {
         return {{M::Cylinder, 450, 2000, 35, 0, 45}, {M::Sphere, 1100, 4000, 30, 0, 70}};
     }
     if (name == "REVERSE.DAT") return {{M::Cylinder, 180, 900, 15, 0, 30}};
+    // On a regional of 14 mV at x = 512570 m rising 0.039 mV per metre (SurveyRegional),
+    // with spikes at SurveySpikes.
+    if (name == "SURVEY.DAT") return {{M::Sphere, 512560, 2500, 17.5f, 0, 20}};
     throw std::runtime_error("no sample " + name);
 }
+
+// SURVEY.DAT's regional (x = 512570 m, 14 mV, 0.039 mV per metre) and its spikes: the
+// points (1-based) and what the faulty electrodes added to them, mV.
+inline constexpr double SurveyCentre = 512570, SurveyLevel = 14, SurveyGradient = 0.039;
+struct SurveySpike {
+    int point;
+    double offset;
+};
+inline constexpr SurveySpike SurveySpikes[] = {{31, 22}, {72, -18}, {98, 25}, {141, -20}};
 
 // The body `off` away from the truth, as a user might have placed it by eye: the origin
 // moved right by `off` times the depth, M, H and the angle `off` larger, h `off` smaller.

@@ -386,6 +386,8 @@ void expectWithinBounds(const RefineResult& r, const ProfileData& p) {
                 EXPECT_LE(std::fabs(v - static_cast<double>(q.start)), 360.0 + 1e-3);
                 break;
             case FitParameter::Moment:
+            case FitParameter::Level:
+            case FitParameter::Gradient:
                 break;
         }
         if (q.parameter != FitParameter::LowerDepth) {

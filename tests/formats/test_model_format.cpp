@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -336,6 +337,80 @@ TEST(ModelReader, ThirtyFiveBodiesAndFullArraysAreRead) {
     EXPECT_EQ(m.rows[34].originX, 34.0f);
     EXPECT_EQ(m.x[1499], 1499.0f);
     EXPECT_EQ(m.sampleV[1499], 2.0f);
+}
+
+}  // namespace
+}  // namespace korvelan
+
+namespace korvelan {
+namespace {
+
+using testing::Records;
+
+// The file of a model of two points with one sheet, followed by `tagged`.
+std::string twoPointsThen(const std::string& tagged) {
+    return "1\n     1.00 SHEET         1.00      1.00      1.00\n2\n1 2\n3 4\n0\n" + tagged;
+}
+
+// Tagged lines that are malformed, repeated or name what the file does not have.
+INSTANTIATE_TEST_SUITE_P(
+    TaggedLines, BadModels,
+    ::testing::Values(BadModel{"RegionalTwice", "0\n1\n1 2\n0\n#R 1 2 3\n#R 1 2 3\n"},
+                      BadModel{"RegionalShort", "0\n1\n1 2\n0\n#R 1 2\n"},
+                      BadModel{"RegionalLong", "0\n1\n1 2\n0\n#R 1 2 3 4\n"},
+                      BadModel{"RegionalAlone", "0\n1\n1 2\n0\n#R\n"},
+                      BadModel{"RegionalText", "0\n1\n1 2\n0\n#R 1 level 3\n"},
+                      BadModel{"RegionalOutOfRange", "0\n1\n1 2\n0\n#R 1 2 4e38\n"},
+                      BadModel{"MaskBeyondThePoints", "0\n1\n1 2\n0\n#X 2\n"},
+                      BadModel{"MaskOfPointZero", "0\n1\n1 2\n0\n#X 0\n"},
+                      BadModel{"MaskTwice", "0\n2\n1 2\n3 4\n0\n#X 2\n#X 2\n"},
+                      BadModel{"MaskSigned", "0\n1\n1 2\n0\n#X +1\n"},
+                      BadModel{"MaskReal", "0\n1\n1 2\n0\n#X 1.0\n"},
+                      BadModel{"MaskOfTwoPoints", "0\n2\n1 2\n3 4\n0\n#X 1 2\n"},
+                      BadModel{"MaskAlone", "0\n1\n1 2\n0\n#X\n"},
+                      BadModel{"MaskAfterABadRegional", "0\n1\n1 2\n0\n#X 1\n#R 1 2\n"}),
+    [](const ::testing::TestParamInfo<BadModel>& p) { return std::string(p.param.name); });
+
+// The regional goes after the "#H" lines as one "#R" line while it is on, then a "#X" line
+// for each masked point in ascending order; Model input reads them in any order, takes
+// other "#" lines (a tag without its blank too) as comments, and writes the same bytes again.
+TEST(ModelFile, RegionalAndMaskLinesRoundTrip) {
+    Records r;
+    r.table.lowerDepth[2] = 60.0f;
+    r.table.lowerDepthKnown[2] = true;
+    r.table.regional = RegionalBackground{true, 512570.0f, 14.01667f, 0.03900765f};
+    r.table.masked[39] = r.table.masked[0] = r.table.masked[17] = true;
+    r.table.masked[40] = true;  // beyond the 40 points: never written
+    const std::string file = r.file();
+    EXPECT_TRUE(file.ends_with("\r\n#H 3 60.000000\r\n#R 512570.000000 14.016670 3.900765E-02\r\n"
+                               "#X 1\r\n#X 18\r\n#X 40\r\n"))
+        << file;
+
+    const std::string shuffled =
+        file.substr(0, file.find("#H")) +
+        "#X 40\r\n#Regional by hand\r\n#R 512570 14.01667 0.03900765\r\n#X 1\r\n#H 3 60\r\n"
+        "#X 18\r\n#X\tcomment? no: a tag and a tab\r\n";
+    EXPECT_FALSE(parseModelFile(shuffled).complete);  // "#X" and a tab is a tagged line
+    const std::string reordered = shuffled.substr(0, shuffled.rfind("#X\t"));
+    const ModelFileContents m = parseModelFile(reordered);
+    ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
+    ModelTable table;
+    table.masked.fill(true);  // what an earlier model left
+    ProfileData profile;
+    ModelCurve curve;
+    applyModelFile(m, table, profile, curve);
+    EXPECT_TRUE(table.regional.on);
+    EXPECT_EQ(table.regional.gradient, 0.03900765f);
+    EXPECT_EQ(formatModelFile(table, profile, curve), file);
+
+    // Off, and without masks, the file has none of these lines; Model input then leaves the
+    // regional off and no point masked.
+    const std::string plain = Records().file();
+    EXPECT_EQ(plain.find('#'), std::string::npos);
+    applyModelFile(parseModelFile(plain), table, profile, curve);
+    EXPECT_FALSE(table.regional.on);
+    EXPECT_EQ(std::count(table.masked.begin(), table.masked.end(), true), 0);
+    EXPECT_TRUE(parseModelFile(twoPointsThen("#X 2\n#H 1 5\n")).complete);
 }
 
 }  // namespace

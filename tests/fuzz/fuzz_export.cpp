@@ -41,14 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto curve = std::make_unique<ModelCurve>();
     applyModelFile(*model, *table, *profile, *curve);
 
-    // The stations: five fields on every line, the last the mask's 0.
+    // The stations: five fields on every line, the last the mask's 1 for the points of the
+    // "#X" lines, else 0.
     const std::string stations = stationsCsv(*profile, *table, *curve);
     if (!stations.starts_with("x_m,")) std::abort();
+    std::size_t point = 0;
     for (std::size_t at = 0, end; at < stations.size(); at = end + 1) {
         end = stations.find('\n', at);
         const std::string_view line = std::string_view(stations).substr(at, end - at);
         if (std::count(line.begin(), line.end(), ',') != 4) std::abort();
-        if (at > 0 && !line.ends_with(",0")) std::abort();
+        if (at == 0) continue;
+        if (!line.ends_with(table->masked[point++] ? ",1" : ",0")) std::abort();
     }
     if (!curveCsv(*curve).starts_with("x_m,")) std::abort();
     if (!bodiesCsv(*table).starts_with("row,")) std::abort();

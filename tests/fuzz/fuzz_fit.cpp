@@ -57,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!sameBits(again->table, r->table)) std::abort();
     }
     const std::string json = fitJson(*r);
-    if (!json.starts_with("{\"stations\": ") || !json.ends_with("]}\n")) std::abort();
+    if (!json.starts_with("{\"stations\": ") || !json.ends_with("]}\n")) {
+        // With a regional the object ends with its own.
+        if (!r->table.regional.on || !json.ends_with("]}}\n")) std::abort();
+    }
     for (const char* bad : {"nan", "inf", "NaN", "Inf"}) {
         if (json.find(bad) != std::string::npos) std::abort();
     }

@@ -5,7 +5,9 @@
 
 #include "printing/printing.h"
 #include "printing/report.h"
+#include "printing/result_notes.h"
 #include "tests/support/harness.h"
+#include "tests/support/recording.h"
 
 namespace korvelan {
 namespace {
@@ -155,6 +157,41 @@ TEST(ResultOutput, TableOnlyPrintsTheTableIntoTheCallersJob) {
     rig.s().state.interpretationState = 2;
     resultOutput(rig.s(), ResultMode::TableOnly);
     EXPECT_EQ(rig.printer.text(), Heading + "\r\n" + Dashes + "\r\n");
+}
+
+// While the regional is on, the table ends with its line from column 13, in both modes and
+// on the screen of Result notes; off, the table is as ever.
+TEST(ResultOutput, TheRegionalsLineFollowsTheTable) {
+    ModelTable t = threeBodies();
+    t.regional = RegionalBackground{true, 512570.0f, 14.016f, -0.03900765f};
+    const std::string line =
+        "            Regional: 14.02 mV at x = 512570.00 m, gradient -39.01 mV/km";
+    const std::vector<std::string> lines = resultTable(t);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[5].substr(1), line);
+
+    Rig rig;
+    rig.s().state.interpretationState = 2;
+    rig.s().table = t;
+    resultOutput(rig.s(), ResultMode::TableOnly);
+    EXPECT_TRUE(rig.printer.text().ends_with(Body3 + "\r\n" + line + "\r\n"));
+
+    // Result notes: the line on the row after the bodies' while it waits for its key.
+    testing::RecordingRig notes;
+    notes.s().state.interpretationState = 2;
+    notes.s().table = t;
+    notes.s().curve.sampleCount = 10;
+    notes.type("Esc Esc");
+    resultNotes(notes.s());
+    notes.s().table.regional.on = false;
+    resultNotes(notes.s());
+    const auto yellowOnRow = [&](std::size_t shot, int row) {
+        return testing::countColour(notes.keys.shot(shot), 172, resultNotesRowY(row), 635,
+                                    resultNotesRowY(row) + 12, 14);
+    };
+    EXPECT_GT(yellowOnRow(0, 4), 0);
+    EXPECT_EQ(yellowOnRow(1, 4), 0);
+    EXPECT_GT(yellowOnRow(1, 3), 0);
 }
 
 }  // namespace

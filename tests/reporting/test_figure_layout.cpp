@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "reporting/csv_tables.h"
 #include "reporting/figure_layout.h"
 #include "reporting/ticks.h"
 #include "tests/reporting/small_model.h"
@@ -204,6 +205,59 @@ TEST(FigureLayout, LegendAndCaption) {
     none.curve.sampleCount = 0;
     EXPECT_EQ(figureCaption(none.table, none.profile, none.curve),
               "No model curve, so no misfit (N = 0 of 5 stations); no bodies.");
+}
+
+// The regional as a dashed line on its values across the profile panel, a masked point as a
+// ring in place of its dot, both in the legend and the caption; the stations table marks the
+// masked point.
+TEST(FigureLayout, RegionalDashedAndMaskedPointsHollow) {
+    SmallModel m;
+    m.table.regional = RegionalBackground{true, 11.0f, 0.5f, 0.25f};
+    m.table.masked[1] = true;
+    const FigureLayout f = layout(m);
+    std::vector<std::string> labels;
+    for (const LegendEntry& e : f.legend) labels.push_back(e.label);
+    EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + 4),
+              (std::vector<std::string>{"Observed", "Masked", "Model curve", "Regional"}));
+    std::string joined;
+    for (const std::string& line : f.caption) joined += (joined.empty() ? "" : " ") + line;
+    EXPECT_TRUE(joined.ends_with(" Regional background 0.50 mV at x = 11.00 m, gradient "
+                                 "250.00 mV/km. 1 masked station (hollow) left out of the misfit."))
+        << joined;
+
+    const Panel& profile = panel(f, PanelKind::Profile);
+    int dashed = 0, rings = 0, dots = 0;
+    for (const Item& item : dataOf(f, profile)) {
+        if (const auto* line = std::get_if<Polyline>(&item); line && line->stroke.dash > 0.0) {
+            ++dashed;
+            for (const Point& p : line->points) {
+                const double x = profile.x.lo + (p.x - profile.frame.left) /
+                                                    profile.frame.width() *
+                                                    (profile.x.hi - profile.x.lo);
+                EXPECT_NEAR(p.y, profile.pageY(0.5 + 0.25 * (x - 11.0)), 1e-6);
+            }
+        }
+        if (const auto* marks = std::get_if<Markers>(&item)) {
+            if (marks->shape == MarkerShape::Ring) {
+                rings += static_cast<int>(marks->centres.size());
+                ASSERT_EQ(marks->centres.size(), 1u);
+                EXPECT_TRUE(near(marks->centres[0], {profile.pageX(10.25), profile.pageY(2.0)}));
+            } else {
+                dots += static_cast<int>(marks->centres.size());
+            }
+        }
+    }
+    EXPECT_EQ(dashed, 1);
+    EXPECT_EQ(rings, 1);
+    EXPECT_EQ(dots, 4);
+    const std::string csv = stationsCsv(m.profile, m.table, m.curve);
+    const std::size_t line = csv.find("\n10.25,");
+    ASSERT_NE(line, std::string::npos) << csv;
+    const std::string masked = csv.substr(line + 1, csv.find('\n', line + 1) - line - 1);
+    EXPECT_TRUE(masked.ends_with(",1")) << masked;
+    std::size_t ones = 0;
+    for (std::size_t at = 0; (at = csv.find(",1\n", at)) != std::string::npos; ++at) ++ones;
+    EXPECT_EQ(ones, 1u);
 }
 
 TEST(FigureLayout, DrawableText) {

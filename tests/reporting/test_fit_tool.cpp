@@ -310,6 +310,59 @@ TEST(FitTool, RefinesAsTheFKeyAndWritesWhatModelSavingWrites) {
     EXPECT_EQ(dir.read("AGAIN.MOD"), dir.read("TOOL.MOD"));
 }
 
+// The regional: --regional adds it as B does and refines it with the bodies as F does (the
+// same file as the keys save), the JSON reports it, --mask leaves points out and -o writes
+// them, --fix level,gradient holds it bit for bit; the bad lists and entries are refused.
+TEST(FitTool, RegionalAndMasksAsTheKeysGiveThem) {
+    TempWorkDir dir;
+    dir.write("START.MOD", offModel("SURVEY.DAT"));
+    ScriptedRun keys(
+        "Enter Down*3 Enter \"START.MOD\" Enter \"B\" \"F\" Enter Esc "
+        "Down Down Enter \"FKEY.MOD\" Enter Esc \"y\"");
+    ASSERT_EQ(keys.run(), 0) << keys.errors();
+    const ProcessResult p = fitTool({"START.MOD", "--regional", "-o", "TOOL.MOD", "--json"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(dir.read("TOOL.MOD"), dir.read("FKEY.MOD"));
+    const RegionalBackground& g = keys.session().table.regional;
+    ASSERT_TRUE(g.on);
+    std::map<std::string, std::string> json = flatJson(dir, p.out);
+    EXPECT_EQ(json.at("regional{}"), "xc,level,gradient,sd,at_bound");
+    EXPECT_TRUE(sameBits(asSingle(json.at("regional.xc")), g.centreX));
+    EXPECT_TRUE(sameBits(asSingle(json.at("regional.level")), g.level));
+    EXPECT_TRUE(sameBits(asSingle(json.at("regional.gradient")), g.gradient));
+    EXPECT_EQ(json.at("regional.sd{}"), "level,gradient");
+    EXPECT_EQ(json.at("regional.at_bound[]"), "0");
+    EXPECT_EQ(json.at("stations"), "185");
+
+    const ProcessResult masked = fitTool({"TOOL.MOD", "--mask", "31, 72", "--mask=98,141",
+                                          "-o", "MASKED.MOD", "--json"});
+    ASSERT_EQ(masked.status, 0) << masked.err;
+    EXPECT_EQ(flatJson(dir, masked.out).at("stations"), "181");
+    const std::string file = dir.read("MASKED.MOD");
+    EXPECT_TRUE(file.ends_with("\r\n#X 31\r\n#X 72\r\n#X 98\r\n#X 141\r\n")) << file;
+
+    const ProcessResult held = fitTool({"MASKED.MOD", "--fix", "level,gradient", "--json"});
+    ASSERT_EQ(held.status, 0) << held.err;
+    json = flatJson(dir, held.out);
+    const ModelFileContents m = parseModelFile(file);
+    EXPECT_TRUE(sameBits(asSingle(json.at("regional.level")), m.regional.level));
+    EXPECT_TRUE(sameBits(asSingle(json.at("regional.gradient")), m.regional.gradient));
+    EXPECT_EQ(json.at("regional.sd{}"), "");
+    EXPECT_EQ(flatJson(dir, fitTool({"START.MOD", "--json"}).out).count("regional{}"), 0u);
+
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"START.MOD", "--mask", "186"},
+          {"START.MOD", "--mask", "0"},
+          {"START.MOD", "--mask", "3,,4"},
+          {"START.MOD", "--mask", "x"},
+          {"START.MOD", "--fix", "level"},
+          {"MASKED.MOD", "--fix", "1:gradient"}}) {
+        const ProcessResult r = fitTool(bad);
+        EXPECT_EQ(r.status, 2) << bad[2];
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
 // A start that no result can better (its curve's own samples as the profile, which it meets
 // to the single-precision reals): status 0, the report says so in one sentence, and -o
 // writes the model unchanged.

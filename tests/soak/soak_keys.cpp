@@ -28,6 +28,7 @@ constexpr std::array<std::uint32_t, ChunkKinds> BaseWeights{
     40,   // NameEnter
     45,   // Open
     30,   // FitKey
+    20,   // FieldKey
 };
 
 struct NamedCode {
@@ -217,6 +218,20 @@ void SoakKeyGenerator::nextChunk(SoakRandom& random, std::vector<int>& keys) con
                 keys.push_back(random.oneIn(5) ? key::Esc : key::Enter);
             } else {
                 keys.push_back(random.oneIn(2) ? 'F' : 'f');
+            }
+            break;
+        }
+        case Chunk::FieldKey: {
+            const std::uint32_t which = random.below(3);
+            if (which == 0) {
+                keys.push_back(random.oneIn(2) ? 'B' : 'b');
+            } else if (which == 1) {
+                keys.push_back(random.oneIn(2) ? 'E' : 'e');
+            } else {
+                keys.push_back(random.oneIn(2) ? 'T' : 't');
+                for (int k = random.between(0, 2); k > 0; --k) {
+                    keys.push_back(random.oneIn(2) ? key::PgDn : key::PgUp);
+                }
             }
             break;
         }

@@ -357,6 +357,10 @@ class Soak {
                 }
                 if (!finite(t.lowerDepth[k])) why << "the H of row " << k + 1 << " is not finite ";
             }
+            const RegionalBackground& g = t.regional;
+            if (!finite(g.centreX) || !finite(g.level) || !finite(g.gradient)) {
+                why << "the regional is not finite ";
+            }
         }
         if (!why.str().empty()) fail(std::string(when) + ": " + why.str());
 
