@@ -17,7 +17,8 @@ namespace korvelan {
 
 namespace {
 
-constexpr double MinusInfinity = -std::numeric_limits<double>::infinity();
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+constexpr double MinusInfinity = -Infinity;
 
 // The walkers' ball around the fit, in standard errors, or in widths of the interval for a
 // parameter without one.
@@ -30,8 +31,8 @@ constexpr std::size_t MostSamples = 10'000'000;
 // The percentiles reported.
 constexpr std::array<double, 5> Percentiles{2.5, 16.0, 50.0, 84.0, 97.5};
 
-// One free parameter: where its value goes and the interval of its prior (for a sheet's H,
-// of its height above h).
+// One free parameter: where its value goes (a body, or the regional: body = the bodies'
+// count) and the interval of its prior (for a sheet's H, of its height above h).
 struct Slot {
     std::size_t body = 0;
     FitParameter parameter = FitParameter::OriginX;
@@ -42,17 +43,27 @@ struct Slot {
 // log-likelihood of the residuals up to a constant. It keeps its bodies between calls.
 class LogPosterior {
   public:
-    LogPosterior(std::vector<FitBody> bodies, std::vector<Slot> slots, FitPoints points,
-                 double sigmaSquared)
+    LogPosterior(std::vector<FitBody> bodies, std::optional<FitRegional> regional,
+                 std::vector<Slot> slots, FitPoints points, double sigmaSquared)
         : bodies_(std::move(bodies)),
+          regional_(regional),
           slots_(std::move(slots)),
           points_(std::move(points)),
           halfPrecision_(0.5 / sigmaSquared),
           model_(points_.x.size()) {}
 
     double operator()(std::span<const double> values) {
-        for (std::size_t k = 0; k < slots_.size(); ++k) bodies_[slots_[k].body][slots_[k].parameter] = values[k];
+        for (std::size_t k = 0; k < slots_.size(); ++k) {
+            const Slot& s = slots_[k];
+            if (s.body == bodies_.size()) {
+                (s.parameter == FitParameter::Level ? regional_->level : regional_->gradient) =
+                    values[k];
+            } else {
+                bodies_[s.body][s.parameter] = values[k];
+            }
+        }
         for (const Slot& s : slots_) {
+            if (s.body == bodies_.size()) continue;  // the regional has no bounds
             const FitBody& b = bodies_[s.body];
             double value = b[s.parameter];
             if (s.parameter == FitParameter::LowerDepth) value -= b[FitParameter::Depth];
@@ -68,6 +79,9 @@ class LogPosterior {
         const std::size_t n = points_.x.size();
         std::fill(model_.begin(), model_.end(), 0.0);
         for (const FitBody& b : bodies_) add(b);
+        if (regional_) {
+            for (std::size_t i = 0; i < n; ++i) model_[i] += regional_->valueAt(points_.x[i]);
+        }
         double sum = 0.0;
         for (std::size_t i = 0; i < n; ++i) {
             const double r = model_[i] - points_.v[i];
@@ -121,6 +135,7 @@ class LogPosterior {
     }
 
     std::vector<FitBody> bodies_;
+    std::optional<FitRegional> regional_;
     std::vector<Slot> slots_;
     FitPoints points_;
     double halfPrecision_;
@@ -156,15 +171,27 @@ Posterior samplePosterior(const ProfileData& profile, const RefineResult& fit,
         }
         bodies.push_back(b);
     }
+    std::optional<FitRegional> regional;
+    if (table.regional.on) {
+        regional = FitRegional{widen(table.regional.centreX), widen(table.regional.level),
+                               widen(table.regional.gradient)};
+    }
     std::vector<const ParameterResult*> free;
     for (const ParameterResult& pr : fit.parameters) {
-        if (pr.held || pr.row < 1 || pr.row > static_cast<int>(bodies.size())) continue;
+        if (pr.held) continue;
+        if (isRegionalParameter(pr.parameter)) {
+            if (regional) free.push_back(&pr);
+            continue;
+        }
+        if (pr.row < 1 || pr.row > static_cast<int>(bodies.size())) continue;
         bodies[static_cast<std::size_t>(pr.row - 1)].free[static_cast<std::size_t>(pr.parameter)] =
             true;
         free.push_back(&pr);
     }
     if (free.empty()) return refuse("no parameter is free");
-    FitPoints points = pointsThatCount(profile, settings.mask);
+    std::array<bool, MaxPoints> masked = table.masked;
+    for (std::size_t i = 0; i < MaxPoints; ++i) masked[i] = masked[i] || settings.mask.masked(i);
+    FitPoints points = pointsThatCount(profile, PointMask(masked));
     if (points.x.size() <= free.size()) return refuse("no more points than free parameters");
     if (!(fit.sigmaSquared > 0.0) || !std::isfinite(fit.sigmaSquared)) {
         return refuse("the fit's residuals give no error to sample with");
@@ -175,6 +202,17 @@ Posterior samplePosterior(const ProfileData& profile, const RefineResult& fit,
     std::vector<Slot> slots;
     std::vector<double> centre, spread;
     for (const ParameterResult* pr : free) {
+        if (isRegionalParameter(pr->parameter)) {
+            // No bound of its own: a prior uniform over every value.
+            const double value = pr->parameter == FitParameter::Level ? regional->level
+                                                                      : regional->gradient;
+            slots.push_back({bodies.size(), pr->parameter, {-Infinity, Infinity}});
+            centre.push_back(value);
+            spread.push_back(pr->standardError && *pr->standardError > 0.0
+                                 ? BallInErrors * *pr->standardError
+                                 : BallInWidths * std::max(std::fabs(value), 1.0));
+            continue;
+        }
         const auto b = static_cast<std::size_t>(pr->row - 1);
         const FitBody& body = bodies[b];
         const BodyBox box = bodyBox(body, reach);
@@ -214,6 +252,10 @@ Posterior samplePosterior(const ProfileData& profile, const RefineResult& fit,
         for (std::size_t k = 0; k < dimensions; ++k) {
             const Slot& s = slots[k];
             double low = s.prior.low, high = s.prior.high, offset = 0.0;
+            if (s.body == bodies.size()) {
+                start[w * dimensions + k] = centre[k] + spread[k] * random.normal();
+                continue;
+            }
             if (s.parameter == FitParameter::LowerDepth) {
                 offset = bodies[s.body][FitParameter::Depth];
                 low += offset;
@@ -224,7 +266,7 @@ Posterior samplePosterior(const ProfileData& profile, const RefineResult& fit,
                 std::clamp(centre[k] + spread[k] * random.normal(), low + inset, high - inset);
         }
     }
-    LogPosterior logPosterior(bodies, slots, std::move(points), fit.sigmaSquared);
+    LogPosterior logPosterior(bodies, regional, slots, std::move(points), fit.sigmaSquared);
     const EnsembleSettings ensemble{post.walkers, post.burnIn + post.steps, settings.seed};
     const EnsembleChain chain = sampleEnsemble(
         [&logPosterior](std::span<const double> v) { return logPosterior(v); }, dimensions, start,
@@ -244,7 +286,7 @@ Posterior samplePosterior(const ProfileData& profile, const RefineResult& fit,
         for (std::size_t i = 0; i < post.samples; ++i) values[i] = post.chain[i * dimensions + k];
         const std::vector<double> q = percentiles(values, Percentiles);
         PosteriorParameter p;
-        p.row = static_cast<int>(slots[k].body) + 1;
+        p.row = slots[k].body == bodies.size() ? 0 : static_cast<int>(slots[k].body) + 1;
         p.parameter = slots[k].parameter;
         p.p2_5 = q[0];
         p.p16 = q[1];

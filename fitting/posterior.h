@@ -18,7 +18,8 @@
 // cylinder's M keeping the sign of the fit's (the other sign with the angle half a turn on is
 // nearly the same body) and its angle within 180 degrees of the fit's, and a sheet's angle
 // within one period of its tangent (a little over 180 degrees) around the fit's, so that one
-// body has one mode. Held parameters keep their values.
+// body has one mode; the regional's level and gradient, when it is on, uniform over every
+// value. Held parameters keep their values; the table's masked points do not count.
 //
 // The walkers (at least 32, and more than twice the free parameters) start in a small ball
 // around the fit, each parameter spread by a tenth of its standard error (or a ten-thousandth
@@ -46,12 +47,13 @@ inline constexpr std::size_t LeastWalkers = 32;
 struct PosteriorSettings {
     std::size_t samples = 0;
     std::uint64_t seed = 1;
-    PointMask mask;  // the points left out, as in the fit
+    PointMask mask;  // the points left out besides the table's, as in the fit
 };
 
-// One free parameter of the posterior: a row's parameter.
+// One free parameter of the posterior: a row's parameter, or the regional's level or
+// gradient.
 struct PosteriorParameter {
-    int row = 0;  // 1-based
+    int row = 0;  // 1-based; 0 for the regional's
     FitParameter parameter = FitParameter::OriginX;
     double median = 0.0;
     double p2_5 = 0.0, p16 = 0.0, p84 = 0.0, p97_5 = 0.0;

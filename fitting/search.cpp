@@ -457,13 +457,17 @@ std::vector<std::vector<FitBody>> characteristicStarts(const BodySearchProblem& 
     return starts;
 }
 
-// The misfit of no model at the points that count: the residuals are the values.
-Misfit misfitOfNothing(const ProfileData& profile, const FitPoints& points) {
+// The misfit of no body at the points that count: the residuals are the values, less the
+// regional when it is on.
+Misfit misfitOfNoBody(const ProfileData& profile, const FitPoints& points,
+                      const RegionalBackground& regional) {
     Misfit m;
     m.count = static_cast<std::int32_t>(points.v.size());
-    for (const double v : points.v) {
-        m.sumSquares += v * v;
-        m.maxAbs = std::max(m.maxAbs, std::fabs(v));
+    for (std::size_t i = 0; i < points.v.size(); ++i) {
+        const double r =
+            points.v[i] - (regional.on ? regionalValue(regional, points.x[i]) : 0.0);
+        m.sumSquares += r * r;
+        m.maxAbs = std::max(m.maxAbs, std::fabs(r));
     }
     if (m.count == 0) return m;
     m.rms = std::sqrt(m.sumSquares / m.count);
@@ -478,21 +482,23 @@ Misfit misfitOfNothing(const ProfileData& profile, const FitPoints& points) {
     return m;
 }
 
-// The profile with its span from its first and last point, as the plot fills it.
-ProfileData spanned(const ProfileData& profile) {
-    ProfileData p = profile;
-    const auto count =
-        static_cast<std::size_t>(std::clamp<std::int32_t>(p.pointCount, 0, MaxPoints));
-    p.startX = p.x[0];
-    p.endX = count > 0 ? p.x[count - 1] : p.x[0];
-    return p;
-}
-
-// The rows of the searched bodies as the model file holds them, each within its bounds;
-// nothing when a value does not fit its field.
-std::optional<ModelTable> tableOf(const SearchedModel& model, const ProfileReach& reach,
-                                  const std::vector<double>& centres) {
-    ModelTable t;
+// `frame` (its masks and regional) with the searched bodies as its rows and the regional's
+// level and gradient, as the model file holds them, each within its bounds; nothing when a
+// value does not fit its field.
+std::optional<ModelTable> tableOf(const ModelTable& frame, const SearchedModel& model,
+                                  const ProfileReach& reach, const std::vector<double>& centres) {
+    ModelTable t = frame;
+    t.rows = {};
+    t.nextRow = 1.0f;
+    t.lowerDepth = {};
+    t.lowerDepthKnown = {};
+    if (t.regional.on) {
+        const std::optional<float> level = regionalLineValue(model.level);
+        const std::optional<float> gradient = regionalLineValue(model.gradient);
+        if (!level || !gradient) return std::nullopt;
+        t.regional.level = *level;
+        t.regional.gradient = *gradient;
+    }
     const Interval origin = parameterBounds(FitParameter::OriginX, reach, 0.0);
     const Interval depth = parameterBounds(FitParameter::Depth, reach, 0.0);
     const Interval height = parameterBounds(FitParameter::LowerDepth, reach, 0.0);
@@ -517,16 +523,9 @@ std::optional<ModelTable> tableOf(const SearchedModel& model, const ProfileReach
     return t;
 }
 
-// The curve of the rows computed from an empty curve, each row added as the run adds a body.
+// The curve of the table as a run computes it (none for a row that cannot be computed).
 ModelCurve curveOf(const ProfileData& span, const ModelTable& table) {
-    ModelCurve curve;
-    for (int k = 1; k <= table.bodyCount(); ++k) {
-        const auto i = static_cast<std::size_t>(k - 1);
-        const BodyRow& row = table.rows[i];
-        const BodyFormula f = formulaOfRow(*modelOfRow(row), row, table.lowerDepth[i]);
-        accumulateBody(curve, span, f, row.originX);
-    }
-    return curve;
+    return computedCurve(span, table).value_or(ModelCurve{});
 }
 
 // The table's rows as bodies of the search; a sheet without its H is given one.
@@ -549,10 +548,6 @@ std::vector<FitBody> bodiesOfTable(const ModelTable& table, const std::vector<Bo
 }
 
 }  // namespace
-
-Interval intersection(const Interval& a, const Interval& b) {
-    return {std::max(a.low, b.low), std::min(a.high, b.high)};
-}
 
 Interval searchAngleBounds(const ProfileReach& reach, double centre) {
     const Interval field = parameterBounds(FitParameter::Angle, reach, centre);
@@ -622,16 +617,16 @@ BodySearchResult searchBodies(const BodySearchProblem& problem, const BodySearch
     return result;
 }
 
-ModelSearchResult searchModel(const ProfileData& profile, std::span<const BodyModel> models,
-                              const ModelSearchOptions& options) {
+ModelSearchResult searchModel(const ProfileData& profile, const ModelTable& table,
+                              std::span<const BodyModel> models, const ModelSearchOptions& options) {
     ModelSearchResult s;
     RefineResult& r = s.result;
     r.outcome = RefineOutcome::NotLower;
+    const bool fromRows = models.empty();
     std::vector<BodyModel> searched;
-    if (options.start) {
-        for (int k = 1; k <= options.start->bodyCount(); ++k) {
-            const std::optional<BodyModel> m =
-                modelOfRow(options.start->rows[static_cast<std::size_t>(k - 1)]);
+    if (fromRows) {
+        for (int k = 1; k <= table.bodyCount(); ++k) {
+            const std::optional<BodyModel> m = modelOfRow(table.rows[static_cast<std::size_t>(k - 1)]);
             if (!m) {
                 s.outcome = ModelSearchOutcome::UnknownModel;
                 r.outcome = RefineOutcome::UnknownModel;
@@ -652,16 +647,20 @@ ModelSearchResult searchModel(const ProfileData& profile, std::span<const BodyMo
         return s;
     }
 
+    // The points that count: those the table and the options leave in.
+    std::array<bool, MaxPoints> masked = table.masked;
+    for (std::size_t i = 0; i < MaxPoints; ++i) masked[i] = masked[i] || options.mask.masked(i);
+    const PointMask mask(masked);
     BodySearchProblem problem;
     problem.models = searched;
     problem.reach = profileReach(profile);
-    const FitPoints points = pointsThatCount(profile, options.mask);
+    const FitPoints points = pointsThatCount(profile, mask);
     problem.x = points.x;
     problem.v = points.v;
     for (std::size_t b = 0; b < searched.size(); ++b) {
-        problem.angleCentres.push_back(options.start ? widen(options.start->rows[b].polAngle)
-                                                     : SearchAngleCentre);
+        problem.angleCentres.push_back(fromRows ? widen(table.rows[b].polAngle) : SearchAngleCentre);
     }
+    if (table.regional.on) problem.regionalCentre = widen(table.regional.centreX);
     if (parameterBounds(FitParameter::OriginX, problem.reach, 0.0).empty() ||
         parameterBounds(FitParameter::Depth, problem.reach, 0.0).empty()) {
         s.outcome = ModelSearchOutcome::ProfileBeyondFields;
@@ -669,7 +668,9 @@ ModelSearchResult searchModel(const ProfileData& profile, std::span<const BodyMo
         return s;
     }
     for (const BodyModel m : searched) s.freeParameters += bodyParameterCount(m);
+    if (table.regional.on) s.freeParameters += 2;
     r.points = static_cast<int>(points.x.size());
+    r.freeParameters = s.freeParameters;
     if (r.points <= s.freeParameters) {
         s.outcome = ModelSearchOutcome::TooFewPoints;
         r.outcome = RefineOutcome::TooFewPoints;
@@ -677,17 +678,15 @@ ModelSearchResult searchModel(const ProfileData& profile, std::span<const BodyMo
     }
     s.outcome = ModelSearchOutcome::Searched;
 
-    const ProfileData span = spanned(profile);
-    ModelTable startTable;
+    // The start: the rows, or no body (and the regional as the table holds it).
+    const ProfileData span = spannedProfile(profile);
+    ModelTable startTable = table;
     ModelCurve startCurve;
-    if (options.start) {
-        startTable = *options.start;
-        startCurve = curveOf(span, startTable);
-    }
-    const bool startComputed = options.start && startCurve.sampleCount > 0 &&
-                               PointModel(startTable, startCurve).fromRows();
-    r.before = startComputed ? computeMisfit(profile, startTable, startCurve, options.mask)
-                             : misfitOfNothing(profile, points);
+    if (fromRows) startCurve = curveOf(span, startTable);
+    const bool startComputed =
+        fromRows && startCurve.sampleCount > 0 && PointModel(startTable, startCurve).fromRows();
+    r.before = startComputed ? computeMisfit(profile, startTable, startCurve, mask)
+                             : misfitOfNoBody(profile, points, table.regional);
     r.after = r.before;
     r.table = startTable;
     r.curve = startCurve;
@@ -695,7 +694,7 @@ ModelSearchResult searchModel(const ProfileData& profile, std::span<const BodyMo
     BodySearchSettings settings;
     settings.seed = options.seed;
     settings.stop = options.stop;
-    if (options.start) settings.starts.push_back(bodiesOfTable(*options.start, searched));
+    if (fromRows) settings.starts.push_back(bodiesOfTable(table, searched));
     const BodySearchResult found = searchBodies(problem, settings);
     s.stopped = found.outcome == SearchOutcome::Stopped && !found.budgetSpent;
     s.limitReached = found.budgetSpent;
@@ -708,6 +707,9 @@ ModelSearchResult searchModel(const ProfileData& profile, std::span<const BodyMo
     for (const SearchedModel& m : found.starts) candidates.push_back(&m);
     RefineOptions refine;
     refine.mask = options.mask;
+    for (const double centre : problem.angleCentres) {
+        refine.angleBounds.push_back(searchAngleBounds(problem.reach, centre));
+    }
     RefineOptions explore = refine;
     explore.stepLimit = ExploringSteps;
     std::optional<RefineResult> best;
@@ -724,14 +726,14 @@ ModelSearchResult searchModel(const ProfileData& profile, std::span<const BodyMo
             return false;
         }
         polishSpent += polishWork;
-        const std::optional<ModelTable> table =
-            tableOf(candidate, problem.reach, problem.angleCentres);
-        if (!table) return false;
-        RefineResult polished = refineModel(profile, *table, curveOf(span, *table), explore);
+        const std::optional<ModelTable> rows =
+            tableOf(table, candidate, problem.reach, problem.angleCentres);
+        if (!rows) return false;
+        RefineResult polished = refineModel(profile, *rows, curveOf(span, *rows), explore);
         if (!polished.changed() && polished.outcome != RefineOutcome::NotLower) return false;
         const Misfit misfit = polished.changed() ? polished.after : polished.before;
         if (best && !(misfit.rms < bestMisfit.rms)) return false;
-        bestTable = polished.changed() ? polished.table : *table;
+        bestTable = polished.changed() ? polished.table : *rows;
         bestMisfit = misfit;
         best = std::move(polished);
         return true;
@@ -803,7 +805,8 @@ ModelSearchResult searchModel(const ProfileData& profile, std::span<const BodyMo
     r = std::move(*best);
     r.before = before;
     for (ParameterResult& pr : r.parameters) {
-        pr.start = options.start ? rowParameter(*options.start, pr.row, pr.parameter) : 0.0f;
+        const bool given = fromRows || (pr.row == 0 && table.regional.on);
+        pr.start = given ? rowParameter(table, pr.row, pr.parameter) : 0.0f;
     }
     if (bestMisfit.count == r.before.count && bestMisfit.rms < r.before.rms) {
         r.outcome = polishOutcome == RefineOutcome::StepLimitReached
@@ -822,15 +825,13 @@ ModelSearchResult searchModel(const ProfileData& profile, std::span<const BodyMo
     return s;
 }
 
-std::vector<ComparedModel> compareModels(const ProfileData& profile,
+std::vector<ComparedModel> compareModels(const ProfileData& profile, const ModelTable& table,
                                          const ModelSearchOptions& options) {
     std::vector<ComparedModel> compared;
-    ModelSearchOptions one = options;
-    one.start = nullptr;
     for (const BodyModel model : {BodyModel::Sphere, BodyModel::Cylinder, BodyModel::Sheet}) {
         ComparedModel c;
         c.model = model;
-        c.search = searchModel(profile, std::span<const BodyModel>(&model, 1), one);
+        c.search = searchModel(profile, table, std::span<const BodyModel>(&model, 1), options);
         const RefineResult& r = c.search.result;
         if (c.search.outcome != ModelSearchOutcome::Searched || !r.changed()) continue;
         c.parameters = c.search.freeParameters;

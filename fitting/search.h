@@ -2,14 +2,15 @@
 // Finding a model's bodies with no start values: a global search within the bounds, then the
 // refinement of refine.h as its polish.
 //
-// How to call it (korvelan-fit --data does this for a data file; --search and the run's A
-// key give the table as `start`):
+// How to call it (korvelan-fit --data does this for a data file, korvelan-fit --search and the
+// run's A key for the table's rows):
 //
 //     ModelSearchOptions options;
 //     options.seed = 1;
-//     options.start = &ws.table;                // optional: the rows as one of the starts
 //     options.stop = [&](const SearchProgress&) { return Clock::now() > deadline; };
-//     const ModelSearchResult s = searchModel(ws.profile, models, options);
+//     // the table's rows (their models, one of the starts): models empty; or bodies of
+//     // `models` for the table's masks and regional
+//     const ModelSearchResult s = searchModel(ws.profile, ws.table, models, options);
 //     if (s.result.changed()) { ws.table = s.result.table; ws.curve = s.result.curve; }
 //
 // What it does. The bodies' moments enter the model linearly, and so do a sphere's and a
@@ -25,6 +26,9 @@
 // refined exactly as F refines (refineModel) within the same angles, and the result is taken
 // only when the RMS of its rounded rows is lower than the start's (the table given, or no
 // body at all).
+//
+// The regional's level and gradient, when the table's regional is on, are solved with the
+// moments and refined with the bodies; the table's masked points do not count.
 //
 // Determinism: the same profile, models, start and seed give the same result from the same
 // build, unless `stop` decides by the clock.
@@ -52,9 +56,6 @@ inline constexpr double SearchAngleCentre = 180.0;
 // A sheet's model repeats with its angle's tangent: every pi radians, which with 3.14 for pi
 // is a little more than 180 degrees.
 inline constexpr double SheetAnglePeriod = 180.0 * std::numbers::pi / ModelPi;
-
-// The values both intervals hold.
-Interval intersection(const Interval& a, const Interval& b);
 
 // The interval a search keeps a body's angle in: within 180 degrees of `centre` and within
 // what the angle's field holds.
@@ -109,10 +110,7 @@ std::optional<SearchedModel> solveLinearParameters(const BodySearchProblem& prob
 
 struct ModelSearchOptions {
     std::uint64_t seed = 1;
-    // The table whose rows are one of the starts (their number and models those searched);
-    // null for a search from nothing.
-    const ModelTable* start = nullptr;
-    PointMask mask;
+    PointMask mask;  // points left out besides those the table masks
     SearchStop stop{};
 };
 
@@ -140,10 +138,13 @@ struct ModelSearchResult {
     int freeParameters = 0;  // P of the model searched (the regional's among them)
 };
 
-// Finds bodies of the given models (table order) for the profile. With a start, `models` is
-// ignored and the start's rows give them.
-ModelSearchResult searchModel(const ProfileData& profile, std::span<const BodyModel> models,
-                              const ModelSearchOptions& options);
+// Finds bodies for the profile, keeping the table's masks and its regional (on or off, its
+// centre; its level and gradient are found with the bodies). With `models` empty, for the
+// table's rows: their models kept, the rows one of the starts, and the result taken only when
+// it fits better than they do. Otherwise bodies of `models` in that order, the table's rows
+// left out, the start no body at all (the regional alone).
+ModelSearchResult searchModel(const ProfileData& profile, const ModelTable& table,
+                              std::span<const BodyModel> models, const ModelSearchOptions& options);
 
 // The free parameters of a body of the model: 4, a sheet 5.
 int bodyParameterCount(BodyModel model);
@@ -159,10 +160,10 @@ struct ComparedModel {
     double deltaBic = 0.0;  // BIC less the best's
 };
 
-// One sphere, one cylinder and one sheet searched for in turn (options.start is ignored),
-// ranked by BIC, best first (the earlier model of the three first where they are equal). A
+// One sphere, one cylinder and one sheet searched for in turn (the table's rows left out, its
+// masks and regional kept), ranked by BIC, best first (the earlier model of the three first where they are equal). A
 // model whose search could not run, or found nothing, is left out; nothing when none could.
-std::vector<ComparedModel> compareModels(const ProfileData& profile,
+std::vector<ComparedModel> compareModels(const ProfileData& profile, const ModelTable& table,
                                          const ModelSearchOptions& options);
 
 }  // namespace korvelan

@@ -32,6 +32,8 @@ double truthOf(const TrueBody& b, FitParameter p) {
         case FitParameter::LowerDepth:
             return b.lowerDepth;
         case FitParameter::Angle:
+        case FitParameter::Level:
+        case FitParameter::Gradient:
             break;
     }
     return b.polAngle;
@@ -40,7 +42,7 @@ double truthOf(const TrueBody& b, FitParameter p) {
 RefineResult fitOf(const ProfileData& profile, const std::vector<TrueBody>& bodies) {
     std::vector<M> models;
     for (const TrueBody& b : bodies) models.push_back(b.model);
-    return searchModel(profile, models, {}).result;
+    return searchModel(profile, ModelTable{}, models, {}).result;
 }
 
 // Forty profiles of one body each (a sphere, a cylinder or a sheet) with independent noise:

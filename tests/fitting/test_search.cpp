@@ -26,6 +26,8 @@ using M = BodyModel;
 struct SearchCase {
     std::string name;
     SyntheticProfile profile;
+    // Points (1-based) spoilt by a spike of 40 mV and masked.
+    std::vector<int> spikes{};
 };
 
 std::vector<SearchCase> searchCases() {
@@ -42,6 +44,12 @@ std::vector<SearchCase> searchCases() {
            {M::Cylinder, 150, 600, 11, 0, 250},
            {M::Sheet, 250, 20, 7, 35, 110}},
           0, 3, 101, 0.5}},
+        {"sheet on a regional, two spikes masked",
+         {{{M::Sheet, 110, -30, 8, 40, 130}}, 0, 2, 101, 0.5, 12, 0.08, 100},
+         {30, 31}},
+        {"sphere and cylinder on a regional",
+         {{{M::Sphere, 50, 500, 12, 0, 140}, {M::Cylinder, 140, -700, 9, 0, 210}},
+          0, 2, 101, 0.5, -20, -0.1, 100}},
     };
 }
 
@@ -56,17 +64,36 @@ const ParameterResult* parameterOf(const RefineResult& r, int row, FitParameter 
 TEST(Search, FindsSyntheticBodiesFromNoStartWithinFewStandardErrors) {
     for (const SearchCase& c : searchCases()) {
         SCOPED_TRACE(c.name);
-        const ProfileData profile = makeProfile(c.profile);
+        ProfileData profile = makeProfile(c.profile);
+        // The regional about the middle of the profile, as B turns it on; the spikes masked.
+        ModelTable frame;
+        const bool regional = c.profile.level != 0.0 || c.profile.gradient != 0.0;
+        frame.regional.on = regional;
+        frame.regional.centreX = static_cast<float>(c.profile.centre);
+        for (const int point : c.spikes) {
+            profile.v[static_cast<std::size_t>(point - 1)] += 40.0f;
+            frame.masked[static_cast<std::size_t>(point - 1)] = true;
+        }
         std::vector<M> models;
         for (const TrueBody& b : c.profile.bodies) models.push_back(b.model);
-        const ModelSearchResult s = searchModel(profile, models, {});
+        const ModelSearchResult s = searchModel(profile, frame, models, {});
         ASSERT_EQ(s.outcome, ModelSearchOutcome::Searched);
         const RefineResult& r = s.result;
         ASSERT_TRUE(r.changed());
         EXPECT_FALSE(s.stopped);
 
         // The truth's own RMS: the noise. The search's is at most that.
-        const ModelTable truth = trueTable(c.profile.bodies);
+        ModelTable truth = trueTable(c.profile.bodies);
+        truth.regional = {regional, frame.regional.centreX, static_cast<float>(c.profile.level),
+                          static_cast<float>(c.profile.gradient)};
+        truth.masked = frame.masked;
+        EXPECT_EQ(r.table.masked, frame.masked);
+        EXPECT_EQ(r.table.regional.on, regional);
+        EXPECT_EQ(r.after.count, 101 - static_cast<int>(c.spikes.size()));
+        if (regional) {
+            EXPECT_NEAR(r.table.regional.level, c.profile.level, 1.0);
+            EXPECT_NEAR(r.table.regional.gradient, c.profile.gradient, 0.02);
+        }
         ModelCurve someCurve;
         someCurve.sampleCount = 1;
         const double truthRms = computeMisfit(profile, truth, someCurve).rms;
@@ -123,7 +150,7 @@ TEST(Search, ComparisonRanksTheGeneratingModelFirst) {
     for (const TrueBody& truth : truths) {
         SCOPED_TRACE(std::string(bodyName(truth.model)));
         const ProfileData profile = makeProfile({{truth}, 0, 2, 101, 1.0});
-        const std::vector<ComparedModel> ranked = compareModels(profile, {});
+        const std::vector<ComparedModel> ranked = compareModels(profile, ModelTable{}, {});
         ASSERT_EQ(ranked.size(), 3u);
         EXPECT_EQ(ranked[0].model, truth.model);
         EXPECT_EQ(ranked[0].deltaBic, 0.0);
