@@ -124,6 +124,20 @@ fs::path resolvedName(const std::string& name) {
     return p;
 }
 
+std::vector<std::string_view> listEntries(std::string_view list) {
+    std::vector<std::string_view> entries;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = list.find(',', start);
+        std::string_view entry = list.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        while (!entry.empty() && entry.front() == ' ') entry.remove_prefix(1);
+        while (!entry.empty() && entry.back() == ' ') entry.remove_suffix(1);
+        entries.push_back(entry);
+        if (comma == std::string_view::npos) return entries;
+        start = comma + 1;
+    }
+}
+
 std::optional<unsigned long long> countValue(std::string_view text, unsigned long long least,
                                              unsigned long long most) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {

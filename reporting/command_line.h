@@ -78,6 +78,10 @@ std::string asteriskWrittenWarning(std::string_view program, std::string_view fi
 // symbolic link as the file it leads to, also one that does not exist yet.
 std::filesystem::path resolvedName(const std::string& name);
 
+// The entries of a comma-separated list, blanks around each dropped ("31, 72" gives "31" and
+// "72"; an empty entry stays, empty).
+std::vector<std::string_view> listEntries(std::string_view list);
+
 // The number a count option holds ("-j 4", "--mcmc 100000"): digits only, from `least` to
 // `most`; nothing for any other text.
 std::optional<unsigned long long> countValue(std::string_view text, unsigned long long least,

@@ -587,8 +587,9 @@ TEST(FitTool, HelpAndVersion) {
     const ProcessResult help = fitTool({"--help"});
     EXPECT_EQ(help.status, 0);
     // Laid out for help2man, which makes the manual page from it.
-    EXPECT_TRUE(help.out.starts_with("Usage: korvelan-fit [OPTION]... MODEL.MOD\n"));
-    for (const char* section : {"Options:", "Report:", "JSON:", "Exit status:", "Examples:"}) {
+    EXPECT_TRUE(help.out.starts_with("Usage: korvelan-fit [OPTION]... MODEL.MOD...\n"));
+    for (const char* section : {"Options:", "Search:", "Compare:", "Posterior:", "Report:",
+                                "JSON:", "Exit status:", "Examples:"}) {
         EXPECT_NE(help.out.find(std::string("\n\n") + section + "\n"), std::string::npos)
             << section;
     }
@@ -688,11 +689,10 @@ const BadInput BadInputs[] = {
     {"model_is_a_directory", {"adir", "--json"}, 2, "cannot open adir: Is a directory\n"},
     {"model_is_a_fifo", {"fifo.mod"}, 2, "cannot open fifo.mod: It is not a plain file\n"},
     {"no_model", {"--json"}, 2, "no model file given"},
-    {"two_models", {"GOOD.MOD", "BAD.MOD"}, 2, "more than one model file"},
     {"unknown_option", {"GOOD.MOD", "--csv", "x"}, 2, "unknown option '--csv'"},
     {"missing_value", {"GOOD.MOD", "-o"}, 2, "option '-o' needs a value"},
     {"empty_file_name", {"GOOD.MOD", "--output="}, 2, "option '--output' needs a file name"},
-    {"output_twice", {"GOOD.MOD", "-o", "a.mod", "-ob.mod"}, 2, "the output is named twice"},
+    {"output_twice", {"GOOD.MOD", "-o", "a.mod", "-ob.mod"}, 2, "option '-o' given twice"},
     {"output_is_the_model_file",
      {"GOOD.MOD", "-o", "./GOOD.MOD"},
      2,
