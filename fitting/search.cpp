@@ -678,11 +678,21 @@ ModelSearchResult searchModel(const ProfileData& profile, const ModelTable& tabl
     }
     s.outcome = ModelSearchOutcome::Searched;
 
-    // The start: the rows, or no body (and the regional as the table holds it).
+    // The start: the rows (a sheet's unknown H estimated as F estimates it), or no body (and
+    // the regional as the table holds it).
     const ProfileData span = spannedProfile(profile);
     ModelTable startTable = table;
     ModelCurve startCurve;
-    if (fromRows) startCurve = curveOf(span, startTable);
+    if (fromRows) {
+        int failedRow = 0;
+        const auto estimates = estimateLowerDepths(profile, table, options.loaded, failedRow);
+        for (std::size_t i = 0; estimates && i < searched.size(); ++i) {
+            if (!(*estimates)[i]) continue;
+            startTable.lowerDepth[i] = *(*estimates)[i];
+            startTable.lowerDepthKnown[i] = true;
+        }
+        startCurve = curveOf(span, startTable);
+    }
     const bool startComputed =
         fromRows && startCurve.sampleCount > 0 && PointModel(startTable, startCurve).fromRows();
     r.before = startComputed ? computeMisfit(profile, startTable, startCurve, mask)
@@ -694,7 +704,7 @@ ModelSearchResult searchModel(const ProfileData& profile, const ModelTable& tabl
     BodySearchSettings settings;
     settings.seed = options.seed;
     settings.stop = options.stop;
-    if (fromRows) settings.starts.push_back(bodiesOfTable(table, searched));
+    if (fromRows) settings.starts.push_back(bodiesOfTable(startTable, searched));
     const BodySearchResult found = searchBodies(problem, settings);
     s.stopped = found.outcome == SearchOutcome::Stopped && !found.budgetSpent;
     s.limitReached = found.budgetSpent;
@@ -801,27 +811,33 @@ ModelSearchResult searchModel(const ProfileData& profile, const ModelTable& tabl
     }
 
     const Misfit before = r.before;
+    if (!(bestMisfit.count == before.count && bestMisfit.rms < before.rms)) {
+        // Nothing found beats the start. From the rows, F's refinement of them says so (with
+        // the rows' standard errors), or, should it still find better, is the result.
+        if (!fromRows || !startComputed) {
+            r.outcome = RefineOutcome::NotLower;
+            return s;
+        }
+        r = refineModel(profile, startTable, startCurve, refine);
+        if (!r.changed()) {
+            r.outcome = RefineOutcome::NotLower;
+            r.table = table;
+            r.curve = startCurve;
+        }
+        return s;
+    }
     const RefineOutcome polishOutcome = best->outcome;
     r = std::move(*best);
     r.before = before;
     for (ParameterResult& pr : r.parameters) {
         const bool given = fromRows || (pr.row == 0 && table.regional.on);
-        pr.start = given ? rowParameter(table, pr.row, pr.parameter) : 0.0f;
+        pr.start = given ? rowParameter(startTable, pr.row, pr.parameter) : 0.0f;
     }
-    if (bestMisfit.count == r.before.count && bestMisfit.rms < r.before.rms) {
-        r.outcome = polishOutcome == RefineOutcome::StepLimitReached
-                        ? RefineOutcome::StepLimitReached
-                        : RefineOutcome::Refined;
-        r.table = bestTable;
-        r.curve = curveOf(span, bestTable);
-        r.after = bestMisfit;
-    } else {
-        r.outcome = RefineOutcome::NotLower;
-        r.table = startTable;
-        r.curve = startCurve;
-        r.after = r.before;
-        for (ParameterResult& pr : r.parameters) pr.atBound = false;
-    }
+    r.outcome = polishOutcome == RefineOutcome::StepLimitReached ? RefineOutcome::StepLimitReached
+                                                                 : RefineOutcome::Refined;
+    r.table = bestTable;
+    r.curve = curveOf(span, bestTable);
+    r.after = bestMisfit;
     return s;
 }
 

@@ -45,6 +45,7 @@
 #include "fitting/fit_problem.h"
 #include "fitting/misfit.h"
 #include "fitting/refine.h"
+#include "records/history.h"
 #include "records/interpretation.h"
 #include "records/profile.h"
 
@@ -112,6 +113,9 @@ struct ModelSearchOptions {
     std::uint64_t seed = 1;
     PointMask mask;  // points left out besides those the table masks
     SearchStop stop{};
+    // The model as Model input left it: a sheet row read without its H has it estimated from
+    // its curve, as F estimates it, before the rows are a start (RefineOptions::loaded).
+    const ModelState* loaded = nullptr;
 };
 
 enum class ModelSearchOutcome {

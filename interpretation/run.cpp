@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "fielddata/plot.h"
 #include "fitting/refine.h"
 #include "fitting/regional.h"
+#include "fitting/search.h"
 #include "formats/number_format.h"
 #include "interpretation/arrow.h"
 #include "interpretation/fitting_aids.h"
@@ -24,6 +26,9 @@
 namespace korvelan {
 
 namespace {
+
+// How long the A key's search works at most before it takes the best it found.
+constexpr std::chrono::seconds SearchTime{5};
 
 constexpr std::string_view RunTitle = "INTERPRETATION";
 
@@ -157,6 +162,28 @@ void refineBodies(Session& s, float originX) {
         s.curve = r.curve;
     }
     const std::array<std::string, 3> notice = refineNotice(r, s.profile, s.curve);
+    showPlotMessage(s, notice[0], notice[1], notice[2]);
+    redrawPlotAndCurve(s);
+    refreshMisfitPanel(s, originX);
+}
+
+// A: the table's bodies searched for anew (their models kept, the table one of the starts)
+// and refined as F refines, taken only when the RMS is lower; at most about 5 s, then the best
+// found. The notice says what came of it, then the plot is redrawn.
+void searchTableBodies(Session& s, float originX) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + SearchTime;
+    ModelSearchOptions options;
+    options.loaded = &s.history.bottom();
+    options.stop = [deadline](const SearchProgress&) { return Clock::now() >= deadline; };
+    const ModelSearchResult found = searchModel(s.profile, s.table, {}, options);
+    const RefineResult& r = found.result;
+    if (r.changed()) {
+        s.history.keep(s.table, s.curve);
+        s.table = r.table;
+        s.curve = r.curve;
+    }
+    const std::array<std::string, 3> notice = searchNotice(found, s.profile, s.curve);
     showPlotMessage(s, notice[0], notice[1], notice[2]);
     redrawPlotAndCurve(s);
     refreshMisfitPanel(s, originX);
@@ -355,6 +382,8 @@ void runInterpretation(Session& s) {
             takeBackOrPutBack(s, key != key::Ins, travel.originX);
         } else if (key == 'f' || key == 'F') {
             refineBodies(s, travel.originX);
+        } else if (key == 'a' || key == 'A') {
+            searchTableBodies(s, travel.originX);
         } else if (key == 'm' || key == 'M') {
             s.misfitPanelOn = !s.misfitPanelOn;
             if (s.misfitPanelOn) {

@@ -560,6 +560,10 @@ class FileJob {
                                  : whyNotRefined(s.result, profile, records_->curve)));
                 return false;
             }
+            if (o_.data && !s.result.changed()) {
+                fail(1, file_ + ": found nothing: no bodies fit better than none");
+                return false;
+            }
             result_ = std::make_unique<RefineResult>(s.result);
             searched(s);
             heading_.startsGiven = !o_.data;
