@@ -45,6 +45,46 @@ double timeProcess(const Command& command, std::string& error) {
     return elapsed.count();
 }
 
+std::string processOutput(const Command& command, std::string& error) {
+    std::vector<char*> argv;
+    std::vector<std::string> copies = command.argv;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        error = command.label + ": cannot make a pipe";
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    std::string output;
+    if (spawned == 0) {
+        char buffer[65536];
+        for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+            output.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    close(pipeEnds[0]);
+    if (spawned != 0) {
+        error = command.label + ": cannot start " + command.argv[0] + ": " + std::strerror(spawned);
+        return {};
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error = command.label + ": did not end with status 0";
+        return {};
+    }
+    return output;
+}
+
 namespace {
 
 double median(std::vector<double> values) {

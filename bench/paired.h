@@ -24,6 +24,10 @@ struct PairedTimes {
 // did not end with status 0 (`error` then says why).
 double timeProcess(const Command& command, std::string& error);
 
+// What the process writes on its standard output, run once; empty with `error` set when it
+// could not be started or did not end with status 0.
+std::string processOutput(const Command& command, std::string& error);
+
 // One run of each to warm the caches, then `rounds` rounds of A then B.
 PairedTimes timePaired(const Command& a, const Command& b, int rounds);
 
