@@ -17,11 +17,13 @@ acceptance fraction, the largest integrated autocorrelation time and, per parame
 """
 
 import json
+import os
 import sys
 
 import emcee
 import numpy as np
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # beside peer_fit.py, also with -I
 from peer_fit import LOWEST, HIGHEST, model_at, read_model
 
 PI = 3.14

@@ -13,11 +13,13 @@ the RMS.
     python3 bench/peer_search.py DATA.DAT sphere[,cylinder,sheet...] [SEED]
 """
 
+import os
 import sys
 
 import numpy as np
 from scipy.optimize import differential_evolution, least_squares
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # beside peer_fit.py, also with -I
 from peer_fit import LOWEST, HIGHEST, as_file_holds, model_at
 
 

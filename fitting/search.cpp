@@ -667,6 +667,14 @@ ModelSearchResult searchModel(const ProfileData& profile, const ModelTable& tabl
         r.outcome = RefineOutcome::ProfileBeyondFields;
         return s;
     }
+    // A curve runs from the first point to the last: a profile whose x decrease has none,
+    // and neither would a result.
+    const ProfileData span = spannedProfile(profile);
+    if (span.endX < span.startX) {
+        s.outcome = ModelSearchOutcome::NoCurve;
+        r.outcome = RefineOutcome::NoCurve;
+        return s;
+    }
     for (const BodyModel m : searched) s.freeParameters += bodyParameterCount(m);
     if (table.regional.on) s.freeParameters += 2;
     r.points = static_cast<int>(points.x.size());
@@ -680,7 +688,6 @@ ModelSearchResult searchModel(const ProfileData& profile, const ModelTable& tabl
 
     // The start: the rows (a sheet's unknown H estimated as F estimates it), or no body (and
     // the regional as the table holds it).
-    const ProfileData span = spannedProfile(profile);
     ModelTable startTable = table;
     ModelCurve startCurve;
     if (fromRows) {

@@ -125,6 +125,7 @@ enum class ModelSearchOutcome {
     UnknownModel,         // a row of the start is no body model (result.problemRow)
     TooFewPoints,         // no more points than free parameters
     ProfileBeyondFields,  // the profile's x lie beyond what the x0 and h fields hold
+    NoCurve,              // the profile's x decrease, which gives a model no curve
 };
 
 struct ModelSearchResult {
