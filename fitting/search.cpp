@@ -17,7 +17,6 @@ namespace korvelan {
 namespace {
 
 using Eigen::MatrixXd;
-using Eigen::VectorXd;
 
 constexpr double Infinity = std::numeric_limits<double>::infinity();
 
@@ -27,9 +26,9 @@ constexpr double RadiansPerDegree = ModelPi / 180.0;
 // How far a search's angle may stand from the row's.
 constexpr double SearchAngleReach = 180.0;
 
-// The solve is refused when the scaled normal matrix is this near singular: two bodies in
-// one place, or a body the points do not see.
-constexpr double LeastReciprocalCondition = 1.0e-13;
+// The solve is refused when a pivot of the scaled normal matrix (whose diagonal is 1) is this
+// near 0: two bodies in one place, or a body the points do not see.
+constexpr double LeastPivot = 1.0e-12;
 
 // Differential evolution's crossover: most of a trial from the mutant, which suits bodies whose
 // parameters move together.
@@ -89,9 +88,12 @@ class LinearizedModel {
         const auto points = static_cast<Eigen::Index>(problem.x.size());
         const auto k = static_cast<Eigen::Index>(columns_);
         g_.resize(points, k);
-        v_ = Eigen::Map<const VectorXd>(problem.v.data(), points);
-        scale_.resize(k);
-        coefficients_.resize(k);
+        normal_.assign(columns_ * columns_, 0.0);
+        right_.assign(columns_, 0.0);
+        scale_.assign(columns_, 0.0);
+        solution_.assign(columns_, 0.0);
+        coefficients_.assign(columns_, 0.0);
+        fitted_.assign(problem.x.size(), 0.0);
         bodies_.resize(n);
         for (std::size_t b = 0; b < n; ++b) {
             bodies_[b].model = problem.models[b];
@@ -239,28 +241,77 @@ class LinearizedModel {
         return g_.allFinite();
     }
 
-    // Solves for the linear parameters of bodies_ and fills their moments and angles.
+    // Solves for the linear parameters of bodies_ and fills their moments and angles: the
+    // normal equations of the columns scaled to unit length, by a Cholesky factor written
+    // out for these few columns (a general solver's set-up would cost more than the solve).
     bool solve() {
         if (!fillColumns()) return false;
-        const auto k = static_cast<Eigen::Index>(columns_);
-        normal_.resize(k, k);
-        normal_.setZero();
-        normal_.selfadjointView<Eigen::Lower>().rankUpdate(g_.transpose());
-        for (Eigen::Index j = 0; j < k; ++j) {
-            const double s = std::sqrt(normal_(j, j));
+        const std::size_t k = columns_, n = problem_.x.size();
+        const double* v = problem_.v.data();
+        const auto column = [this](std::size_t c) {
+            return g_.col(static_cast<Eigen::Index>(c)).data();
+        };
+        for (std::size_t a = 0; a < k; ++a) {
+            const double* ga = column(a);
+            double rhs = 0.0;
+            for (std::size_t i = 0; i < n; ++i) rhs += ga[i] * v[i];
+            right_[a] = rhs;
+            for (std::size_t b = 0; b <= a; ++b) {
+                const double* gb = column(b);
+                double dot = 0.0;
+                for (std::size_t i = 0; i < n; ++i) dot += ga[i] * gb[i];
+                normal_[a * k + b] = dot;
+            }
+        }
+        for (std::size_t j = 0; j < k; ++j) {
+            const double s = std::sqrt(normal_[j * k + j]);
             if (!(s > 0.0) || !std::isfinite(s)) return false;
             scale_[j] = 1.0 / s;
         }
-        // The Cholesky factor reads the lower triangle only.
-        normal_ = scale_.asDiagonal() * normal_ * scale_.asDiagonal();
-        cholesky_.compute(normal_);
-        if (cholesky_.info() != Eigen::Success || !(cholesky_.rcond() > LeastReciprocalCondition)) {
-            return false;
+        // L L^T of the scaled matrix (unit diagonal), in place in its lower triangle; a pivot
+        // near 0 is a direction the points do not determine.
+        for (std::size_t a = 0; a < k; ++a) {
+            for (std::size_t b = 0; b <= a; ++b) normal_[a * k + b] *= scale_[a] * scale_[b];
         }
-        coefficients_ = scale_.asDiagonal() *
-                        cholesky_.solve(scale_.asDiagonal() * (g_.transpose() * v_));
-        if (!coefficients_.allFinite()) return false;
-        sumSquares_ = (v_ - g_ * coefficients_).squaredNorm();
+        for (std::size_t j = 0; j < k; ++j) {
+            double pivot = normal_[j * k + j];
+            for (std::size_t c = 0; c < j; ++c) pivot -= normal_[j * k + c] * normal_[j * k + c];
+            if (!(pivot > LeastPivot)) return false;
+            const double l = std::sqrt(pivot);
+            normal_[j * k + j] = l;
+            for (std::size_t a = j + 1; a < k; ++a) {
+                double sum = normal_[a * k + j];
+                for (std::size_t c = 0; c < j; ++c) sum -= normal_[a * k + c] * normal_[j * k + c];
+                normal_[a * k + j] = sum / l;
+            }
+        }
+        // L y = S rhs, L^T z = y, coefficients S z.
+        for (std::size_t a = 0; a < k; ++a) {
+            double sum = scale_[a] * right_[a];
+            for (std::size_t c = 0; c < a; ++c) sum -= normal_[a * k + c] * solution_[c];
+            solution_[a] = sum / normal_[a * k + a];
+        }
+        for (std::size_t a = k; a-- > 0;) {
+            double sum = solution_[a];
+            for (std::size_t c = a + 1; c < k; ++c) sum -= normal_[c * k + a] * solution_[c];
+            solution_[a] = sum / normal_[a * k + a];
+        }
+        for (std::size_t a = 0; a < k; ++a) {
+            coefficients_[a] = scale_[a] * solution_[a];
+            if (!std::isfinite(coefficients_[a])) return false;
+        }
+        std::fill(fitted_.begin(), fitted_.end(), 0.0);
+        for (std::size_t a = 0; a < k; ++a) {
+            const double* ga = column(a);
+            const double ca = coefficients_[a];
+            for (std::size_t i = 0; i < n; ++i) fitted_[i] += ca * ga[i];
+        }
+        double sum = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double r = v[i] - fitted_[i];
+            sum += r * r;
+        }
+        sumSquares_ = sum;
         if (!std::isfinite(sumSquares_)) return false;
         for (std::size_t b = 0; b < bodies_.size(); ++b) {
             if (!takeLinear(b)) return false;
@@ -273,7 +324,7 @@ class LinearizedModel {
     // row's, or else the other, whichever its fields hold.
     bool takeLinear(std::size_t b) {
         FitBody& body = bodies_[b];
-        const auto c = static_cast<Eigen::Index>(firstColumn_[b]);
+        const std::size_t c = firstColumn_[b];
         if (isSheet(body.model)) {
             body[FitParameter::Moment] = coefficients_[c];
             return moment_.holds(coefficients_[c]);
@@ -307,8 +358,8 @@ class LinearizedModel {
         m.bodies = bodies_;
         m.sumSquares = sumSquares_;
         if (problem_.regionalCentre) {
-            m.level = coefficients_[static_cast<Eigen::Index>(columns_ - 2)];
-            m.gradient = coefficients_[static_cast<Eigen::Index>(columns_ - 1)];
+            m.level = coefficients_[columns_ - 2];
+            m.gradient = coefficients_[columns_ - 1];
         }
         return m;
     }
@@ -319,9 +370,8 @@ class LinearizedModel {
     std::vector<Interval> angles_;
     std::vector<double> centres_;
     Interval origin_, depth_, height_, moment_;
-    MatrixXd g_, normal_;
-    VectorXd v_, scale_, coefficients_;
-    Eigen::LLT<MatrixXd> cholesky_;
+    MatrixXd g_;  // the columns at the points, column-major
+    std::vector<double> normal_, right_, scale_, solution_, coefficients_, fitted_;
     std::vector<FitBody> bodies_;
     double sumSquares_ = Infinity;
 };
