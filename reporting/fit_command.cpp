@@ -401,6 +401,7 @@ std::optional<std::string> parse(std::span<const std::string_view> args, Options
     }
 
     // No file is written over a file read, and no name is written twice.
+    if (!o.output && !o.outDir && !o.samples) return std::nullopt;
     std::set<fs::path> read, written;
     for (const std::string& file : o.files) read.insert(resolvedName(file));
     const std::string kind = o.data ? "data file" : "model file";
