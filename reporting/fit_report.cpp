@@ -319,7 +319,7 @@ std::string fitReport(const RefineResult& r, std::string_view modelName,
                                               : "n/a";
         cells.push_back({p.row == 0 ? std::string("-") : std::to_string(p.row), bodyNameOf(r, p.row),
                          std::string(fitParameterName(p.parameter)),
-                         heading.startsGiven || p.row == 0 ? exactNumber(p.start) : "-",
+                         heading.startsGiven ? exactNumber(p.start) : "-",
                          exactNumber(p.refined), error});
     }
     std::array<std::size_t, 6> width{};

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 
 #include "reporting/fit_report.h"
 
@@ -36,6 +38,18 @@ std::string percentilesJson(const PosteriorParameter& p) {
     return "{\"median\": " + jsonNumber(p.median) + ", \"p2.5\": " + jsonNumber(p.p2_5) +
            ", \"p16\": " + jsonNumber(p.p16) + ", \"p84\": " + jsonNumber(p.p84) +
            ", \"p97.5\": " + jsonNumber(p.p97_5) + "}";
+}
+
+// A parameter's percentiles with as many decimals as show a hundredth of the spread between
+// its 16 and 84 % points.
+std::string spreadNumber(double value, double spread) {
+    if (!std::isfinite(value) || !(spread > 0.0) || std::fabs(value) >= 1.0e9) {
+        return significant(value, 6);
+    }
+    const int decimals = std::clamp(2 - static_cast<int>(std::floor(std::log10(spread))), 0, 9);
+    std::array<char, 64> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals, value);
+    return buffer.data();
 }
 
 std::string columnName(const PosteriorParameter& p) {
@@ -85,10 +99,11 @@ std::string posteriorReport(const Posterior& post, const ModelTable& table) {
         const std::string body =
             regional ? "regional"
                      : std::string(table.rows[static_cast<std::size_t>(p.row - 1)].bodyName.trimmed());
+        const double spread = p.p84 - p.p16;
         cells.push_back({regional ? "-" : std::to_string(p.row), body,
-                         std::string(fitParameterName(p.parameter)), significant(p.median, 6),
-                         significant(p.p2_5, 6), significant(p.p16, 6), significant(p.p84, 6),
-                         significant(p.p97_5, 6)});
+                         std::string(fitParameterName(p.parameter)), spreadNumber(p.median, spread),
+                         spreadNumber(p.p2_5, spread), spreadNumber(p.p16, spread),
+                         spreadNumber(p.p84, spread), spreadNumber(p.p97_5, spread)});
     }
     return out + aligned(cells, {true, false, false, true, true, true, true, true});
 }
