@@ -216,7 +216,17 @@ void drawPlotFrame(Session& s) {
     label(173, 30, p.vMax);
     label(173, 403, p.vMin);
     label(190, 422, p.xMin);
-    label(610, 422, p.xMax);
+    // The last label starts 25 pixels before the plot area's right edge (635). A value too
+    // wide for the fixed field (six digits, as eastings have) is written whole instead of as
+    // asterisks, and would lose its last digit under the screen's frame: it stands where it
+    // ends at that edge. Every value the field holds stays where it always stood.
+    int xMaxAt = 610;
+    const std::string number = formatReadable(static_cast<double>(p.xMax), 6, 0);
+    if (formatFixed(static_cast<double>(p.xMax), 6, 0) != number &&
+        number.find('*') == std::string::npos) {
+        xMaxAt = std::min(xMaxAt, 635 - g.fontTextWidth(number));
+    }
+    label(xMaxAt, 422, p.xMax);
 
     // The potential axis is titled downwards letter by letter; the two I's, narrower than
     // the other letters, stand 3 pixels further right in the gaps left for them.

@@ -61,13 +61,18 @@ TEST(ReadableNumbers, EastingsLabelThePlotAndTheReadout) {
     bench.type("Right Esc");
     runInterpretation(bench.s());
 
-    // The label row: each extreme without its point, where six asterisks stood.
+    // The label row: each extreme without its point, where six asterisks stood. The last
+    // one, from its place at x = 610, would run past the plot area's edge (635) and lose its
+    // last digit under the frame: it ends at that edge.
     RunBench labels;
     drawText(labels.gfx, "t'tms rmn'h12w7b", Yellow, 190, 422, "512340  ");
-    drawText(labels.gfx, "t'tms rmn'h12w7b", Yellow, 610, 422, "512800  ");
+    const int lastAt = 635 - labels.gfx.fontTextWidth("512800");
+    ASSERT_LT(lastAt, 610);
+    drawText(labels.gfx, "t'tms rmn'h12w7b", Yellow, lastAt, 422, "512800  ");
     const Framebuffer& start = bench.keys.shot(0);
     EXPECT_TRUE(sameArea(start, labels.screen(), 173, 416, 360, 434));
     EXPECT_TRUE(sameArea(start, labels.screen(), 560, 416, 639, 434));
+    EXPECT_EQ(countColour(start, 636, 416, 639, 434, Yellow), 0);
 
     // The readout at the start and one step on (10 pixels of 460 / 443 m).
     EXPECT_TRUE(sameArea(start, readout("512340  "), 110, 145, 161, 160));
