@@ -151,20 +151,29 @@ void takeBackOrPutBack(Session& s, bool takeBack, float originX) {
     refreshMisfitPanel(s, originX);
 }
 
+// A refinement's or search's result taken, the state before kept for Del, when it changed
+// the table.
+void takeIfChanged(Session& s, const RefineResult& r) {
+    if (!r.changed()) return;
+    s.history.keep(s.table, s.curve);
+    s.table = r.table;
+    s.curve = r.curve;
+}
+
+// F's and A's notice shown, then the plot redrawn and the panel brought up to date.
+void showFitNotice(Session& s, const std::array<std::string, 3>& notice, float originX) {
+    showPlotMessage(s, notice[0], notice[1], notice[2]);
+    redrawPlotAndCurve(s);
+    refreshMisfitPanel(s, originX);
+}
+
 // F: every body refined; the notice says what came of it, then the plot is redrawn.
 void refineBodies(Session& s, float originX) {
     RefineOptions options;
     options.loaded = &s.history.bottom();
     const RefineResult r = refineModel(s.profile, s.table, s.curve, options);
-    if (r.changed()) {
-        s.history.keep(s.table, s.curve);
-        s.table = r.table;
-        s.curve = r.curve;
-    }
-    const std::array<std::string, 3> notice = refineNotice(r, s.profile, s.curve);
-    showPlotMessage(s, notice[0], notice[1], notice[2]);
-    redrawPlotAndCurve(s);
-    refreshMisfitPanel(s, originX);
+    takeIfChanged(s, r);
+    showFitNotice(s, refineNotice(r, s.profile, s.curve), originX);
 }
 
 // A: the table's bodies searched for anew (their models kept, the table one of the starts)
@@ -175,18 +184,12 @@ void searchTableBodies(Session& s, float originX) {
     const Clock::time_point deadline = Clock::now() + SearchTime;
     ModelSearchOptions options;
     options.loaded = &s.history.bottom();
-    options.stop = [deadline](const SearchProgress&) { return Clock::now() >= deadline; };
+    options.stop = [deadline, &s](const SearchProgress&) {
+        return s.searchStop ? s.searchStop() : Clock::now() >= deadline;
+    };
     const ModelSearchResult found = searchModel(s.profile, s.table, {}, options);
-    const RefineResult& r = found.result;
-    if (r.changed()) {
-        s.history.keep(s.table, s.curve);
-        s.table = r.table;
-        s.curve = r.curve;
-    }
-    const std::array<std::string, 3> notice = searchNotice(found, s.profile, s.curve);
-    showPlotMessage(s, notice[0], notice[1], notice[2]);
-    redrawPlotAndCurve(s);
-    refreshMisfitPanel(s, originX);
+    takeIfChanged(s, found.result);
+    showFitNotice(s, searchNotice(found, s.profile, s.curve), originX);
 }
 
 // The first row (1-based) that cannot be computed at the points' own x: no body model, or
