@@ -74,6 +74,8 @@ constexpr Goal Goals[] = {
      "korvelan-fit --mcmc 100000: 1 body, 101 points"},
     {"BM_BatchScaling", "speedup_per_core", Bound::AtLeast, 0.7, "x",
      "batch of 1000, -j physical cores: speed-up per core"},
+    {"BM_BatchScaling", "of_separate", Bound::AtLeast, 0.9, "x",
+     "the same: speed over separate processes at once"},
 };
 
 constexpr Goal PeerGoal{"",  "",  Bound::AtLeast,

@@ -5,10 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,7 +111,10 @@ void BM_McmcProcess(benchmark::State& state) {
 BENCHMARK(BM_McmcProcess)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // 1000 profiles of one body each, with -j on every physical core and with -j 1; the
-// counter is the speed-up per core.
+// counter speedup_per_core is the speed-up per core. What the machine itself gives is
+// measured beside it: as many separate -j 1 processes at once, each with its share of the
+// files, share nothing but the cores (a machine whose cores slow down when all are busy
+// shows it there too); of_separate is the batch's speed over theirs.
 void BM_BatchScaling(benchmark::State& state) {
     WorkDir dir;
     std::vector<std::string> files;
@@ -123,26 +128,39 @@ void BM_BatchScaling(benchmark::State& state) {
         files.push_back(name);
     }
     const unsigned cores = physicalCores();
-    const auto batch = [&files](unsigned jobs) {
+    const auto batch = [](unsigned jobs, std::span<const std::string> names) {
         Command c{"korvelan-fit -j " + std::to_string(jobs),
                   {KORVELAN_FIT_PATH, "--data", "--bodies", "sphere", "--json", "-j",
                    std::to_string(jobs)}};
-        c.argv.insert(c.argv.end(), files.begin(), files.end());
+        c.argv.insert(c.argv.end(), names.begin(), names.end());
         return c;
     };
-    const Command one = batch(1), all = batch(cores);
-    double speedUp = 0;
+    const Command one = batch(1, files), all = batch(cores, files);
+    std::vector<Command> separate;
+    for (unsigned k = 0; k < cores; ++k) {
+        const std::size_t from = files.size() * k / cores, to = files.size() * (k + 1) / cores;
+        separate.push_back(batch(1, std::span<const std::string>(files).subspan(from, to - from)));
+    }
+    double speedUp = 0, ofSeparate = 0;
     for (auto _ : state) {
         const PairedTimes t = timePaired(one, all, 1);
-        if (!t.error.empty() || t.medianB <= 0) {
-            state.SkipWithError(t.error.c_str());
+        std::string error = t.error;
+        std::vector<double> apart;
+        for (int round = 0; round < 3 && error.empty(); ++round) {
+            apart.push_back(timeProcesses(separate, error));
+        }
+        if (!error.empty() || t.medianB <= 0) {
+            state.SkipWithError(error.c_str());
             break;
         }
+        std::sort(apart.begin(), apart.end());
         state.SetIterationTime(t.medianB);
         speedUp = t.medianA / t.medianB;
+        ofSeparate = apart[1] / t.medianB;
     }
     state.counters["cores"] = cores;
     state.counters["speedup_per_core"] = speedUp / cores;
+    state.counters["of_separate"] = ofSeparate;
 }
 BENCHMARK(BM_BatchScaling)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
