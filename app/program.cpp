@@ -87,6 +87,7 @@ int Program::startAndLoop(const HandlerTable& handlers) {
     if (!checkFontFiles(graphics_, console_)) return 0;
     session_ = std::make_unique<Session>(graphics_, *pack);
     session_->menuWaitProbe = probe_;
+    session_->searchStop = searchStop_;
     if (graphics_.openGraphics() == 0) {
         console_ << "Screen chart must be VGA!!!\n";
         if (const std::string why = display_.openError(); !why.empty()) errors_ << why << "\n";

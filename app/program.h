@@ -55,6 +55,8 @@ class Program {
     }
     // Handed to the session when start-up creates it (see Session::menuWaitProbe).
     void setMenuWaitProbe(std::function<void(const Session&)> probe) { probe_ = std::move(probe); }
+    // Handed to the session when start-up creates it (see Session::searchStop).
+    void setSearchStop(std::function<bool()> stop) { searchStop_ = std::move(stop); }
 
   private:
     int startAndLoop(const HandlerTable& handlers);
@@ -65,6 +67,7 @@ class Program {
     std::ostream& errors_;
     std::unique_ptr<Session> session_;
     std::function<void(const Session&)> probe_;
+    std::function<bool()> searchStop_;
     std::optional<std::string> fileToOpen_;
     std::optional<ColumnRequest> columnsToRead_;
     std::filesystem::path resourceFolder_;

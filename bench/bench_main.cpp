@@ -1,13 +1,17 @@
 // The benchmarks' main: Google Benchmark's own report, then each figure beside its goal.
 // With --paired it also times whole processes against each other in paired runs: the
 // headless session against its peer written with numpy and matplotlib, korvelan-fit against
-// its peer written with numpy and scipy, and a headless start that ends on the title screen
+// its peer written with numpy and scipy, its search against scipy's and its posterior
+// sampling against emcee's (with the RMS each search reaches and how far the posteriors'
+// percentiles stand apart), and a headless start that ends on the title screen
 // against /bin/true. Exit status 1 when a figure misses its goal or could not be measured.
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,12 +66,30 @@ constexpr Goal Goals[] = {
      "ensemble sampler: 100 000 samples, 4 parameters"},
     {"BM_ChainStatistics", "", Bound::AtMost, 50, "ms",
      "autocorrelation times, percentiles: 100 000 x 4"},
+    {"BM_SearchOneBodyProcess", "", Bound::AtMost, 20, "ms",
+     "korvelan-fit --data: 1 body, 101 points"},
+    {"BM_SearchThreeBodiesProcess", "", Bound::AtMost, 500, "ms",
+     "korvelan-fit --data: 3 bodies, 1000 points"},
+    {"BM_McmcProcess", "", Bound::AtMost, 1000, "ms",
+     "korvelan-fit --mcmc 100000: 1 body, 101 points"},
+    {"BM_BatchScaling", "speedup_per_core", Bound::AtLeast, 0.7, "x",
+     "batch of 1000, -j physical cores: speed-up per core"},
+    {"BM_BatchScaling", "of_separate", Bound::AtLeast, 0.9, "x",
+     "the same: speed over separate processes at once"},
 };
 
 constexpr Goal PeerGoal{"",  "",  Bound::AtLeast,
                         200, "x", "headless session process: times faster than the peer"};
 constexpr Goal FitPeerGoal{"", "",  Bound::AtLeast,
                            50, "x", "korvelan-fit process: times faster than the peer"};
+constexpr Goal SearchPeerGoal{"", "",  Bound::AtLeast,
+                              50, "x", "korvelan-fit --data: times faster than the peer"};
+constexpr Goal SearchRmsGoal{"", "",  Bound::AtLeast,
+                             1, "x", "the search peer's RMS over korvelan-fit's"};
+constexpr Goal McmcPeerGoal{"", "",  Bound::AtLeast,
+                            50, "x", "korvelan-fit --mcmc: times faster than the peer"};
+constexpr Goal McmcAgreementGoal{"", "",  Bound::AtMost,
+                                 3, "se", "--mcmc percentiles from the peer's: most MC errors"};
 constexpr Goal StartGoal{"", "",  Bound::AtMost,
                          3,  "x", "headless start to the title screen: times /bin/true"};
 
@@ -113,6 +135,47 @@ class GoalReporter : public benchmark::ConsoleReporter {
 
     std::vector<Figure> figures;
 };
+
+// The number after "key": in `text`, from `from` on; NaN when there is none.
+double numberAfter(const std::string& text, std::string_view key, std::size_t from = 0) {
+    const std::string quoted = "\"" + std::string(key) + "\":";
+    const std::size_t at = text.find(quoted, from);
+    if (at == std::string::npos) return std::nan("");
+    return std::strtod(text.c_str() + at + quoted.size(), nullptr);
+}
+
+// How far korvelan-fit's posterior percentiles stand from the peer's, in Monte Carlo
+// standard errors of their difference: the largest over the parameters and percentiles. A
+// percentile q of N samples whose autocorrelation time is tau steps has an error of about
+// sd sqrt(q (1 - q)) / phi(z_q) / sqrt(N / tau), sd from the 16 and 84 % points; the two
+// estimates' difference sqrt(2) times that. NaN when a figure is missing.
+double percentileAgreement(const std::string& ours, const std::string& peer) {
+    struct Percentile {
+        std::string_view key;
+        double factor;  // sqrt(q (1 - q)) / phi(z_q)
+    };
+    constexpr Percentile Points[] = {
+        {"p2.5", 2.672}, {"p16", 1.507}, {"median", 1.2533}, {"p84", 1.507}, {"p97.5", 2.672}};
+    const std::size_t mcmc = ours.find("\"mcmc\"");
+    if (mcmc == std::string::npos) return std::nan("");
+    const double samples = numberAfter(ours, "samples", mcmc);
+    const double tau = std::max(numberAfter(ours, "autocorrelation", mcmc),
+                                numberAfter(peer, "autocorrelation"));
+    double worst = 0;
+    for (const std::string_view name : {"x0", "M", "h", "angle"}) {
+        const std::size_t a = ours.find("\"" + std::string(name) + "\": {", mcmc);
+        const std::size_t b = peer.find("\"1:" + std::string(name) + "\": {");
+        if (a == std::string::npos || b == std::string::npos) return std::nan("");
+        const double sd = (numberAfter(ours, "p84", a) - numberAfter(ours, "p16", a)) / 2;
+        for (const Percentile& p : Points) {
+            const double error = std::sqrt(2.0) * sd * p.factor / std::sqrt(samples / tau);
+            const double apart = std::fabs(numberAfter(ours, p.key, a) - numberAfter(peer, p.key, b));
+            worst = std::max(worst, apart / error);
+            if (!std::isfinite(apart / error)) return std::nan("");
+        }
+    }
+    return worst;
+}
 
 // The paired process runs, in a working directory with the assets, LONG.DAT and the model
 // korvelan-fit is timed on. Each prints the two medians, and gives its ratio as a figure.
@@ -161,6 +224,66 @@ std::vector<Figure> pairedFigures() {
         fitTimes.error = "the model file for korvelan-fit could not be made";
     }
     report(FitPeerGoal, fit, fitPeer, fitTimes, false);
+
+    // The search of one body against scipy's, and the RMS each reaches.
+    const bool searchFiles = korvelan::bench::writeSearchFiles();
+    const Command search = korvelan::bench::searchOneCommand();
+    const Command searchPeer{"search peer",
+                             {python, "-I", KORVELAN_SOURCE_DIR "/bench/peer_search.py",
+                              korvelan::bench::SearchOneFile, "sphere"}};
+    PairedTimes searchTimes;
+    Figure rms{&SearchRmsGoal};
+    rms.failed = true;
+    if (searchFiles) {
+        searchTimes = timePaired(search, searchPeer, 7);
+        std::string error;
+        Command json = search;
+        json.argv.push_back("--json");
+        const std::string ours = korvelan::bench::processOutput(json, error);
+        const std::string theirs = korvelan::bench::processOutput(searchPeer, error);
+        const double ourRms = numberAfter(ours, "rms_after");
+        const std::size_t at = theirs.rfind("RMS ");
+        const double peerRms = at == std::string::npos ? std::nan("")
+                                                       : std::strtod(theirs.c_str() + at + 4, nullptr);
+        std::printf("paired: %-18s RMS %.6f mV   %-18s RMS %.6f mV\n", search.label.c_str(), ourRms,
+                    searchPeer.label.c_str(), peerRms);
+        rms.measured = peerRms / ourRms;
+        rms.failed = !std::isfinite(rms.measured);
+    } else {
+        searchTimes.error = "the data files for korvelan-fit --data could not be made";
+    }
+    report(SearchPeerGoal, search, searchPeer, searchTimes, false);
+    figures.push_back(rms);
+
+    // The posterior of that sphere against emcee's, with the same walkers and steps.
+    std::string error;
+    PairedTimes mcmcTimes;
+    Figure agreement{&McmcAgreementGoal};
+    agreement.failed = true;
+    const Command mcmc = korvelan::bench::mcmcCommand();
+    std::string ours;
+    if (searchFiles && korvelan::bench::writeMcmcModel(error)) ours = korvelan::bench::processOutput(mcmc, error);
+    const double walkers = numberAfter(ours, "walkers"), burnIn = numberAfter(ours, "burn_in");
+    if (!ours.empty() && std::isfinite(walkers) && std::isfinite(burnIn)) {
+        const Command mcmcPeer{"mcmc peer",
+                               {python, "-I", KORVELAN_SOURCE_DIR "/bench/peer_mcmc.py",
+                                korvelan::bench::McmcModelFile,
+                                std::to_string(korvelan::bench::McmcSamples),
+                                std::to_string(static_cast<int>(walkers)),
+                                std::to_string(static_cast<int>(burnIn))}};
+        mcmcTimes = timePaired(mcmc, mcmcPeer, 3);
+        const std::string theirs = korvelan::bench::processOutput(mcmcPeer, error);
+        agreement.measured = percentileAgreement(ours, theirs);
+        agreement.failed = !std::isfinite(agreement.measured);
+        std::printf("paired: %d walkers, %d steps of burn-in, then %zu samples each\n",
+                    static_cast<int>(walkers), static_cast<int>(burnIn),
+                    korvelan::bench::McmcSamples);
+        report(McmcPeerGoal, mcmc, mcmcPeer, mcmcTimes, false);
+    } else {
+        mcmcTimes.error = error.empty() ? "no posterior to compare" : error;
+        report(McmcPeerGoal, mcmc, {"mcmc peer", {}}, mcmcTimes, false);
+    }
+    figures.push_back(agreement);
     report(StartGoal, start, truth, timePaired(start, truth, 200), true);
     return figures;
 }
@@ -196,7 +319,7 @@ int main(int argc, char** argv) {
             !f.failed && (g.bound == Bound::AtMost ? f.measured <= g.limit : f.measured >= g.limit);
         allMet = allMet && met;
         const std::string unit(g.unit);
-        std::printf("%-54.*s %8.2f %-3s %2s %6.0f %-3s  %s\n", static_cast<int>(g.label.size()),
+        std::printf("%-54.*s %8.2f %-3s %2s %6.4g %-3s  %s\n", static_cast<int>(g.label.size()),
                     g.label.data(), f.measured, unit.c_str(),
                     g.bound == Bound::AtMost ? "<=" : ">=", g.limit, unit.c_str(),
                     f.failed ? "FAILED"

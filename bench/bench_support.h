@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/paired.h"
 #include "devices/backends.h"
 #include "devices/keys.h"
 #include "tests/support/harness.h"
@@ -74,5 +75,20 @@ inline constexpr const char* SessionModelFile = "SESSION.MOD";
 // model file `name` of the working directory. False when it could not be written.
 bool writeFitModel(const std::string& name);
 inline constexpr const char* FitModelFile = "FIT.MOD";
+
+// The data files korvelan-fit's search is timed on, alone and against its peers: one sphere
+// on a 101-point profile, and a sphere, a cylinder and a sheet on a 1000-point one, with
+// noise, in the working directory. False when they could not be written.
+bool writeSearchFiles();
+inline constexpr const char* SearchOneFile = "SEARCH1.DAT";
+inline constexpr const char* SearchThreeFile = "SEARCH3.DAT";
+// The search for the sphere of SEARCH1.DAT.
+Command searchOneCommand();
+// The posterior sampling: the sphere found and written as a model file, then its posterior
+// sampled as JSON.
+inline constexpr const char* McmcModelFile = "SEARCH1.MOD";
+inline constexpr std::size_t McmcSamples = 100000;
+bool writeMcmcModel(std::string& error);
+Command mcmcCommand();
 
 }  // namespace korvelan::bench

@@ -8,41 +8,97 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <span>
 
 extern char** environ;
 
 namespace korvelan::bench {
 
-double timeProcess(const Command& command, std::string& error) {
-    std::vector<char*> argv;
-    std::vector<std::string> copies = command.argv;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
+double timeProcesses(std::span<const Command> commands, std::string& failure) {
+    std::string error;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::vector<std::string>> copies;
+    for (const Command& c : commands) copies.push_back(c.argv);
+    std::vector<pid_t> children;
     const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        error = command.label + ": cannot start " + command.argv[0] + ": " + std::strerror(spawned);
-        return -1;
+    for (std::size_t k = 0; k < commands.size() && error.empty(); ++k) {
+        std::vector<char*> argv;
+        for (std::string& a : copies[k]) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+        if (spawned != 0) {
+            error = commands[k].label + ": cannot start " + commands[k].argv[0] + ": " +
+                    std::strerror(spawned);
+        } else {
+            children.push_back(child);
+        }
     }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) {
-        error = command.label + ": lost its process";
-        return -1;
+    posix_spawn_file_actions_destroy(&actions);
+    for (std::size_t k = 0; k < children.size(); ++k) {
+        int status = 0;
+        if (waitpid(children[k], &status, 0) != children[k]) {
+            if (error.empty()) error = commands[k].label + ": lost its process";
+        } else if ((!WIFEXITED(status) || WEXITSTATUS(status) != 0) && error.empty()) {
+            error = commands[k].label + ": ended with status " +
+                    std::to_string(WIFEXITED(status) ? WEXITSTATUS(status)
+                                                     : 128 + WTERMSIG(status));
+        }
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = command.label + ": ended with status " +
-                std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    if (!error.empty()) {
+        failure = error;
         return -1;
     }
     return elapsed.count();
+}
+
+double timeProcess(const Command& command, std::string& error) {
+    return timeProcesses(std::span<const Command>(&command, 1), error);
+}
+
+std::string processOutput(const Command& command, std::string& error) {
+    std::vector<char*> argv;
+    std::vector<std::string> copies = command.argv;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        error = command.label + ": cannot make a pipe";
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    std::string output;
+    if (spawned == 0) {
+        char buffer[65536];
+        for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+            output.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    close(pipeEnds[0]);
+    if (spawned != 0) {
+        error = command.label + ": cannot start " + command.argv[0] + ": " + std::strerror(spawned);
+        return {};
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error = command.label + ": did not end with status 0";
+        return {};
+    }
+    return output;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // without a shell and timed from its start to its end, the medians compared. Pairing keeps
 // a change in the machine's load during the run from favouring either side.
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,14 @@ struct PairedTimes {
 // Seconds from the start of the process to its end; negative when it could not be started or
 // did not end with status 0 (`error` then says why).
 double timeProcess(const Command& command, std::string& error);
+
+// Seconds from the start of the first process to the end of the last, all of them started at
+// once; negative when one could not be started or did not end with status 0.
+double timeProcesses(std::span<const Command> commands, std::string& error);
+
+// What the process writes on its standard output, run once; empty with `error` set when it
+// could not be started or did not end with status 0.
+std::string processOutput(const Command& command, std::string& error);
 
 // One run of each to warm the caches, then `rounds` rounds of A then B.
 PairedTimes timePaired(const Command& a, const Command& b, int rounds);

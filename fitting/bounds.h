@@ -33,6 +33,10 @@ struct ProfileReach {
 };
 ProfileReach profileReach(const ProfileData& profile);
 
+// The profile with its span (startX, endX) filled from its first and last point, as the plot
+// fills it: the span a model's curve is computed over.
+ProfileData spannedProfile(const ProfileData& profile);
+
 struct Interval {
     double low = 0.0, high = 0.0;
     bool empty() const { return !(low <= high); }
@@ -40,6 +44,8 @@ struct Interval {
     // holds them as (a field's 0.01 is a hair below 0.01).
     bool holds(double value) const;
 };
+// The values both intervals hold.
+Interval intersection(const Interval& a, const Interval& b);
 
 // A parameter's interval for the profile; `angleStart` is the angle the body starts from
 // (from a start beyond what its field holds, the field's end). For FitParameter::LowerDepth

@@ -30,16 +30,6 @@ std::size_t index(FitParameter p) {
     return static_cast<std::size_t>(p);
 }
 
-// The profile with its span filled from its first and last point, as the plot fills it.
-ProfileData spanned(const ProfileData& profile) {
-    ProfileData p = profile;
-    const auto count =
-        static_cast<std::size_t>(std::clamp<std::int32_t>(p.pointCount, 0, MaxPoints));
-    p.startX = p.x[0];
-    p.endX = count > 0 ? p.x[count - 1] : p.x[0];
-    return p;
-}
-
 // A Levenberg-Marquardt functor over residual and Jacobian functions.
 template <class Residuals, class Jacobian>
 struct LmFunctor : Eigen::DenseFunctor<double> {
@@ -415,7 +405,7 @@ std::optional<std::array<std::optional<float>, MaxBodies>> estimateLowerDepths(
         }
     }
 
-    const ProfileData span = spanned(profile);
+    const ProfileData span = spannedProfile(profile);
     LowerDepthProblem problem;
     problem.target.assign(lc.sampleV.begin(),
                           lc.sampleV.begin() + static_cast<std::ptrdiff_t>(samples));
@@ -552,7 +542,7 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
     if (n == 0) return fail(RefineOutcome::NoBodies);
     // A curve runs from the first point to the last: a profile whose x decreases has none,
     // and neither would the result.
-    const ProfileData span = spanned(profile);
+    const ProfileData span = spannedProfile(profile);
     if (curve.sampleCount <= 0 || r.before.count == 0 || span.endX < span.startX) {
         return fail(RefineOutcome::NoCurve);
     }
@@ -633,6 +623,10 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
     std::vector<BodyBox> boxes;
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         boxes.push_back(bodyBox(bodies[i], reach));
+        if (i < options.angleBounds.size()) {
+            Interval& angle = boxes.back().of[static_cast<std::size_t>(FitParameter::Angle)];
+            angle = intersection(angle, options.angleBounds[i]);
+        }
         if (const std::optional<BoxProblem> bad = heldOutsideBox(bodies[i], boxes.back())) {
             return fail(bad->kind == BoxProblem::Kind::NoRoomForDepth
                             ? RefineOutcome::NoRoomForDepth

@@ -103,6 +103,9 @@ struct RefineOptions {
     const ModelState* loaded = nullptr;
     // The points left out of the misfit.
     PointMask mask;
+    // Narrower intervals for the rows' angles (entry k for row k + 1), as a search keeps them
+    // within 180 degrees of where it started; rows without one keep their bounds.
+    std::vector<Interval> angleBounds;
 };
 
 enum class RefineOutcome {

@@ -190,6 +190,31 @@ std::array<std::string, 3> refineNotice(const RefineResult& r, const ProfileData
     return {"", "", ""};
 }
 
+std::array<std::string, 3> searchNotice(const ModelSearchResult& s, const ProfileData& profile,
+                                        const ModelCurve& curve) {
+    const RefineResult& r = s.result;
+    if (r.outcome == RefineOutcome::NoBodies) {
+        return {"Nothing to search for: the table is empty.", "Add bodies with P, C or S first.",
+                ""};
+    }
+    const std::string early = s.stopped        ? "Stopped at 5 s with the best found."
+                              : s.limitReached ? "At the search's limit: the best found."
+                                               : "";
+    if (r.outcome == RefineOutcome::NotLower) {
+        return {"Nothing was changed: the search found no",
+                "RMS lower than " + formatMillivolts(r.before.rms) + " mV (N = " +
+                    std::to_string(r.before.count) + " points).",
+                early};
+    }
+    std::array<std::string, 3> notice = refineNotice(r, profile, curve);
+    if (!r.changed()) return notice;
+    const std::string steps = std::to_string(r.steps) + (r.steps == 1 ? " step" : " steps");
+    notice[0] = "Searched, refined in " + steps + ", N = " + std::to_string(r.after.count) + ":";
+    if (notice[0].size() > MessageLineLength) notice[0] = "Searched, refined in " + steps + ":";
+    if (!early.empty()) notice[2] = early;
+    return notice;
+}
+
 std::array<std::string, 3> noCurveNotice() {
     return {"The body is kept but adds no curve: curves",
             "run from the first point to the last and", "need x increasing: sort its lines by x."};

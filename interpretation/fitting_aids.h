@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fitting/refine.h"
+#include "fitting/search.h"
 #include "widgets/session.h"
 
 namespace korvelan {
@@ -31,6 +32,11 @@ void drawResidualCurve(Session& s);
 
 // The notice after the F key: what the refinement did, or why it changed nothing.
 std::array<std::string, 3> refineNotice(const RefineResult& r, const ProfileData& profile,
+                                        const ModelCurve& curve);
+
+// The notice after the A key: what the search did (F's notice, with what stopped it early),
+// or why it changed nothing.
+std::array<std::string, 3> searchNotice(const ModelSearchResult& s, const ProfileData& profile,
                                         const ModelCurve& curve);
 
 // The notice after a body on a profile whose x decreases, which gives it no curve.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "fielddata/plot.h"
 #include "fitting/refine.h"
 #include "fitting/regional.h"
+#include "fitting/search.h"
 #include "formats/number_format.h"
 #include "interpretation/arrow.h"
 #include "interpretation/fitting_aids.h"
@@ -24,6 +26,9 @@
 namespace korvelan {
 
 namespace {
+
+// How long the A key's search works at most before it takes the best it found.
+constexpr std::chrono::seconds SearchTime{5};
 
 constexpr std::string_view RunTitle = "INTERPRETATION";
 
@@ -146,20 +151,45 @@ void takeBackOrPutBack(Session& s, bool takeBack, float originX) {
     refreshMisfitPanel(s, originX);
 }
 
+// A refinement's or search's result taken, the state before kept for Del, when it changed
+// the table.
+void takeIfChanged(Session& s, const RefineResult& r) {
+    if (!r.changed()) return;
+    s.history.keep(s.table, s.curve);
+    s.table = r.table;
+    s.curve = r.curve;
+}
+
+// F's and A's notice shown, then the plot redrawn and the panel brought up to date.
+void showFitNotice(Session& s, const std::array<std::string, 3>& notice, float originX) {
+    showPlotMessage(s, notice[0], notice[1], notice[2]);
+    redrawPlotAndCurve(s);
+    refreshMisfitPanel(s, originX);
+}
+
 // F: every body refined; the notice says what came of it, then the plot is redrawn.
 void refineBodies(Session& s, float originX) {
     RefineOptions options;
     options.loaded = &s.history.bottom();
     const RefineResult r = refineModel(s.profile, s.table, s.curve, options);
-    if (r.changed()) {
-        s.history.keep(s.table, s.curve);
-        s.table = r.table;
-        s.curve = r.curve;
-    }
-    const std::array<std::string, 3> notice = refineNotice(r, s.profile, s.curve);
-    showPlotMessage(s, notice[0], notice[1], notice[2]);
-    redrawPlotAndCurve(s);
-    refreshMisfitPanel(s, originX);
+    takeIfChanged(s, r);
+    showFitNotice(s, refineNotice(r, s.profile, s.curve), originX);
+}
+
+// A: the table's bodies searched for anew (their models kept, the table one of the starts)
+// and refined as F refines, taken only when the RMS is lower; at most about 5 s, then the best
+// found. The notice says what came of it, then the plot is redrawn.
+void searchTableBodies(Session& s, float originX) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + SearchTime;
+    ModelSearchOptions options;
+    options.loaded = &s.history.bottom();
+    options.stop = [deadline, &s](const SearchProgress&) {
+        return s.searchStop ? s.searchStop() : Clock::now() >= deadline;
+    };
+    const ModelSearchResult found = searchModel(s.profile, s.table, {}, options);
+    takeIfChanged(s, found.result);
+    showFitNotice(s, searchNotice(found, s.profile, s.curve), originX);
 }
 
 // The first row (1-based) that cannot be computed at the points' own x: no body model, or
@@ -355,6 +385,8 @@ void runInterpretation(Session& s) {
             takeBackOrPutBack(s, key != key::Ins, travel.originX);
         } else if (key == 'f' || key == 'F') {
             refineBodies(s, travel.originX);
+        } else if (key == 'a' || key == 'A') {
+            searchTableBodies(s, travel.originX);
         } else if (key == 'm' || key == 'M') {
             s.misfitPanelOn = !s.misfitPanelOn;
             if (s.misfitPanelOn) {

@@ -9,6 +9,7 @@
 
 #include "bodies/single_precision.h"
 #include "formats/real_chars.h"
+#include "reporting/command_line.h"
 
 namespace korvelan::reporting {
 
@@ -19,52 +20,6 @@ std::string shortest(Real value) {
     std::array<char, 64> buffer{};
     const auto result = writeShortest(buffer.data(), buffer.data() + buffer.size(), value);
     return std::string(buffer.data(), result.ptr);
-}
-
-template <class Real>
-std::string jsonNumber(Real value) {
-    return std::isfinite(value) ? shortest(value) : "null";
-}
-
-std::string jsonNumber(const std::optional<double>& value) {
-    return value ? jsonNumber(*value) : "null";
-}
-
-// A JSON string of a text of the program's records: printable ASCII as it stands, anything
-// else escaped.
-std::string jsonString(std::string_view text) {
-    std::string s = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            s += '\\';
-            s += c;
-        } else if (byte < 0x20 || byte >= 0x7f) {
-            std::array<char, 8> escaped{};
-            std::snprintf(escaped.data(), escaped.size(), "\\u%04x", byte);
-            s += escaped.data();
-        } else {
-            s += c;
-        }
-    }
-    return s + "\"";
-}
-
-// A real with `digits` significant digits in fixed-point notation, with an exponent only
-// where that would be very long or very short: "1.504", "11.93", "20000".
-std::string significant(double value, int digits) {
-    if (!std::isfinite(value)) return "-";
-    const double size = std::fabs(value);
-    if (size == 0.0) return "0";
-    std::array<char, 64> buffer{};
-    if (size >= 1.0e-4 && size < 1.0e9) {
-        const int magnitude = static_cast<int>(std::floor(std::log10(size)));
-        const int decimals = std::max(0, digits - 1 - magnitude);
-        std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals, value);
-    } else {
-        std::snprintf(buffer.data(), buffer.size(), "%.*g", digits, value);
-    }
-    return buffer.data();
 }
 
 std::string trimmedBlanks(std::string_view text) {
@@ -132,14 +87,56 @@ std::string exactNumber(double value) {
     return shortest(value);
 }
 
+std::string jsonNumber(double value) {
+    return std::isfinite(value) ? shortest(value) : "null";
+}
+
+std::string jsonNumber(float value) {
+    return std::isfinite(value) ? shortest(value) : "null";
+}
+
+std::string jsonNumber(const std::optional<double>& value) {
+    return value ? jsonNumber(*value) : "null";
+}
+
+std::string jsonString(std::string_view text) {
+    std::string s = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            s += '\\';
+            s += c;
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            std::array<char, 8> escaped{};
+            std::snprintf(escaped.data(), escaped.size(), "\\u%04x", byte);
+            s += escaped.data();
+        } else {
+            s += c;
+        }
+    }
+    return s + "\"";
+}
+
+std::string significant(double value, int digits) {
+    if (!std::isfinite(value)) return "-";
+    const double size = std::fabs(value);
+    if (size == 0.0) return "0";
+    std::array<char, 64> buffer{};
+    if (size >= 1.0e-4 && size < 1.0e9) {
+        const int magnitude = static_cast<int>(std::floor(std::log10(size)));
+        const int decimals = std::max(0, digits - 1 - magnitude);
+        std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals, value);
+    } else {
+        std::snprintf(buffer.data(), buffer.size(), "%.*g", digits, value);
+    }
+    return buffer.data();
+}
+
 std::optional<std::string> parseFixList(std::string_view list, std::vector<FixEntry>& entries) {
     const std::string quoted = "'" + std::string(list) + "'";
     if (trimmedBlanks(list).empty()) return "--fix needs a list of parameters";
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = list.find(',', start);
-        const std::string entry = trimmedBlanks(list.substr(
-            start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    for (const std::string_view view : listEntries(list)) {
+        const std::string entry(view);
         if (entry.empty()) return "--fix " + quoted + " has an empty entry";
         FixEntry e;
         std::string_view name = entry;
@@ -163,8 +160,6 @@ std::optional<std::string> parseFixList(std::string_view list, std::vector<FixEn
         }
         e.parameter = *parameter;
         entries.push_back(e);
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
     }
     return std::nullopt;
 }
@@ -292,15 +287,26 @@ std::vector<std::string> correlationWarnings(const RefineResult& r) {
     return warnings;
 }
 
-std::string fitReport(const RefineResult& r, std::string_view modelName) {
+std::string fitReport(const RefineResult& r, std::string_view modelName,
+                      const ReportHeading& heading) {
     std::string out = std::string(modelName) + ": ";
     const std::string steps = std::to_string(r.steps) + (r.steps == 1 ? " step" : " steps");
-    out += r.changed() ? "refined in " + steps
-                       : "not changed: no result of the solver's " + steps + " lowered the RMS";
+    if (heading.searchTrials) {
+        const std::string searched =
+            "a search of " + std::to_string(*heading.searchTrials) + " trials";
+        out += r.changed() ? "found by " + searched + " and refined in " + steps
+                           : "not changed: " + searched + " and " + steps +
+                                 " of refinement found no lower RMS";
+    } else {
+        out += r.changed() ? "refined in " + steps
+                           : "not changed: no result of the solver's " + steps +
+                                 " lowered the RMS";
+    }
     out += ", N = " + std::to_string(r.after.count) + " points\n";
     out += "RMS " + significant(r.before.rms, 4) + " mV before, " + significant(r.after.rms, 4) +
            " mV after\n";
     for (const std::string& note : refinementNotes(r)) out += note + "\n";
+    for (const std::string& note : heading.notes) out += note + "\n";
     out += "\n";
 
     // The table's cells, then each column as wide as its widest cell.
@@ -312,7 +318,8 @@ std::string fitReport(const RefineResult& r, std::string_view modelName) {
                             : p.standardError ? "± " + significant(*p.standardError, 2)
                                               : "n/a";
         cells.push_back({p.row == 0 ? std::string("-") : std::to_string(p.row), bodyNameOf(r, p.row),
-                         std::string(fitParameterName(p.parameter)), exactNumber(p.start),
+                         std::string(fitParameterName(p.parameter)),
+                         heading.startsGiven ? exactNumber(p.start) : "-",
                          exactNumber(p.refined), error});
     }
     std::array<std::size_t, 6> width{};
@@ -341,10 +348,38 @@ std::string fitReport(const RefineResult& r, std::string_view modelName) {
 }
 
 std::string fitJson(const RefineResult& r) {
-    std::string json = "{\"stations\": " + std::to_string(r.after.count) +
+    return "{" + fitJsonFields(r) + "}\n";
+}
+
+std::string fitJsonFields(const RefineResult& r) {
+    std::string json = "\"stations\": " + std::to_string(r.after.count) +
                        ", \"steps\": " + std::to_string(r.steps) +
                        ", \"rms_before\": " + jsonNumber(r.before.rms) +
-                       ", \"rms_after\": " + jsonNumber(r.after.rms) + ", \"bodies\": [";
+                       ", \"rms_after\": " + jsonNumber(r.after.rms) + ", \"bodies\": " +
+                       bodiesJson(r);
+    if (r.table.regional.on) {
+        // The regional as the refined table holds it, the gradient in mV per metre.
+        const RegionalBackground& g = r.table.regional;
+        json += ", \"regional\": {\"xc\": " + jsonNumber(g.centreX) +
+                ", \"level\": " + jsonNumber(g.level) + ", \"gradient\": " +
+                jsonNumber(g.gradient);
+        std::string sd, atBound;
+        for (const ParameterResult& p : r.parameters) {
+            if (p.row != 0 || p.held) continue;
+            const std::string name = jsonString(fitParameterName(p.parameter));
+            if (p.atBound) {
+                atBound += (atBound.empty() ? "" : ", ") + name;
+                continue;
+            }
+            sd += (sd.empty() ? "" : ", ") + name + ": " + jsonNumber(p.standardError);
+        }
+        json += ", \"sd\": {" + sd + "}, \"at_bound\": [" + atBound + "]}";
+    }
+    return json;
+}
+
+std::string bodiesJson(const RefineResult& r) {
+    std::string json = "[";
     int rows = 0;
     for (const ParameterResult& p : r.parameters) rows = std::max(rows, p.row);
     for (int row = 1; row <= rows; ++row) {
@@ -370,26 +405,7 @@ std::string fitJson(const RefineResult& r) {
         }
         json += ", \"sd\": {" + sd + "}, \"at_bound\": [" + atBound + "]}";
     }
-    json += "]";
-    if (r.table.regional.on) {
-        // The regional as the refined table holds it, the gradient in mV per metre.
-        const RegionalBackground& g = r.table.regional;
-        json += ", \"regional\": {\"xc\": " + jsonNumber(g.centreX) +
-                ", \"level\": " + jsonNumber(g.level) + ", \"gradient\": " +
-                jsonNumber(g.gradient);
-        std::string sd, atBound;
-        for (const ParameterResult& p : r.parameters) {
-            if (p.row != 0 || p.held) continue;
-            const std::string name = jsonString(fitParameterName(p.parameter));
-            if (p.atBound) {
-                atBound += (atBound.empty() ? "" : ", ") + name;
-                continue;
-            }
-            sd += (sd.empty() ? "" : ", ") + name + ": " + jsonNumber(p.standardError);
-        }
-        json += ", \"sd\": {" + sd + "}, \"at_bound\": [" + atBound + "]}";
-    }
-    return json + "}\n";
+    return json + "]";
 }
 
 }  // namespace korvelan::reporting

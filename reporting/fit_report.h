@@ -51,7 +51,15 @@ std::vector<std::string> correlationWarnings(const RefineResult& r);
 // undetermined, "fixed" for a held parameter, "at bound" for one on its bound), and the
 // warnings. Values are the single-precision reals the rows hold, in their shortest exact
 // form.
-std::string fitReport(const RefineResult& r, std::string_view modelName);
+// A search's report names how the rows were found, and a search from no start has no start
+// values (the column then shows "-"); notes of its own follow the refinement's.
+struct ReportHeading {
+    std::optional<std::size_t> searchTrials;  // the search's evaluations, for a search
+    bool startsGiven = true;
+    std::vector<std::string> notes;
+};
+std::string fitReport(const RefineResult& r, std::string_view modelName,
+                      const ReportHeading& heading = {});
 
 // The refinement as one JSON object on one line ended by LF:
 // {"stations": N, "steps": n, "rms_before": r0, "rms_after": r1, "bodies": [{"row": 1,
@@ -64,9 +72,24 @@ std::string fitReport(const RefineResult& r, std::string_view modelName);
 // exactly: a body value as a single-precision real, the others as double-precision reals;
 // one that is not finite is null.
 std::string fitJson(const RefineResult& r);
+// The same object's fields without its braces, for an object that adds its own; and the
+// "bodies" array alone.
+std::string fitJsonFields(const RefineResult& r);
+std::string bodiesJson(const RefineResult& r);
 
 // The shortest text that reads back as exactly this real ("200.12", "20000", "1e-05").
 std::string exactNumber(float value);
 std::string exactNumber(double value);
+// A JSON number: the shortest exact text, or null for one that is not finite (or none).
+std::string jsonNumber(double value);
+std::string jsonNumber(float value);
+std::string jsonNumber(const std::optional<double>& value);
+// A JSON string of a text of the program's records: printable ASCII as it stands, anything
+// else escaped.
+std::string jsonString(std::string_view text);
+// A real with `digits` significant digits in fixed-point notation, with an exponent only
+// where that would be very long or very short: "1.504", "11.93", "20000"; "-" for one that
+// is not finite.
+std::string significant(double value, int digits);
 
 }  // namespace korvelan::reporting

@@ -12,8 +12,8 @@
 #include <system_error>
 #include <vector>
 
-#include "formats/staged_file.h"
 #include "records/workspace.h"
+#include "reporting/command_line.h"
 #include "reporting/csv_tables.h"
 #include "reporting/figure_cairo.h"
 #include "reporting/figure_layout.h"
@@ -95,9 +95,14 @@ constexpr const char* Help =
     "  $ korvelan-export line7.mod --pdf line7.pdf --title 'Line 7'\n";
 
 int usageError(const std::string& message) {
-    std::cerr << Program << ": " << message << " (see " << Program << " --help)\n";
-    return 2;
+    return reporting::usageError(std::cerr, Program, message);
 }
+
+constexpr OptionSpec Specs[] = {
+    {"--csv", "", OptionKind::FileName}, {"--svg", "", OptionKind::FileName},
+    {"--pdf", "", OptionKind::FileName}, {"--png", "", OptionKind::FileName},
+    {"--title", "", OptionKind::Text},
+};
 
 struct Options {
     std::string model;
@@ -108,79 +113,25 @@ struct Options {
 
 // Parses the command line; the message of a bad one, or nothing.
 std::optional<std::string> parse(const std::vector<std::string_view>& args, Options& o) {
-    struct Valued {
-        std::string_view name;
-        std::optional<std::string>* value;
-    };
-    const Valued valued[] = {
-        {"--csv", &o.csv}, {"--svg", &o.svg},     {"--pdf", &o.pdf},
-        {"--png", &o.png}, {"--title", &o.title},
-    };
-    std::vector<std::string_view> positional;
-    bool optionsEnd = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (optionsEnd || arg == "-" || !arg.starts_with("-")) {
-            positional.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnd = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
-            continue;
-        }
-        if (arg == "--version") {
-            o.version = true;
-            continue;
-        }
-        const std::string_view name = arg.substr(0, arg.find('='));
-        const Valued* option = nullptr;
-        for (const Valued& v : valued) {
-            if (v.name == name) option = &v;
-        }
-        if (!option) return "unknown option '" + std::string(arg) + "'";
-        std::string value;
-        if (name.size() < arg.size()) {
-            value = std::string(arg.substr(name.size() + 1));
-        } else if (i + 1 < args.size()) {
-            value = std::string(args[++i]);
-        } else {
-            return "option '" + std::string(name) + "' needs a value";
-        }
-        if (option->value->has_value()) {
-            return "option '" + std::string(name) + "' given twice";
-        }
-        if (value.empty() && name != "--title") {
-            return "option '" + std::string(name) + "' needs a file name";
-        }
-        *option->value = std::move(value);
-    }
+    CommandLine line;
+    if (std::optional<std::string> bad = parseCommandLine(args, Specs, line)) return bad;
+    o.help = line.help;
+    o.version = line.version;
     if (o.help || o.version) return std::nullopt;
-    if (positional.empty()) return std::string("no model file given");
-    if (positional.size() > 1) {
-        return "more than one model file given ('" + std::string(positional[1]) + "')";
+    o.csv = line.value("--csv");
+    o.svg = line.value("--svg");
+    o.pdf = line.value("--pdf");
+    o.png = line.value("--png");
+    o.title = line.value("--title");
+    if (line.operands.empty()) return std::string("no model file given");
+    if (line.operands.size() > 1) {
+        return "more than one model file given ('" + line.operands[1] + "')";
     }
-    o.model = std::string(positional.front());
+    o.model = line.operands.front();
     if (!o.csv && !o.svg && !o.pdf && !o.png) {
         return std::string("no output asked for: give --csv, --svg, --pdf or --png");
     }
     return std::nullopt;
-}
-
-// A name as the file system resolves it, for telling whether two names are one file: a
-// symbolic link as the file it leads to, also one that does not exist yet.
-fs::path resolved(const std::string& name) {
-    std::error_code ec;
-    if (fs::path target; resolveOutputName(name, target) == 0) {
-        const fs::path p = fs::weakly_canonical(target, ec);
-        return ec ? target : p;
-    }
-    fs::path p = fs::weakly_canonical(fs::absolute(name, ec), ec);
-    if (ec) p = fs::absolute(name, ec).lexically_normal();
-    return p;
 }
 
 int run(const std::vector<std::string_view>& args) {
@@ -191,7 +142,7 @@ int run(const std::vector<std::string_view>& args) {
         return 0;
     }
     if (options.version) {
-        std::cout << Program << " " << KORVELAN_VERSION << "\n";
+        std::cout << versionLine(Program, KORVELAN_VERSION);
         return 0;
     }
 
@@ -211,14 +162,14 @@ int run(const std::vector<std::string_view>& args) {
     if (options.svg) planned.push_back({Kind::Svg, *options.svg});
     if (options.pdf) planned.push_back({Kind::Pdf, *options.pdf});
     if (options.png) planned.push_back({Kind::Png, *options.png});
-    const fs::path modelPath = resolved(options.model);
+    const fs::path modelPath = resolvedName(options.model);
     for (std::size_t i = 0; i < planned.size(); ++i) {
-        const fs::path path = resolved(planned[i].name);
+        const fs::path path = resolvedName(planned[i].name);
         if (path == modelPath) {
             return usageError(planned[i].name + " is the model file, which is never written");
         }
         for (std::size_t j = 0; j < i; ++j) {
-            if (resolved(planned[j].name) == path) {
+            if (resolvedName(planned[j].name) == path) {
                 return usageError(planned[i].name + " is named for two outputs");
             }
         }
@@ -231,10 +182,7 @@ int run(const std::vector<std::string_view>& args) {
         return 2;
     }
     if (reading.asteriskRow > 0) {
-        std::cerr << Program << ": warning: " << options.model
-                  << ": some body values had been written as asterisks and were read as 0 "
-                     "(the first in row "
-                  << reading.asteriskRow << ")\n";
+        std::cerr << asteriskReadWarning(Program, options.model, reading.asteriskRow);
     }
 
     const std::string title =

@@ -33,6 +33,10 @@ struct Session : Workspace {
     // Called each time the menu loop is about to wait for a key (tests check the state the
     // program is in between actions); empty in a normal run.
     std::function<void(const Session&)> menuWaitProbe;
+    // Asked while the A key searches: true ends the search with the best found so far. Empty
+    // in a normal run, where the search stops after about 5 s; tests that press A thousands of
+    // times stop it sooner, and by a count rather than the clock so that a run repeats.
+    std::function<bool()> searchStop;
 };
 
 }  // namespace korvelan

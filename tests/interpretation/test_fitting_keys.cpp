@@ -1,19 +1,23 @@
-// The fitting aids of the interpretation run, driven by keys: Del and Ins, F, M, R and G, the
+// The fitting aids of the interpretation run, driven by keys: Del and Ins, F, A, M, R and G, the
 // notice after a body that gives no curve, and what stays exactly as it was.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/menu.h"
 #include "devices/keys.h"
+#include "fitting/misfit.h"
 #include "formats/model_format.h"
 #include "interpretation/arrow.h"
 #include "interpretation/fitting_aids.h"
 #include "interpretation/parameter_entry.h"
 #include "interpretation/run.h"
 #include "screen/text.h"
+#include "records/history.h"
+#include "tests/fitting/sample_models.h"
 #include "tests/interpretation/run_bench.h"
 #include "widgets/dialogs.h"
 
@@ -389,6 +393,65 @@ TEST(FittingKeys, ABodyOnAProfileRunningBackwardsGetsANotice) {
     EXPECT_EQ(bench.s().table.nextRow, 2.0f);
     EXPECT_EQ(bench.s().curve.sampleCount, 0);
     EXPECT_EQ(bench.s().state.interpretationState, 2);
+}
+
+
+// A searches for the table's sphere anew and finds the one SPHERE.DAT was made from; Del takes
+// the search back to the table and curve before it bit for bit, and Ins puts the search's
+// back.
+TEST(SearchKey, FindsTheSphereAndDelTakesItBackBitForBit) {
+    const auto run = [](const std::string& keys) {
+        auto bench = std::make_unique<RunBench>();
+        testing::loadSample(bench->s(), "SPHERE.DAT");
+        plotProfile(bench->s());
+        bench->type(std::string(FirstBody) + keys + " Esc");
+        runInterpretation(bench->s());
+        return bench;
+    };
+    const auto placed = run("");
+    const auto searched = run(R"("A" Enter)");
+    const auto back = run(R"("a" Enter Del)");
+    const auto again = run(R"("A" Enter Del Ins)");
+    const BodyRow& found = searched->s().table.rows[0];
+    EXPECT_NEAR(found.originX, 250.0f, 0.5f);
+    EXPECT_NEAR(found.depth, 25.0f, 0.5f);
+    const Misfit fit = computeMisfit(searched->s().profile, searched->s().table, searched->s().curve);
+    EXPECT_LT(fit.rms, 1.0);
+    EXPECT_TRUE(sameBits(ModelState{back->s().table, back->s().curve},
+                         ModelState{placed->s().table, placed->s().curve}));
+    EXPECT_TRUE(sameBits(ModelState{again->s().table, again->s().curve},
+                         ModelState{searched->s().table, searched->s().curve}));
+    EXPECT_FALSE(sameBits(placed->s().table, searched->s().table));
+}
+
+
+// The A key's notice: F's with the search named, what stopped it early, and its own words for
+// a search that found nothing lower or had no body; every line fits the message box.
+TEST(SearchKey, NoticeSaysWhatTheSearchDidWithinTheBox) {
+    ModelSearchResult s;
+    s.result.outcome = RefineOutcome::Refined;
+    s.result.steps = 100;
+    s.result.before.rms = 12.5;
+    s.result.before.count = s.result.after.count = 1500;
+    s.result.after.rms = 0.851;
+    s.stopped = true;
+    const ProfileData profile;
+    const ModelCurve curve;
+    std::array<std::string, 3> notice = searchNotice(s, profile, curve);
+    EXPECT_EQ(notice[0], "Searched, refined in 100 steps, N = 1500:");
+    EXPECT_EQ(notice[1], "RMS 12.50 mV before, 0.85 mV after.");
+    EXPECT_EQ(notice[2], "Stopped at 5 s with the best found.");
+    s.stopped = false;
+    s.result.outcome = RefineOutcome::NotLower;
+    notice = searchNotice(s, profile, curve);
+    EXPECT_EQ(notice[0], "Nothing was changed: the search found no");
+    for (const auto& outcome : {RefineOutcome::NoBodies, RefineOutcome::TooFewPoints,
+                                RefineOutcome::StepLimitReached, RefineOutcome::NotLower}) {
+        s.result.outcome = outcome;
+        for (const std::string& line : searchNotice(s, profile, curve)) {
+            EXPECT_LE(line.size(), MessageLineLength) << line;
+        }
+    }
 }
 
 }  // namespace

@@ -587,8 +587,9 @@ TEST(FitTool, HelpAndVersion) {
     const ProcessResult help = fitTool({"--help"});
     EXPECT_EQ(help.status, 0);
     // Laid out for help2man, which makes the manual page from it.
-    EXPECT_TRUE(help.out.starts_with("Usage: korvelan-fit [OPTION]... MODEL.MOD\n"));
-    for (const char* section : {"Options:", "Report:", "JSON:", "Exit status:", "Examples:"}) {
+    EXPECT_TRUE(help.out.starts_with("Usage: korvelan-fit [OPTION]... MODEL.MOD...\n"));
+    for (const char* section : {"Options:", "Search:", "Compare:", "Posterior:", "Report:",
+                                "JSON:", "Exit status:", "Examples:"}) {
         EXPECT_NE(help.out.find(std::string("\n\n") + section + "\n"), std::string::npos)
             << section;
     }
@@ -670,6 +671,16 @@ void writeModels(const TempWorkDir& dir) {
     testing::addBody(flat, {BodyModel::Sheet, 250, 0, 10, 60, 50});
     flat.table.lowerDepthKnown = {};
     dir.write("NOH.MOD", modelFile(flat));
+    // Data files: a good one, one the program refuses, one of three points.
+    dir.write("GOOD.DAT", dir.read(testing::runDir() / "SPHERE.DAT"));
+    dir.write("TEXT.DAT", "0 1\nten 2\n");
+    dir.write("FEW.DAT", "0 1\n10 2\n20 1\n");
+}
+
+std::string thirtySixBodies() {
+    std::string list = "sphere";
+    for (int i = 0; i < 35; ++i) list += ",sheet";
+    return list;
 }
 
 struct BadInput {
@@ -688,11 +699,10 @@ const BadInput BadInputs[] = {
     {"model_is_a_directory", {"adir", "--json"}, 2, "cannot open adir: Is a directory\n"},
     {"model_is_a_fifo", {"fifo.mod"}, 2, "cannot open fifo.mod: It is not a plain file\n"},
     {"no_model", {"--json"}, 2, "no model file given"},
-    {"two_models", {"GOOD.MOD", "BAD.MOD"}, 2, "more than one model file"},
     {"unknown_option", {"GOOD.MOD", "--csv", "x"}, 2, "unknown option '--csv'"},
     {"missing_value", {"GOOD.MOD", "-o"}, 2, "option '-o' needs a value"},
     {"empty_file_name", {"GOOD.MOD", "--output="}, 2, "option '--output' needs a file name"},
-    {"output_twice", {"GOOD.MOD", "-o", "a.mod", "-ob.mod"}, 2, "the output is named twice"},
+    {"output_twice", {"GOOD.MOD", "-o", "a.mod", "-ob.mod"}, 2, "option '-o' given twice"},
     {"output_is_the_model_file",
      {"GOOD.MOD", "-o", "./GOOD.MOD"},
      2,
@@ -740,6 +750,42 @@ const BadInput BadInputs[] = {
      1,
      "cannot write plain.txt/x.mod: Not a directory"},
     {"output_is_a_directory", {"GOOD.MOD", "-o", "adir"}, 1, "cannot write adir: Is a directory"},
+    {"bodies_empty", {"--data", "--bodies", " ,", "GOOD.DAT"}, 2, "--bodies needs a list of bodies"},
+    {"bodies_unknown",
+     {"--data", "--bodies=sphere,cube", "GOOD.DAT"},
+     2,
+     "--bodies: 'cube' is not a body (sphere, cylinder or sheet)"},
+    {"bodies_more_than_35",
+     {"--data", "--bodies", thirtySixBodies(), "GOOD.DAT"},
+     2,
+     "--bodies: 36 bodies are more than the table holds (35)"},
+    {"bodies_without_data", {"--bodies", "sphere", "GOOD.MOD"}, 2, "--bodies needs --data"},
+    {"data_without_bodies", {"--data", "GOOD.DAT"}, 2, "--data needs --bodies LIST or --compare"},
+    {"compare_with_bodies",
+     {"--data", "--compare", "--bodies", "sphere", "GOOD.DAT"},
+     2,
+     "--compare finds one body of each model itself: not with --bodies"},
+    {"compare_without_data", {"--compare", "GOOD.MOD"}, 2, "--compare needs --data"},
+    {"mcmc_zero", {"GOOD.MOD", "--mcmc", "0"}, 2, "--mcmc needs a number of samples from 1 to"},
+    {"mcmc_not_a_number", {"GOOD.MOD", "--mcmc=1e5"}, 2, "--mcmc needs a number of samples"},
+    {"output_with_two_files",
+     {"GOOD.MOD", "FEW.MOD", "-o", "out.mod"},
+     2,
+     "-o names the output of one file: with several, use --out-dir"},
+    {"out_dir_a_plain_file",
+     {"GOOD.MOD", "--out-dir", "plain.txt"},
+     2,
+     "--out-dir plain.txt: not a folder that may be written"},
+    {"out_dir_missing", {"GOOD.MOD", "--out-dir", "nodir"}, 2, "--out-dir nodir: not a folder"},
+    {"data_file_refused",
+     {"--data", "--bodies", "sphere", "TEXT.DAT", "-o", "out.mod"},
+     2,
+     "TEXT.DAT: the data file could not be read: line 2 does not hold numbers\n"},
+    {"data_too_few_points",
+     {"--data", "--bodies", "sphere", "FEW.DAT", "--json", "-o", "out.mod"},
+     1,
+     "FEW.DAT: cannot search: 3 points are too few for 4 free parameters\n"},
+    {"search_with_fix", {"GOOD.MOD", "--search", "--fix", "h"}, 2, "--fix holds values a search"},
     {"dangling_link_into_a_missing_directory",
      {"GOOD.MOD", "-o", "gone.mod"},
      1,
@@ -770,6 +816,161 @@ TEST_P(FitBadInput, OneLineTheStatusAndNothingWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FitBadInput, ::testing::ValuesIn(BadInputs),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// The lines of a text.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A data file searched with no start: the report has no start values, and -o writes a model
+// file (with the regional's #R line and the masks' #X lines) that Model input's reader takes
+// back as the rows the JSON reports.
+TEST(FitTool, DataSearchWritesTheModelFoundForModelInput) {
+    TempWorkDir dir(false);
+    writeModels(dir);
+    const ProcessResult text = fitTool({"--data", "--bodies", "sphere", "GOOD.DAT"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_TRUE(text.out.starts_with("GOOD.DAT: found by a search of ")) << text.out;
+    EXPECT_NE(text.out.find("  1  SPHERE  x0             -   250.09"), std::string::npos)
+        << text.out;
+
+    const ProcessResult p = fitTool({"--data", "--bodies=SPHERE", "--regional", "--mask", "3",
+                                     "GOOD.DAT", "-o", "FOUND.MOD", "--json"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    const std::map<std::string, std::string> json = flatJson(dir, p.out);
+    EXPECT_EQ(json.at("{}"), "stations,steps,rms_before,rms_after,bodies,regional,search");
+    EXPECT_EQ(json.at("stations"), "100");
+    EXPECT_EQ(json.at("search.seed"), "1");
+    const auto records = std::make_unique<Workspace>();
+    ASSERT_TRUE(reporting::readModel("FOUND.MOD", *records).read);
+    const ModelTable& t = records->table;
+    ASSERT_EQ(t.bodyCount(), 1);
+    const auto single = [&json](const std::string& key) {
+        return static_cast<float>(std::stod(json.at(key)));
+    };
+    EXPECT_EQ(single("bodies.0.x0"), t.rows[0].originX);
+    EXPECT_EQ(single("bodies.0.M"), t.rows[0].moment);
+    EXPECT_EQ(single("bodies.0.angle"), t.rows[0].polAngle);
+    EXPECT_EQ(single("regional.level"), t.regional.level);
+    EXPECT_EQ(single("regional.gradient"), t.regional.gradient);
+    EXPECT_TRUE(t.regional.on && t.masked[2]);
+    EXPECT_NE(dir.read("FOUND.MOD").find("\r\n#X 3\r\n"), std::string::npos);
+}
+
+// Several files: each reported in the order named, with -j as without it; a file that fails
+// is reported and the others are still done; --out-dir takes each result under the file's
+// name with .MOD; the exit status is the highest.
+TEST(FitTool, BatchReportsEveryFileInOrderWithTheHighestStatus) {
+    TempWorkDir dir(false);
+    writeModels(dir);
+    dir.write("CYL.DAT", dir.read(testing::runDir() / "CYLINDER.DAT"));
+    fs::create_directory(dir.path() / "out");
+    const std::vector<std::string> files{"GOOD.DAT", "TEXT.DAT", "CYL.DAT"};
+    const auto run = [&](std::vector<std::string> options) {
+        options.insert(options.end(), files.begin(), files.end());
+        return fitTool(options);
+    };
+    const ProcessResult jobs = run({"--data", "--bodies", "sphere", "--json", "-j", "3",
+                                    "--out-dir", "out"});
+    EXPECT_EQ(jobs.status, 2);
+    const std::vector<std::string> lines = linesOf(jobs.out);
+    ASSERT_EQ(lines.size(), 3u) << jobs.out;
+    EXPECT_TRUE(lines[0].starts_with("{\"file\": \"GOOD.DAT\", \"stations\": 101, "));
+    EXPECT_EQ(lines[1], "{\"file\": \"TEXT.DAT\", \"status\": 2, \"error\": \"TEXT.DAT: the "
+                        "data file could not be read: line 2 does not hold numbers\"}");
+    EXPECT_TRUE(lines[2].starts_with("{\"file\": \"CYL.DAT\", \"stations\": 121, "));
+    EXPECT_EQ(jobs.err, "korvelan-fit: TEXT.DAT: the data file could not be read: line 2 does "
+                        "not hold numbers\n");
+    EXPECT_TRUE(fs::exists(dir.path() / "out/GOOD.MOD"));
+    EXPECT_TRUE(fs::exists(dir.path() / "out/CYL.MOD"));
+    EXPECT_FALSE(fs::exists(dir.path() / "out/TEXT.MOD"));
+    for (const std::string& line : lines) flatJson(dir, line);  // each line JSON on its own
+
+    fs::remove_all(dir.path() / "out");
+    fs::create_directory(dir.path() / "out");
+    const ProcessResult one = run({"--data", "--bodies", "sphere", "--json", "-j", "1",
+                                   "--out-dir", "out"});
+    EXPECT_EQ(one.out, jobs.out);
+    EXPECT_EQ(one.status, 2);
+
+    const ProcessResult text = run({"--data", "--bodies", "sphere"});
+    EXPECT_EQ(text.status, 2);
+    EXPECT_TRUE(text.out.starts_with("GOOD.DAT: found by a search of ")) << text.out;
+    EXPECT_NE(text.out.find("\n\nCYL.DAT: found by a search of "), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("TEXT.DAT"), std::string::npos);
+}
+
+// --search on a model's rows finds a lower RMS from a start 20 % off and keeps the rows'
+// models; searching its result again finds nothing lower than a hair below it.
+TEST(FitTool, SearchOnAModelTakesOnlyALowerRms) {
+    TempWorkDir dir(false);
+    writeModels(dir);
+    const ProcessResult p = fitTool({"GOOD.MOD", "--search", "-o", "FOUND.MOD", "--json"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    const std::map<std::string, std::string> json = flatJson(dir, p.out);
+    EXPECT_LT(std::stod(json.at("rms_after")), std::stod(json.at("rms_before")));
+    EXPECT_EQ(json.at("bodies.0.model"), "'SPHERE'");
+    const ProcessResult again = fitTool({"FOUND.MOD", "--search", "--json"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    const std::map<std::string, std::string> next = flatJson(dir, again.out);
+    EXPECT_EQ(next.at("rms_before"), json.at("rms_after"));
+    EXPECT_NEAR(std::stod(next.at("rms_after")), std::stod(json.at("rms_after")), 1e-4);
+}
+
+// --compare ranks one body of each model by BIC, the generating cylinder first.
+TEST(FitTool, CompareRanksOneBodyOfEachModelByBic) {
+    TempWorkDir dir(false);
+    dir.write("CYL.DAT", dir.read(testing::runDir() / "CYLINDER.DAT"));
+    const ProcessResult p = fitTool({"--data", "--compare", "CYL.DAT", "--json"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    const std::map<std::string, std::string> json = flatJson(dir, p.out);
+    ASSERT_EQ(json.at("compare[]"), "3");
+    EXPECT_EQ(json.at("compare.0{}"), "model,rms,p,aic,bic,delta_bic,bodies");
+    EXPECT_EQ(json.at("compare.0.model"), "'CYLINDER'");
+    EXPECT_EQ(json.at("compare.0.delta_bic"), "0");
+    EXPECT_EQ(json.at("bodies.0.model"), "'CYLINDER'");  // the best is the result
+    EXPECT_LE(std::stod(json.at("compare.1.delta_bic")), std::stod(json.at("compare.2.delta_bic")));
+    EXPECT_GT(std::stod(json.at("compare.1.delta_bic")), 2.0);
+}
+
+// --mcmc: the same seed repeats every number and sample, another seed gives others; the
+// percentiles come in order; --samples writes the chain with its header.
+TEST(FitTool, PosteriorRepeatsForItsSeedAndWritesItsSamples) {
+    TempWorkDir dir(false);
+    writeModels(dir);
+    const std::vector<std::string> args{"GOOD.MOD", "--mcmc", "3000", "--json",
+                                        "--samples", "s.csv"};
+    const ProcessResult a = fitTool(args);
+    ASSERT_EQ(a.status, 0) << a.err;
+    const std::string samples = dir.read("s.csv");
+    const ProcessResult b = fitTool(args);
+    EXPECT_EQ(b.out, a.out);
+    EXPECT_EQ(dir.read("s.csv"), samples);
+    std::vector<std::string> seeded = args;
+    seeded.insert(seeded.end(), {"--seed", "2"});
+    EXPECT_NE(fitTool(seeded).out, a.out);
+
+    const std::map<std::string, std::string> json = flatJson(dir, a.out);
+    EXPECT_EQ(json.at("mcmc{}"), "samples,walkers,burn_in,acceptance,autocorrelation,rows");
+    EXPECT_EQ(json.at("mcmc.samples"), "3000");
+    EXPECT_EQ(json.at("mcmc.rows.0{}"), "row,x0,M,h,angle");
+    for (const char* p : {"x0", "M", "h", "angle"}) {
+        const std::string at = std::string("mcmc.rows.0.") + p + ".";
+        double last = -1e300;
+        for (const char* q : {"p2.5", "p16", "median", "p84", "p97.5"}) {
+            const double v = std::stod(json.at(at + q));
+            EXPECT_LE(last, v) << at << q;
+            last = v;
+        }
+    }
+    const std::vector<std::string> lines = linesOf(samples);
+    ASSERT_EQ(lines.size(), 3001u);
+    EXPECT_EQ(lines[0], "x0_1,M_1,h_1,angle_1");
+    EXPECT_EQ(std::count(lines[3000].begin(), lines[3000].end(), ','), 3);
+}
 
 }  // namespace
 }  // namespace korvelan

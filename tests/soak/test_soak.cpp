@@ -252,6 +252,10 @@ class Soak {
         auto program = std::make_unique<Program>(display, keys, printer, console, errors);
         program_ = program.get();
         program->setMenuWaitProbe([this](const Session& s) { checkMenuWait(s); });
+        // A's search, pressed thousands of times here, stops at its third ask after each key:
+        // by a count, so that a seed repeats, and soon, since the search itself is tested
+        // elsewhere.
+        program->setSearchStop([this] { return ++searchAsks_ >= SearchAsksPerKey; });
 
         std::optional<std::string> failure;
         int status = -1;
@@ -311,6 +315,7 @@ class Soak {
             generator_.nextChunk(random_, pending_);
         }
         const int key = pending_[pendingNext_++];
+        searchAsks_ = 0;
         expectHistoryStep(key);
         ++keysGiven_;
         progress_.key = keysGiven_;
@@ -478,6 +483,8 @@ class Soak {
     std::vector<int> runKeys_;
     std::vector<int> pending_;
     std::size_t pendingNext_ = 0;
+    static constexpr int SearchAsksPerKey = 1;
+    int searchAsks_ = 0;  // how often A's search asked whether to stop since the last key
 
     struct HistoryStep {
         bool back;          // Del or Backspace; otherwise Ins

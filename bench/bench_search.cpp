@@ -1,0 +1,195 @@
+// korvelan-fit's search and posterior sampling as whole processes, as a user runs them: one
+// body found on a 101-point profile, three on a 1000-point one, 100 000 samples of one
+// body's posterior, and a batch of 1000 profiles on every physical core against one. The
+// data files are the ones the paired runs give the tool and its peers.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "bench/paired.h"
+#include "tests/fitting/sample_models.h"
+
+namespace korvelan::bench {
+
+namespace {
+
+using testing::TrueBody;
+
+// A profile of the bodies from `from` in steps of `step` m, with a noise of about `noise` mV
+// from a fixed sequence, written as a data file of "x v" lines.
+bool writeProfile(const std::string& name, const std::vector<TrueBody>& bodies, int points,
+                  double step, double noise, std::uint32_t seed) {
+    std::uint32_t state = seed;
+    const auto uniform = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state >> 8) / 16777216.0 - 0.5;
+    };
+    std::ofstream out(name, std::ios::binary);
+    for (int i = 0; i < points; ++i) {
+        const double x = step * i;
+        double v = 0.0;
+        for (const TrueBody& b : bodies) {
+            v += testing::formulaOf(b).valueAt(x - static_cast<double>(b.originX));
+        }
+        // Four uniform deviates of width 1 sum to a standard deviation of 1/sqrt(3).
+        v += noise * 1.7320508 * (uniform() + uniform() + uniform() + uniform());
+        out << x << ' ' << v << '\n';
+    }
+    return static_cast<bool>(out);
+}
+
+// The physical cores: the distinct (package, core) pairs of the processors.
+unsigned physicalCores() {
+    std::set<std::pair<std::string, std::string>> cores;
+    for (unsigned cpu = 0;; ++cpu) {
+        const std::string dir = "/sys/devices/system/cpu/cpu" + std::to_string(cpu);
+        if (!std::filesystem::exists(dir)) break;
+        std::ifstream package(dir + "/topology/physical_package_id");
+        std::ifstream core(dir + "/topology/core_id");
+        std::string p, c;
+        if (package >> p && core >> c) cores.insert({p, c});
+    }
+    return cores.empty() ? 1u : static_cast<unsigned>(cores.size());
+}
+
+void timeCommand(benchmark::State& state, const Command& command) {
+    std::string error;
+    for (auto _ : state) {
+        const double seconds = timeProcess(command, error);
+        if (seconds < 0) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+void BM_SearchOneBodyProcess(benchmark::State& state) {
+    WorkDir dir;
+    if (!writeSearchFiles()) {
+        state.SkipWithError("the data files could not be made");
+        return;
+    }
+    timeCommand(state, searchOneCommand());
+}
+BENCHMARK(BM_SearchOneBodyProcess)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_SearchThreeBodiesProcess(benchmark::State& state) {
+    WorkDir dir;
+    if (!writeSearchFiles()) {
+        state.SkipWithError("the data files could not be made");
+        return;
+    }
+    timeCommand(state, {"korvelan-fit --data",
+                        {KORVELAN_FIT_PATH, "--data", "--bodies", "sphere,cylinder,sheet",
+                         SearchThreeFile}});
+}
+BENCHMARK(BM_SearchThreeBodiesProcess)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_McmcProcess(benchmark::State& state) {
+    WorkDir dir;
+    std::string error;
+    if (!writeSearchFiles() || !writeMcmcModel(error)) {
+        state.SkipWithError(error.empty() ? "the data files could not be made" : error.c_str());
+        return;
+    }
+    timeCommand(state, mcmcCommand());
+}
+BENCHMARK(BM_McmcProcess)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// 1000 profiles of one body each, with -j on every physical core and with -j 1; the
+// counter speedup_per_core is the speed-up per core. What the machine itself gives is
+// measured beside it: as many separate -j 1 processes at once, each with its share of the
+// files, share nothing but the cores (a machine whose cores slow down when all are busy
+// shows it there too); of_separate is the batch's speed over theirs.
+void BM_BatchScaling(benchmark::State& state) {
+    WorkDir dir;
+    std::vector<std::string> files;
+    for (int k = 0; k < 1000; ++k) {
+        const std::string name = "P" + std::to_string(1000 + k) + ".DAT";
+        const TrueBody body{BodyModel::Sphere, static_cast<float>(60 + k % 80), 600, 15, 0, 120};
+        if (!writeProfile(name, {body}, 101, 2.0, 0.5, static_cast<std::uint32_t>(k + 1))) {
+            state.SkipWithError("the data files could not be made");
+            return;
+        }
+        files.push_back(name);
+    }
+    const unsigned cores = physicalCores();
+    const auto batch = [](unsigned jobs, std::span<const std::string> names) {
+        Command c{"korvelan-fit -j " + std::to_string(jobs),
+                  {KORVELAN_FIT_PATH, "--data", "--bodies", "sphere", "--json", "-j",
+                   std::to_string(jobs)}};
+        c.argv.insert(c.argv.end(), names.begin(), names.end());
+        return c;
+    };
+    const Command one = batch(1, files), all = batch(cores, files);
+    std::vector<Command> separate;
+    for (unsigned k = 0; k < cores; ++k) {
+        const std::size_t from = files.size() * k / cores, to = files.size() * (k + 1) / cores;
+        separate.push_back(batch(1, std::span<const std::string>(files).subspan(from, to - from)));
+    }
+    double speedUp = 0, ofSeparate = 0;
+    for (auto _ : state) {
+        const PairedTimes t = timePaired(one, all, 1);
+        std::string error = t.error;
+        std::vector<double> apart;
+        for (int round = 0; round < 3 && error.empty(); ++round) {
+            apart.push_back(timeProcesses(separate, error));
+        }
+        if (!error.empty() || t.medianB <= 0) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        std::sort(apart.begin(), apart.end());
+        state.SetIterationTime(t.medianB);
+        speedUp = t.medianA / t.medianB;
+        ofSeparate = apart[1] / t.medianB;
+    }
+    state.counters["cores"] = cores;
+    state.counters["speedup_per_core"] = speedUp / cores;
+    state.counters["of_separate"] = ofSeparate;
+}
+BENCHMARK(BM_BatchScaling)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+bool writeSearchFiles() {
+    // One sphere on 0 to 200 m every 2 m; a sphere, a cylinder and a sheet on 0 to 999 m.
+    const TrueBody one{BodyModel::Sphere, 104, 600, 15, 0, 120};
+    const std::vector<TrueBody> three{{BodyModel::Sphere, 200, 20000, 40, 0, 160},
+                                      {BodyModel::Cylinder, 520, 1200, 30, 0, 100},
+                                      {BodyModel::Sheet, 800, 25, 15, 90, 120}};
+    return writeProfile(SearchOneFile, {one}, 101, 2.0, 0.5, 7) &&
+           writeProfile(SearchThreeFile, three, 1000, 1.0, 1.0, 11);
+}
+
+Command searchOneCommand() {
+    return {"korvelan-fit --data", {KORVELAN_FIT_PATH, "--data", "--bodies", "sphere", SearchOneFile}};
+}
+
+bool writeMcmcModel(std::string& error) {
+    const Command fit{"korvelan-fit --data -o",
+                      {KORVELAN_FIT_PATH, "--data", "--bodies", "sphere", "-o", McmcModelFile,
+                       SearchOneFile}};
+    return timeProcess(fit, error) >= 0;
+}
+
+Command mcmcCommand() {
+    return {"korvelan-fit --mcmc",
+            {KORVELAN_FIT_PATH, McmcModelFile, "--mcmc", std::to_string(McmcSamples), "--json"}};
+}
+
+}  // namespace korvelan::bench

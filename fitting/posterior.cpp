@@ -1,0 +1,306 @@
+#include "fitting/posterior.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "bodies/single_precision.h"
+#include "fitting/bounds.h"
+#include "fitting/chain_statistics.h"
+#include "fitting/ensemble_sampler.h"
+#include "fitting/search.h"
+#include "fitting/seeded_random.h"
+
+namespace korvelan {
+
+namespace {
+
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+constexpr double MinusInfinity = -Infinity;
+
+// The walkers' ball around the fit, in standard errors, or in widths of the interval for a
+// parameter without one.
+constexpr double BallInErrors = 0.1;
+constexpr double BallInWidths = 1.0e-4;
+
+// More samples than this are refused: the chain would not fit in memory.
+constexpr std::size_t MostSamples = 10'000'000;
+
+// The percentiles reported.
+constexpr std::array<double, 5> Percentiles{2.5, 16.0, 50.0, 84.0, 97.5};
+
+// One free parameter: where its value goes (a body, or the regional: body = the bodies'
+// count) and the interval of its prior (for a sheet's H, of its height above h).
+struct Slot {
+    std::size_t body = 0;
+    FitParameter parameter = FitParameter::OriginX;
+    Interval prior;
+};
+
+// The log-probability of the bodies' free values: -inf outside the priors, else the Gaussian
+// log-likelihood of the residuals up to a constant. It keeps its bodies between calls.
+class LogPosterior {
+  public:
+    LogPosterior(std::vector<FitBody> bodies, std::optional<FitRegional> regional,
+                 std::vector<Slot> slots, FitPoints points, double sigmaSquared)
+        : bodies_(std::move(bodies)),
+          regional_(regional),
+          slots_(std::move(slots)),
+          points_(std::move(points)),
+          halfPrecision_(0.5 / sigmaSquared),
+          model_(points_.x.size()) {}
+
+    double operator()(std::span<const double> values) {
+        for (std::size_t k = 0; k < slots_.size(); ++k) {
+            const Slot& s = slots_[k];
+            if (s.body == bodies_.size()) {
+                (s.parameter == FitParameter::Level ? regional_->level : regional_->gradient) =
+                    values[k];
+            } else {
+                bodies_[s.body][s.parameter] = values[k];
+            }
+        }
+        for (const Slot& s : slots_) {
+            if (s.body == bodies_.size()) continue;  // the regional has no bounds
+            const FitBody& b = bodies_[s.body];
+            double value = b[s.parameter];
+            if (s.parameter == FitParameter::LowerDepth) value -= b[FitParameter::Depth];
+            if (!(value >= s.prior.low && value <= s.prior.high)) return MinusInfinity;
+        }
+        // A held H with a free h: the height between them keeps within its interval.
+        for (const FitBody& b : bodies_) {
+            if (b.model == BodyModel::Sheet && !b.isFree(FitParameter::LowerDepth) &&
+                !(b[FitParameter::LowerDepth] > b[FitParameter::Depth])) {
+                return MinusInfinity;
+            }
+        }
+        const std::size_t n = points_.x.size();
+        std::fill(model_.begin(), model_.end(), 0.0);
+        for (const FitBody& b : bodies_) add(b);
+        if (regional_) {
+            for (std::size_t i = 0; i < n; ++i) model_[i] += regional_->valueAt(points_.x[i]);
+        }
+        double sum = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double r = model_[i] - points_.v[i];
+            sum += r * r;
+        }
+        return std::isfinite(sum) ? -halfPrecision_ * sum : MinusInfinity;
+    }
+
+  private:
+    // The body's values at the points added to the model: the formulas of fitBodyValue,
+    // written out per model so that the loop over the points is tight.
+    void add(const FitBody& b) {
+        const FitBodyAngle angle(b);
+        const double x0 = b[FitParameter::OriginX];
+        const double m = b[FitParameter::Moment];
+        const double h = b[FitParameter::Depth];
+        const double* x = points_.x.data();
+        double* model = model_.data();
+        const std::size_t n = points_.x.size();
+        switch (b.model) {
+            case BodyModel::Sphere: {
+                const double along = SphereScale * m * angle.cosine;
+                const double down = SphereScale * m * angle.sine * h;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double d = x[i] - x0;
+                    const double q = d * d + h * h;
+                    model[i] += (along * d - down) / (q * std::sqrt(q));
+                }
+                return;
+            }
+            case BodyModel::Cylinder: {
+                const double along = m * angle.cosine;
+                const double down = m * angle.sine * h;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double d = x[i] - x0;
+                    model[i] += (along * d - down) / (d * d + h * h);
+                }
+                return;
+            }
+            case BodyModel::Sheet: {
+                const double lower = b[FitParameter::LowerDepth];
+                const double offset = (lower - h) / angle.tangent;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double d = x[i] - x0;
+                    const double t = d - offset;
+                    model[i] += m * std::log((d * d + h * h) / (t * t + lower * lower));
+                }
+                return;
+            }
+        }
+    }
+
+    std::vector<FitBody> bodies_;
+    std::optional<FitRegional> regional_;
+    std::vector<Slot> slots_;
+    FitPoints points_;
+    double halfPrecision_;
+    std::vector<double> model_;
+};
+
+}  // namespace
+
+Posterior samplePosterior(const ProfileData& profile, const RefineResult& fit,
+                          const PosteriorSettings& settings) {
+    Posterior post;
+    const auto refuse = [&post](std::string_view why) {
+        post.refusal = why;
+        return post;
+    };
+    if (settings.samples == 0) return refuse("no samples were asked for");
+    if (settings.samples > MostSamples) return refuse("more samples than can be held");
+
+    // The bodies of the fit's rows, free where the fit left them free.
+    const ModelTable& table = fit.table;
+    std::vector<FitBody> bodies;
+    for (int k = 1; k <= table.bodyCount(); ++k) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        const std::optional<BodyModel> model = modelOfRow(table.rows[i]);
+        if (!model) return refuse("a row is no body model");
+        if (*model == BodyModel::Sheet && !table.lowerDepthKnown[i]) {
+            return refuse("a sheet's H is not known");
+        }
+        FitBody b;
+        b.model = *model;
+        for (std::size_t p = 0; p < FitParameterCount; ++p) {
+            b.value[p] = widen(rowParameter(table, k, static_cast<FitParameter>(p)));
+        }
+        bodies.push_back(b);
+    }
+    std::optional<FitRegional> regional;
+    if (table.regional.on) {
+        regional = FitRegional{widen(table.regional.centreX), widen(table.regional.level),
+                               widen(table.regional.gradient)};
+    }
+    std::vector<const ParameterResult*> free;
+    for (const ParameterResult& pr : fit.parameters) {
+        if (pr.held) continue;
+        if (isRegionalParameter(pr.parameter)) {
+            if (regional) free.push_back(&pr);
+            continue;
+        }
+        if (pr.row < 1 || pr.row > static_cast<int>(bodies.size())) continue;
+        bodies[static_cast<std::size_t>(pr.row - 1)].free[static_cast<std::size_t>(pr.parameter)] =
+            true;
+        free.push_back(&pr);
+    }
+    if (free.empty()) return refuse("no parameter is free");
+    std::array<bool, MaxPoints> masked = table.masked;
+    for (std::size_t i = 0; i < MaxPoints; ++i) masked[i] = masked[i] || settings.mask.masked(i);
+    FitPoints points = pointsThatCount(profile, PointMask(masked));
+    if (points.x.size() <= free.size()) return refuse("no more points than free parameters");
+    if (!(fit.sigmaSquared > 0.0) || !std::isfinite(fit.sigmaSquared)) {
+        return refuse("the fit's residuals give no error to sample with");
+    }
+
+    // The priors: the bounds around the fit's rows, one mode per body.
+    const ProfileReach reach = profileReach(profile);
+    std::vector<Slot> slots;
+    std::vector<double> centre, spread;
+    for (const ParameterResult* pr : free) {
+        if (isRegionalParameter(pr->parameter)) {
+            // No bound of its own: a prior uniform over every value.
+            const double value = pr->parameter == FitParameter::Level ? regional->level
+                                                                      : regional->gradient;
+            slots.push_back({bodies.size(), pr->parameter, {-Infinity, Infinity}});
+            centre.push_back(value);
+            spread.push_back(pr->standardError && *pr->standardError > 0.0
+                                 ? BallInErrors * *pr->standardError
+                                 : BallInWidths * std::max(std::fabs(value), 1.0));
+            continue;
+        }
+        const auto b = static_cast<std::size_t>(pr->row - 1);
+        const FitBody& body = bodies[b];
+        const BodyBox box = bodyBox(body, reach);
+        Slot s{b, pr->parameter, box[pr->parameter]};
+        const double value = body[pr->parameter];
+        const bool sheet = body.model == BodyModel::Sheet;
+        if (pr->parameter == FitParameter::Moment && !sheet && value != 0.0) {
+            s.prior = intersection(s.prior, value > 0.0 ? Interval{0.0, s.prior.high}
+                                                     : Interval{s.prior.low, 0.0});
+        }
+        if (pr->parameter == FitParameter::Angle) {
+            s.prior = intersection(s.prior, searchAngleBounds(reach, value));
+            if (sheet) {
+                s.prior = intersection(
+                    s.prior, {value - SheetAnglePeriod / 2.0, value + SheetAnglePeriod / 2.0});
+            }
+        }
+        if (s.prior.empty()) return refuse("a parameter's bounds leave it no room");
+        slots.push_back(s);
+        centre.push_back(value);
+        const double width = s.prior.high - s.prior.low;
+        spread.push_back(pr->standardError && *pr->standardError > 0.0
+                             ? std::min(BallInErrors * *pr->standardError, width / 4.0)
+                             : BallInWidths * std::max(width, 1.0));
+    }
+
+    const std::size_t dimensions = slots.size();
+    post.walkers = std::max(LeastWalkers, 2 * dimensions + 2);
+    post.walkers += post.walkers % 2;
+    post.burnIn = BurnInSteps;
+    post.steps = (settings.samples + post.walkers - 1) / post.walkers;
+
+    // The walkers' ball, each value within its prior (a height above its h).
+    SeededRandom random(settings.seed ^ 0x5DEECE66DULL);
+    std::vector<double> start(post.walkers * dimensions);
+    for (std::size_t w = 0; w < post.walkers; ++w) {
+        for (std::size_t k = 0; k < dimensions; ++k) {
+            const Slot& s = slots[k];
+            double low = s.prior.low, high = s.prior.high, offset = 0.0;
+            if (s.body == bodies.size()) {
+                start[w * dimensions + k] = centre[k] + spread[k] * random.normal();
+                continue;
+            }
+            if (s.parameter == FitParameter::LowerDepth) {
+                offset = bodies[s.body][FitParameter::Depth];
+                low += offset;
+                high += offset;
+            }
+            const double inset = (high - low) * 1.0e-9;
+            start[w * dimensions + k] =
+                std::clamp(centre[k] + spread[k] * random.normal(), low + inset, high - inset);
+        }
+    }
+    LogPosterior logPosterior(bodies, regional, slots, std::move(points), fit.sigmaSquared);
+    const EnsembleSettings ensemble{post.walkers, post.burnIn + post.steps, settings.seed};
+    const EnsembleChain chain = sampleEnsemble(
+        [&logPosterior](std::span<const double> v) { return logPosterior(v); }, dimensions, start,
+        ensemble);
+    if (!chain.refusal.empty()) return refuse(chain.refusal);
+
+    post.samples = settings.samples;
+    post.acceptance = chain.acceptanceFraction();
+    const std::span<const double> kept = chain.after(post.burnIn);
+    post.chain.assign(kept.begin(),
+                      kept.begin() + static_cast<std::ptrdiff_t>(post.samples * dimensions));
+    const std::vector<AutocorrelationTime> tau =
+        integratedAutocorrelationTimes(kept, post.walkers, dimensions);
+    post.autocorrelation = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> values(post.samples);
+    for (std::size_t k = 0; k < dimensions; ++k) {
+        for (std::size_t i = 0; i < post.samples; ++i) values[i] = post.chain[i * dimensions + k];
+        const std::vector<double> q = percentiles(values, Percentiles);
+        PosteriorParameter p;
+        p.row = slots[k].body == bodies.size() ? 0 : static_cast<int>(slots[k].body) + 1;
+        p.parameter = slots[k].parameter;
+        p.p2_5 = q[0];
+        p.p16 = q[1];
+        p.median = q[2];
+        p.p84 = q[3];
+        p.p97_5 = q[4];
+        p.autocorrelation = k < tau.size() ? tau[k].tau : std::numeric_limits<double>::quiet_NaN();
+        if (std::isfinite(p.autocorrelation) &&
+            !(p.autocorrelation <= post.autocorrelation)) {
+            post.autocorrelation = p.autocorrelation;
+        }
+        post.parameters.push_back(p);
+    }
+    return post;
+}
+
+}  // namespace korvelan

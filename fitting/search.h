@@ -1,0 +1,174 @@
+#pragma once
+// Finding a model's bodies with no start values: a global search within the bounds, then the
+// refinement of refine.h as its polish.
+//
+// How to call it (korvelan-fit --data does this for a data file, korvelan-fit --search and the
+// run's A key for the table's rows):
+//
+//     ModelSearchOptions options;
+//     options.seed = 1;
+//     options.stop = [&](const SearchProgress&) { return Clock::now() > deadline; };
+//     // the table's rows (their models, one of the starts): models empty; or bodies of
+//     // `models` for the table's masks and regional
+//     const ModelSearchResult s = searchModel(ws.profile, ws.table, models, options);
+//     if (s.result.changed()) { ws.table = s.result.table; ws.curve = s.result.curve; }
+//
+// What it does. The bodies' moments enter the model linearly, and so do a sphere's and a
+// cylinder's moment and angle together (M cos(theta) and M sin(theta)) and the regional's
+// level and gradient: for every trial of the other parameters (each body's x0 and h, a
+// sheet's height H - h and angle) they are solved by linear least squares, and the trial's
+// energy is the sum of squared residuals at the points that count. Differential evolution
+// (differential_evolution.h) searches those other parameters within the bounds of bounds.h,
+// the depths on a logarithmic scale; the angle of a search lies within 180 degrees of the
+// row's angle (180 without a start, so [0, 360]). The rows' values, when given, are one of
+// the starts, and so are bodies placed at the profile's characteristic points (its largest
+// and smallest values). The best trial, its values as the model file holds them, is then
+// refined exactly as F refines (refineModel) within the same angles, and the result is taken
+// only when the RMS of its rounded rows is lower than the start's (the table given, or no
+// body at all).
+//
+// The regional's level and gradient, when the table's regional is on, are solved with the
+// moments and refined with the bodies; the table's masked points do not count.
+//
+// Determinism: the same profile, models, start and seed give the same result from the same
+// build, unless `stop` decides by the clock.
+
+#include <cstddef>
+#include <cstdint>
+#include <numbers>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "fitting/bounds.h"
+#include "fitting/differential_evolution.h"
+#include "fitting/fit_problem.h"
+#include "fitting/misfit.h"
+#include "fitting/refine.h"
+#include "records/history.h"
+#include "records/interpretation.h"
+#include "records/profile.h"
+
+namespace korvelan {
+
+// The angle a search starts from without a row to keep: it keeps within 180 degrees of it.
+inline constexpr double SearchAngleCentre = 180.0;
+
+// A sheet's model repeats with its angle's tangent: every pi radians, which with 3.14 for pi
+// is a little more than 180 degrees.
+inline constexpr double SheetAnglePeriod = 180.0 * std::numbers::pi / ModelPi;
+
+// The interval a search keeps a body's angle in: within 180 degrees of `centre` and within
+// what the angle's field holds.
+Interval searchAngleBounds(const ProfileReach& reach, double centre);
+
+// The search on the points that count, in natural values.
+struct BodySearchProblem {
+    std::vector<BodyModel> models;     // the bodies, in table order
+    std::vector<double> x, v;          // the points that count
+    ProfileReach reach;                // of the whole profile, for the bounds
+    std::vector<double> angleCentres;  // per body; SearchAngleCentre where there is no row
+    // The regional's xc when a regional V = a + g (x - xc) is fitted with the bodies.
+    std::optional<double> regionalCentre;
+};
+
+// A model of the search: every body's parameters (x0, M, h, H for a sheet, angle, each one
+// free) and the regional's level a and gradient g (0 without one).
+struct SearchedModel {
+    std::vector<FitBody> bodies;
+    double level = 0.0, gradient = 0.0;
+    double sumSquares = std::numeric_limits<double>::infinity();
+};
+
+struct BodySearchSettings {
+    std::uint64_t seed = 1;
+    // Whole models to start from (each with a body per model of the problem); their values
+    // outside the search's bounds are moved onto them.
+    std::vector<std::vector<FitBody>> starts;
+    // Also start from bodies at the profile's characteristic points.
+    bool characteristicStarts = true;
+    SearchStop stop{};
+};
+
+struct BodySearchResult {
+    SearchOutcome outcome = SearchOutcome::Refused;
+    SearchedModel best;  // no bodies when nothing finite was found
+    // The models of the starts, their linear parameters solved, for a polish of each.
+    std::vector<SearchedModel> starts;
+    std::size_t evaluations = 0;
+    std::size_t generations = 0;
+    bool budgetSpent = false;  // it ended at its limit of work (a large table)
+};
+
+// The global search alone (no polish): the best model it finds.
+BodySearchResult searchBodies(const BodySearchProblem& problem, const BodySearchSettings& settings);
+
+// The linear part alone: the moments (and angles of spheres and cylinders) and the regional
+// that fit the points best for the bodies' other values as given; nothing when they are not
+// determined, or a moment or angle would leave what its field holds.
+std::optional<SearchedModel> solveLinearParameters(const BodySearchProblem& problem,
+                                                   const std::vector<FitBody>& bodies);
+
+struct ModelSearchOptions {
+    std::uint64_t seed = 1;
+    PointMask mask;  // points left out besides those the table masks
+    SearchStop stop{};
+    // The model as Model input left it: a sheet row read without its H has it estimated from
+    // its curve, as F estimates it, before the rows are a start (RefineOptions::loaded).
+    const ModelState* loaded = nullptr;
+};
+
+enum class ModelSearchOutcome {
+    Searched,             // the search ran; result says whether it was taken
+    NoBodies,             // no body to search for
+    TooManyBodies,        // more than the table holds
+    UnknownModel,         // a row of the start is no body model (result.problemRow)
+    TooFewPoints,         // no more points than free parameters
+    ProfileBeyondFields,  // the profile's x lie beyond what the x0 and h fields hold
+    NoCurve,              // the profile's x decrease, which gives a model no curve
+};
+
+struct ModelSearchResult {
+    ModelSearchOutcome outcome = ModelSearchOutcome::NoBodies;
+    // As F's: before is the start's misfit (of no body without a start), after the result's;
+    // changed() when the result is taken, its table and curve then those to take. Every
+    // parameter's start is the start row's value (0 without one).
+    RefineResult result;
+    bool stopped = false;  // `stop` ended the search early: the result is the best found
+    // The search ended at its limit of work (a large table on a long profile): the result is
+    // the best found.
+    bool limitReached = false;
+    std::size_t evaluations = 0;
+    std::size_t generations = 0;
+    int freeParameters = 0;  // P of the model searched (the regional's among them)
+};
+
+// Finds bodies for the profile, keeping the table's masks and its regional (on or off, its
+// centre; its level and gradient are found with the bodies). With `models` empty, for the
+// table's rows: their models kept, the rows one of the starts, and the result taken only when
+// it fits better than they do. Otherwise bodies of `models` in that order, the table's rows
+// left out, the start no body at all (the regional alone).
+ModelSearchResult searchModel(const ProfileData& profile, const ModelTable& table,
+                              std::span<const BodyModel> models, const ModelSearchOptions& options);
+
+// The free parameters of a body of the model: 4, a sheet 5.
+int bodyParameterCount(BodyModel model);
+
+// One model of a comparison: one body of it found by searchModel, and how well it fits for
+// its number of parameters P at the N points that count, RSS their squared residuals:
+//     AIC = N ln(RSS / N) + 2 P        BIC = N ln(RSS / N) + P ln N
+struct ComparedModel {
+    BodyModel model = BodyModel::Sphere;
+    ModelSearchResult search;
+    int parameters = 0;  // P
+    double aic = 0.0, bic = 0.0;
+    double deltaBic = 0.0;  // BIC less the best's
+};
+
+// One sphere, one cylinder and one sheet searched for in turn (the table's rows left out, its
+// masks and regional kept), ranked by BIC, best first (the earlier model of the three first where they are equal). A
+// model whose search could not run, or found nothing, is left out; nothing when none could.
+std::vector<ComparedModel> compareModels(const ProfileData& profile, const ModelTable& table,
+                                         const ModelSearchOptions& options);
+
+}  // namespace korvelan

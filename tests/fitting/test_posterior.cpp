@@ -1,0 +1,128 @@
+// The posterior of a fit: its 68 % intervals cover the truth about as often as they should
+// over a set of noisy profiles, the same seed repeats every number, the moment keeps the
+// fit's sign, and the cases that cannot be sampled say why.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "fitting/posterior.h"
+#include "fitting/search.h"
+#include "tests/fitting/synthetic_profiles.h"
+
+namespace korvelan {
+namespace {
+
+using testing::makeProfile;
+using testing::SyntheticProfile;
+using testing::TrueBody;
+
+using M = BodyModel;
+
+double truthOf(const TrueBody& b, FitParameter p) {
+    switch (p) {
+        case FitParameter::OriginX:
+            return b.originX;
+        case FitParameter::Moment:
+            return b.moment;
+        case FitParameter::Depth:
+            return b.depth;
+        case FitParameter::LowerDepth:
+            return b.lowerDepth;
+        case FitParameter::Angle:
+        case FitParameter::Level:
+        case FitParameter::Gradient:
+            break;
+    }
+    return b.polAngle;
+}
+
+RefineResult fitOf(const ProfileData& profile, const std::vector<TrueBody>& bodies) {
+    std::vector<M> models;
+    for (const TrueBody& b : bodies) models.push_back(b.model);
+    return searchModel(profile, ModelTable{}, models, {}).result;
+}
+
+// Forty profiles of one body each (a sphere, a cylinder or a sheet) with independent noise:
+// of their 173 free parameters, about 118 should lie within their 68 % intervals and 164
+// within their 95 % ones. A body's parameters move together, so the counts scatter widely
+// from one set of profiles to the next; fewer than 87 (50 %) or more than 147 (85 %) within
+// the 68 % intervals, or fewer than 147 (85 %) within the 95 % ones, would say the intervals
+// are too narrow or too wide.
+TEST(Posterior, IntervalsCoverTheTruth68PercentOnes87To147Of173And95PercentOnesAtLeast147) {
+    const std::vector<TrueBody> truths{{M::Sphere, 104, 600, 15, 0, 120},
+                                       {M::Cylinder, 92.5, 800, 10, 0, 200},
+                                       {M::Sheet, 110, 30, 8, 40, 130}};
+    int covered = 0, covered95 = 0, total = 0;
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+        const TrueBody& truth = truths[(seed - 1) % truths.size()];
+        SyntheticProfile s{{truth}, 0, 2, 101, 2.0};
+        s.seed = seed;
+        const ProfileData profile = makeProfile(s);
+        const RefineResult fit = fitOf(profile, {truth});
+        ASSERT_TRUE(fit.changed());
+        PosteriorSettings settings;
+        settings.samples = 6400;
+        settings.seed = seed;
+        const Posterior post = samplePosterior(profile, fit, settings);
+        ASSERT_TRUE(post.refusal.empty()) << post.refusal;
+        EXPECT_GT(post.acceptance, 0.2);
+        EXPECT_LT(post.acceptance, 0.8);
+        const TrueBody found = testing::asFound(
+            truth, static_cast<double>(rowParameter(fit.table, 1, FitParameter::Angle)));
+        for (const PosteriorParameter& p : post.parameters) {
+            ++total;
+            const double value = truthOf(found, p.parameter);
+            if (p.p16 <= value && value <= p.p84) ++covered;
+            if (p.p2_5 <= value && value <= p.p97_5) ++covered95;
+        }
+    }
+    ASSERT_EQ(total, 173);
+    EXPECT_GE(covered, 87) << covered << " of 173 within the 68 % intervals";
+    EXPECT_LE(covered, 147) << covered << " of 173 within the 68 % intervals";
+    EXPECT_GE(covered95, 147) << covered95 << " of 173 within the 95 % intervals";
+}
+
+TEST(Posterior, SameSeedRepeatsEveryNumberAndTheMomentKeepsItsSign) {
+    const TrueBody truth{M::Cylinder, 92.5, -800, 10, 0, 200};
+    const ProfileData profile = makeProfile({{truth}, 0, 2, 101, 1.0});
+    const RefineResult fit = fitOf(profile, {truth});
+    ASSERT_TRUE(fit.changed());
+    PosteriorSettings settings;
+    settings.samples = 3000;
+    settings.seed = 7;
+    const Posterior a = samplePosterior(profile, fit, settings);
+    const Posterior b = samplePosterior(profile, fit, settings);
+    ASSERT_TRUE(a.refusal.empty()) << a.refusal;
+    EXPECT_EQ(a.chain, b.chain);
+    EXPECT_EQ(a.samples, 3000u);
+    EXPECT_EQ(a.chain.size(), 3000u * 4u);
+    EXPECT_EQ(a.acceptance, b.acceptance);
+    settings.seed = 8;
+    EXPECT_NE(samplePosterior(profile, fit, settings).chain, a.chain);
+
+    const float m = rowParameter(fit.table, 1, FitParameter::Moment);
+    for (std::size_t i = 0; i < a.samples; ++i) {
+        ASSERT_EQ(std::signbit(a.chain[i * 4 + 1]), std::signbit(m)) << "sample " << i;
+    }
+}
+
+TEST(Posterior, RefusesWhatCannotBeSampled) {
+    const TrueBody truth{M::Sphere, 104, 600, 15, 0, 120};
+    const ProfileData profile = makeProfile({{truth}, 0, 2, 101, 1.0});
+    const RefineResult fit = fitOf(profile, {truth});
+    PosteriorSettings settings;
+    EXPECT_FALSE(samplePosterior(profile, fit, settings).refusal.empty());  // no samples
+    settings.samples = 100;
+    RefineResult held = fit;
+    for (ParameterResult& p : held.parameters) p.held = true;
+    EXPECT_FALSE(samplePosterior(profile, held, settings).refusal.empty());
+    RefineResult exact = fit;
+    exact.sigmaSquared = 0.0;
+    EXPECT_FALSE(samplePosterior(profile, exact, settings).refusal.empty());
+}
+
+}  // namespace
+}  // namespace korvelan
