@@ -40,8 +40,12 @@ bool groupRunning(pid_t group) {
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // A process may end between the listing and the reading: its stat then reads as
+        // nothing (getline, unlike a stream buffer iterator, turns the read error into a
+        // failed stream instead of throwing).
         std::ifstream in(entry.path() / "stat");
-        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        std::string text;
+        std::getline(in, text);
         const auto close = text.rfind(')');
         if (close == std::string::npos || close + 2 > text.size()) continue;
         std::istringstream rest(text.substr(close + 2));
@@ -49,6 +53,16 @@ bool groupRunning(pid_t group) {
         long parent = 0, pgrp = 0;
         rest >> state >> parent >> pgrp;
         if (pgrp == group && state != 'Z' && state != 'X') return true;
+    }
+    return false;
+}
+
+// Whether every process of the group has ended within a moment: a process that was sent
+// SIGKILL ends once the kernel next runs it, which on a busy machine is not at once.
+bool groupEnds(pid_t group) {
+    for (int i = 0; i < 400; ++i) {
+        if (!groupRunning(group)) return true;
+        std::this_thread::sleep_for(5ms);
     }
     return false;
 }
@@ -85,7 +99,7 @@ TEST(PipePrinter, ACommandThatNeverEndsIsEndedAfterTheTimeLimit) {
     EXPECT_NE(printer.error().find("did not finish"), std::string::npos) << printer.error();
     const pid_t group = commandGroup(dir);
     ASSERT_GT(group, 0);
-    EXPECT_FALSE(groupRunning(group));
+    EXPECT_TRUE(groupEnds(group));
 
     // The next job runs the command afresh.
     dir.remove("group.pid");
@@ -107,7 +121,7 @@ TEST(PipePrinter, ACommandThatNeverReadsIsEndedAfterTheTimeLimit) {
     EXPECT_FALSE(printer.write(Job)) << "the job stays failed";
     EXPECT_FALSE(printer.endJob());
     ASSERT_GT(commandGroup(dir), 0);
-    EXPECT_FALSE(groupRunning(commandGroup(dir)));
+    EXPECT_TRUE(groupEnds(commandGroup(dir)));
 }
 
 TEST(FilePrinter, AFifoWithoutAReaderFailsTheJobAfterTheTimeLimit) {
@@ -144,7 +158,7 @@ TEST(PrinterWait, ClosingTheWindowEndsTheJobAtOnce) {
     EXPECT_TRUE(pipe.write(Job));
     EXPECT_THROW(pipe.endJob(), ProgramExit);
     ASSERT_GT(commandGroup(dir), 0);
-    EXPECT_FALSE(groupRunning(commandGroup(dir)));
+    EXPECT_TRUE(groupEnds(commandGroup(dir)));
 
     ASSERT_EQ(mkfifo("printer.fifo", 0600), 0);
     FilePrinter fifo("printer.fifo");
@@ -169,7 +183,7 @@ TEST(PrinterWait, TheScreenServicesLetTheDisplayHandleItsEventsMeanwhile) {
     g.printBytes(Job);
     EXPECT_THROW(g.endPrintJob(), ProgramExit);
     ASSERT_GT(commandGroup(dir), 0);
-    EXPECT_FALSE(groupRunning(commandGroup(dir)));
+    EXPECT_TRUE(groupEnds(commandGroup(dir)));
 }
 
 }  // namespace
