@@ -245,25 +245,38 @@ Posterior samplePosterior(const ProfileData& profile, const RefineResult& fit,
     post.burnIn = BurnInSteps;
     post.steps = (settings.samples + post.walkers - 1) / post.walkers;
 
-    // The walkers' ball, each value within its prior (a height above its h).
+    // The walkers' ball, each value within its prior: a sheet's H within its interval of
+    // heights above the walker's own h (drawn after the other values, so that h is known).
     SeededRandom random(settings.seed ^ 0x5DEECE66DULL);
     std::vector<double> start(post.walkers * dimensions);
     for (std::size_t w = 0; w < post.walkers; ++w) {
-        for (std::size_t k = 0; k < dimensions; ++k) {
-            const Slot& s = slots[k];
-            double low = s.prior.low, high = s.prior.high, offset = 0.0;
-            if (s.body == bodies.size()) {
-                start[w * dimensions + k] = centre[k] + spread[k] * random.normal();
-                continue;
+        double* walker = &start[w * dimensions];
+        const auto depthOf = [&](std::size_t body) {
+            for (std::size_t k = 0; k < dimensions; ++k) {
+                if (slots[k].body == body && slots[k].parameter == FitParameter::Depth) {
+                    return walker[k];
+                }
             }
-            if (s.parameter == FitParameter::LowerDepth) {
-                offset = bodies[s.body][FitParameter::Depth];
-                low += offset;
-                high += offset;
+            return bodies[body][FitParameter::Depth];
+        };
+        for (const bool heights : {false, true}) {
+            for (std::size_t k = 0; k < dimensions; ++k) {
+                const Slot& s = slots[k];
+                if ((s.parameter == FitParameter::LowerDepth) != heights) continue;
+                const double drawn = centre[k] + spread[k] * random.normal();
+                if (s.body == bodies.size()) {
+                    walker[k] = drawn;
+                    continue;
+                }
+                double low = s.prior.low, high = s.prior.high;
+                if (heights) {
+                    const double h = depthOf(s.body);
+                    low += h;
+                    high += h;
+                }
+                const double inset = (high - low) * 1.0e-9;
+                walker[k] = std::clamp(drawn, low + inset, high - inset);
             }
-            const double inset = (high - low) * 1.0e-9;
-            start[w * dimensions + k] =
-                std::clamp(centre[k] + spread[k] * random.normal(), low + inset, high - inset);
         }
     }
     LogPosterior logPosterior(bodies, regional, slots, std::move(points), fit.sigmaSquared);

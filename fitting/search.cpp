@@ -47,6 +47,8 @@ constexpr double MostPolishWork = 3.0e9;
 
 // Up to this many bodies, the characteristic places are given to them in every order.
 constexpr std::size_t MostPermutedBodies = 4;
+// How many of the bodies' orders placed one at a time are starts (pursuitStarts).
+constexpr std::size_t MostPursuitStarts = 2;
 
 bool isSheet(BodyModel m) {
     return m == BodyModel::Sheet;
@@ -507,6 +509,85 @@ std::vector<std::vector<FitBody>> characteristicStarts(const BodySearchProblem& 
     return starts;
 }
 
+// Starts that place the bodies one at a time where what is left stands out most: the first
+// body at the profile's largest departure, its linear values solved, the next at the largest
+// departure of the residuals, and so on. A strong anomaly with two lobes (a sphere's or a
+// cylinder's at an angle) then takes one body, not two, and a weak anomaly beside strong ones
+// still gets a body. For every order of the models (each order gives the largest anomaly to
+// another model), while the table is short; none for a longer table, where they would cost
+// more than the search.
+std::vector<std::vector<FitBody>> pursuitStarts(const BodySearchProblem& problem) {
+    const std::size_t bodies = problem.models.size();
+    if (bodies > MostPermutedBodies) return {};
+    std::vector<std::size_t> order(bodies);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto modelOf = [&](std::size_t b) { return static_cast<int>(problem.models[b]); };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t p, std::size_t q) { return modelOf(p) < modelOf(q); });
+    std::vector<std::pair<double, std::vector<FitBody>>> found;
+    do {
+        BodySearchProblem placed = problem;
+        placed.models.clear();
+        placed.angleCentres.clear();
+        std::vector<FitBody> bodiesPlaced;
+        std::vector<double> residuals = problem.v;
+        double sumSquares = Infinity;
+        for (const std::size_t b : order) {
+            const std::vector<Place> places =
+                characteristicPlaces(problem.x, residuals, problem.reach, 1);
+            if (places.empty()) break;
+            const double centre =
+                b < problem.angleCentres.size() ? problem.angleCentres[b] : SearchAngleCentre;
+            placed.models.push_back(problem.models[b]);
+            placed.angleCentres.push_back(centre);
+            // The new body's origin and depth tried on a small grid about the place (the
+            // half-width only estimates the depth, and a lobe lies beside its body's origin).
+            const Place& at = places.front();
+            std::optional<SearchedModel> m;
+            bodiesPlaced.push_back(bodyAt(problem.models[b], at, centre));
+            const FitBody first = bodiesPlaced.back();
+            for (int step = -4; step <= 4; ++step) {
+                for (const double scale : {0.5, 0.7, 1.0, 1.4, 2.0}) {
+                    FitBody& trial = bodiesPlaced.back();
+                    trial = first;
+                    trial[FitParameter::OriginX] = at.x + at.width * step / 4.0;
+                    trial[FitParameter::Depth] = at.width * scale;
+                    trial[FitParameter::LowerDepth] = at.width * (scale + 2.0);
+                    std::optional<SearchedModel> t = solveLinearParameters(placed, bodiesPlaced);
+                    if (t && (!m || t->sumSquares < m->sumSquares)) m = std::move(t);
+                }
+            }
+            if (!m) break;
+            bodiesPlaced = m->bodies;
+            sumSquares = m->sumSquares;
+            for (std::size_t i = 0; i < residuals.size(); ++i) {
+                double v = m->level;
+                if (problem.regionalCentre) v += m->gradient * (problem.x[i] - *problem.regionalCentre);
+                for (const FitBody& body : bodiesPlaced) {
+                    v += fitBodyValue(body, problem.x[i] - body[FitParameter::OriginX]);
+                }
+                residuals[i] = problem.v[i] - v;
+            }
+        }
+        if (bodiesPlaced.size() == bodies) {
+            std::vector<FitBody> start(bodies);
+            for (std::size_t k = 0; k < bodies; ++k) start[order[k]] = bodiesPlaced[k];
+            found.emplace_back(sumSquares, std::move(start));
+        }
+    } while (std::next_permutation(order.begin(), order.end(), [&](std::size_t p, std::size_t q) {
+                 return modelOf(p) < modelOf(q);
+             }));
+    // The orders that fit best: each start is refined on its own later, which costs more
+    // than placing it.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::vector<FitBody>> starts;
+    for (std::size_t k = 0; k < found.size() && k < MostPursuitStarts; ++k) {
+        starts.push_back(std::move(found[k].second));
+    }
+    return starts;
+}
+
 // The misfit of no body at the points that count: the residuals are the values, less the
 // regional when it is on.
 Misfit misfitOfNoBody(const ProfileData& profile, const FitPoints& points,
@@ -644,6 +725,9 @@ BodySearchResult searchBodies(const BodySearchProblem& problem, const BodySearch
         if (start.size() == problem.models.size()) de.starts.push_back(model.encode(start));
     }
     if (settings.characteristicStarts) {
+        for (const std::vector<FitBody>& start : pursuitStarts(problem)) {
+            de.starts.push_back(model.encode(start));
+        }
         for (const std::vector<FitBody>& start : characteristicStarts(problem)) {
             de.starts.push_back(model.encode(start));
         }

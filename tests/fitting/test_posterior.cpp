@@ -109,6 +109,27 @@ TEST(Posterior, SameSeedRepeatsEveryNumberAndTheMomentKeepsItsSign) {
     }
 }
 
+// A sheet whose depth the data hardly tell (an error far larger than h, as for a sheet
+// found on its depth's bound): the walkers start with their own h spread widely, and each
+// one's H still above its h, so that every sample keeps H > h.
+TEST(Posterior, ASheetsWalkersStartWithHAboveTheirOwnDepth) {
+    const TrueBody truth{M::Sheet, 110, 30, 8, 40, 130};
+    const ProfileData profile = makeProfile({{truth}, 0, 2, 101, 0.5});
+    RefineResult fit = fitOf(profile, {truth});
+    ASSERT_TRUE(fit.changed());
+    for (ParameterResult& p : fit.parameters) {
+        if (p.parameter == FitParameter::Depth) p.standardError = 300.0;
+    }
+    PosteriorSettings settings;
+    settings.samples = 2000;
+    const Posterior post = samplePosterior(profile, fit, settings);
+    ASSERT_TRUE(post.refusal.empty()) << post.refusal;
+    // The columns: x0, M, h, H, angle.
+    for (std::size_t i = 0; i < post.samples; ++i) {
+        ASSERT_GT(post.chain[i * 5 + 3], post.chain[i * 5 + 2]) << "sample " << i;
+    }
+}
+
 TEST(Posterior, RefusesWhatCannotBeSampled) {
     const TrueBody truth{M::Sphere, 104, 600, 15, 0, 120};
     const ProfileData profile = makeProfile({{truth}, 0, 2, 101, 1.0});

@@ -11,6 +11,7 @@
 
 #include "fitting/misfit.h"
 #include "fitting/search.h"
+#include "tests/fitting/sample_models.h"
 #include "tests/fitting/synthetic_profiles.h"
 
 namespace korvelan {
@@ -137,6 +138,28 @@ TEST(Search, FindsSyntheticBodiesFromNoStartWithinFewStandardErrors) {
                 EXPECT_NEAR(pr->refined, b.lowerDepth, 4.0 * *pr->standardError + 0.02);
             }
         }
+    }
+}
+
+// The sample files, each searched for bodies of the models it was made from, with the
+// default seed: the RMS at most the truth's. BODIES.DAT's strong sphere has two lobes that
+// outrank its weak cylinder, which the starts must still give a body.
+TEST(Search, FindsTheSampleFilesBodiesFromNoStart) {
+    for (const std::string name : {"SPHERE.DAT", "CYLINDER.DAT", "SHEET.DAT", "BODIES.DAT",
+                                   "LONG.DAT"}) {
+        SCOPED_TRACE(name);
+        Workspace w;
+        testing::loadSample(w, name);
+        std::vector<M> models;
+        ModelTable truth;
+        for (const TrueBody& b : testing::sampleBodies(name)) models.push_back(b.model);
+        truth = trueTable(testing::sampleBodies(name));
+        const ModelSearchResult s = searchModel(w.profile, ModelTable{}, models, {});
+        ASSERT_EQ(s.outcome, ModelSearchOutcome::Searched);
+        ASSERT_TRUE(s.result.changed());
+        ModelCurve someCurve;
+        someCurve.sampleCount = 1;
+        EXPECT_LE(s.result.after.rms, computeMisfit(w.profile, truth, someCurve).rms);
     }
 }
 
