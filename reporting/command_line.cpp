@@ -31,7 +31,7 @@ std::vector<std::string> CommandLine::all(std::string_view name) const {
 }
 
 std::optional<std::string> parseCommandLine(std::span<const std::string_view> args,
-                                            std::span<const OptionSpec> specs, CommandLine& line) {
+                                            std::span<const KnownOption> known, CommandLine& line) {
     bool optionsEnd = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -52,40 +52,40 @@ std::optional<std::string> parseCommandLine(std::span<const std::string_view> ar
             continue;
         }
         // --name, --name=VALUE, -s, -sVALUE.
-        const OptionSpec* spec = nullptr;
+        const KnownOption* option = nullptr;
         std::optional<std::string> value;
         const bool isLong = arg.starts_with("--");
-        for (const OptionSpec& s : specs) {
+        for (const KnownOption& s : known) {
             if (isLong) {
                 const std::string_view name = arg.substr(0, arg.find('='));
                 if (name != s.name) continue;
-                spec = &s;
+                option = &s;
                 if (name.size() < arg.size()) value = std::string(arg.substr(name.size() + 1));
             } else {
                 if (s.shortName.empty() || !arg.starts_with(s.shortName)) continue;
                 if (arg.size() > s.shortName.size() && s.kind == OptionKind::Flag) continue;
-                spec = &s;
+                option = &s;
                 if (arg.size() > s.shortName.size()) {
                     value = std::string(arg.substr(s.shortName.size()));
                 }
             }
             break;
         }
-        if (!spec) return "unknown option '" + std::string(arg) + "'";
-        const std::string shown(isLong ? spec->name : spec->shortName);
-        if (spec->kind == OptionKind::Flag) {
+        if (!option) return "unknown option '" + std::string(arg) + "'";
+        const std::string shown(isLong ? option->name : option->shortName);
+        if (option->kind == OptionKind::Flag) {
             if (value) return "option '" + shown + "' takes no value";
         } else if (!value) {
             if (i + 1 >= args.size()) return "option '" + shown + "' needs a value";
             value = std::string(args[++i]);
         }
-        if (!spec->repeatable && line.has(spec->name)) {
+        if (!option->repeatable && line.has(option->name)) {
             return "option '" + shown + "' given twice";
         }
-        if (spec->kind == OptionKind::FileName && value->empty()) {
+        if (option->kind == OptionKind::FileName && value->empty()) {
             return "option '" + shown + "' needs a file name";
         }
-        line.options.emplace_back(spec->name, value.value_or(std::string()));
+        line.options.emplace_back(option->name, value.value_or(std::string()));
     }
     return std::nullopt;
 }

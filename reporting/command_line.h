@@ -4,11 +4,11 @@
 //
 // How a tool reads its command line:
 //
-//     constexpr OptionSpec Specs[] = {{"--output", "-o", OptionKind::FileName},
+//     constexpr KnownOption KnownOptions[] = {{"--output", "-o", OptionKind::FileName},
 //                                     {"--fix", "", OptionKind::Text, true},
 //                                     {"--json", "", OptionKind::Flag}};
 //     CommandLine line;
-//     if (auto bad = parseCommandLine(args, Specs, line)) return usageError(err, Program, *bad);
+//     if (auto bad = parseCommandLine(args, KnownOptions, line)) return usageError(err, Program, *bad);
 //     if (line.help) ...
 //     for (const std::string& list : line.all("--fix")) ...
 //
@@ -34,7 +34,7 @@ enum class OptionKind {
     FileName,  // a value that is not empty
 };
 
-struct OptionSpec {
+struct KnownOption {
     std::string_view name;       // "--output"
     std::string_view shortName;  // "-o", or empty
     OptionKind kind = OptionKind::Flag;
@@ -42,7 +42,7 @@ struct OptionSpec {
 };
 
 struct CommandLine {
-    // The options given, in order, each under its spec's (long) name; a flag's value is
+    // The options given, in order, each under its long name; a flag's value is
     // empty.
     std::vector<std::pair<std::string_view, std::string>> options;
     std::vector<std::string> operands;
@@ -56,11 +56,11 @@ struct CommandLine {
     std::vector<std::string> all(std::string_view name) const;
 };
 
-// Reads `args` (without the program's name) by `specs`. The message of a bad command line (an
+// Reads `args` (without the program's name) by `known`. The message of a bad command line (an
 // unknown option, one without its value, one given twice that may be given once, an empty
 // file name), or nothing.
 std::optional<std::string> parseCommandLine(std::span<const std::string_view> args,
-                                            std::span<const OptionSpec> specs, CommandLine& line);
+                                            std::span<const KnownOption> known, CommandLine& line);
 
 // "program: message (see program --help)" on `err`; returns the exit status of a bad command
 // line, 2.

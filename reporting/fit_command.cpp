@@ -232,7 +232,7 @@ constexpr unsigned long long MostSamples = 10'000'000;
 // Most files worked on at once.
 constexpr unsigned long long MostJobs = 1024;
 
-constexpr OptionSpec Specs[] = {
+constexpr KnownOption KnownOptions[] = {
     {"--output", "-o", OptionKind::FileName},     {"--out-dir", "", OptionKind::FileName},
     {"--fix", "", OptionKind::Text, true},        {"--mask", "", OptionKind::Text, true},
     {"--regional", "", OptionKind::Flag},         {"--search", "", OptionKind::Flag},
@@ -322,7 +322,7 @@ std::optional<std::string> outputOf(const Options& o, const std::string& file) {
 // Parses the command line; the message of a bad one, or nothing.
 std::optional<std::string> parse(std::span<const std::string_view> args, Options& o,
                                  CommandLine& line) {
-    if (std::optional<std::string> bad = parseCommandLine(args, Specs, line)) return bad;
+    if (std::optional<std::string> bad = parseCommandLine(args, KnownOptions, line)) return bad;
     if (line.help || line.version) return std::nullopt;
     for (const std::string& list : line.all("--fix")) {
         if (std::optional<std::string> bad = parseFixList(list, o.fixed)) return bad;

@@ -98,7 +98,7 @@ int usageError(const std::string& message) {
     return reporting::usageError(std::cerr, Program, message);
 }
 
-constexpr OptionSpec Specs[] = {
+constexpr KnownOption KnownOptions[] = {
     {"--csv", "", OptionKind::FileName}, {"--svg", "", OptionKind::FileName},
     {"--pdf", "", OptionKind::FileName}, {"--png", "", OptionKind::FileName},
     {"--title", "", OptionKind::Text},
@@ -114,7 +114,7 @@ struct Options {
 // Parses the command line; the message of a bad one, or nothing.
 std::optional<std::string> parse(const std::vector<std::string_view>& args, Options& o) {
     CommandLine line;
-    if (std::optional<std::string> bad = parseCommandLine(args, Specs, line)) return bad;
+    if (std::optional<std::string> bad = parseCommandLine(args, KnownOptions, line)) return bad;
     o.help = line.help;
     o.version = line.version;
     if (o.help || o.version) return std::nullopt;

@@ -11,13 +11,13 @@
 namespace korvelan::reporting {
 namespace {
 
-constexpr OptionSpec Specs[] = {{"--output", "-o", OptionKind::FileName},
+constexpr KnownOption KnownOptions[] = {{"--output", "-o", OptionKind::FileName},
                                 {"--fix", "", OptionKind::Text, true},
                                 {"--json", "", OptionKind::Flag},
                                 {"--jobs", "-j", OptionKind::Text}};
 
 std::optional<std::string> parsed(std::vector<std::string_view> args, CommandLine& line) {
-    return parseCommandLine(args, Specs, line);
+    return parseCommandLine(args, KnownOptions, line);
 }
 
 TEST(CommandLine, ReadsEveryFormOfAnOptionAroundTheOperands) {
