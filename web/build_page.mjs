@@ -90,6 +90,18 @@ function pageHtml(name, html) {
 }
 const help = rendered.map(([name, html]) => pageHtml(name, html)).join("\n");
 
+// Only what Markdown makes, and the pictures: a text that starts a line with what reads as a
+// tag (`<address>` at the start of a wrapped line) would otherwise open an element that
+// runs on to the end of the help.
+const MARKDOWN_ELEMENTS = new Set(["a", "blockquote", "br", "code", "del", "em", "h1", "h2", "h3",
+    "h4", "h5", "h6", "hr", "img", "input", "li", "ol", "p", "pre", "strong", "table", "tbody",
+    "td", "th", "thead", "tr", "ul"]);
+for (const [, element] of help.matchAll(/<([a-zA-Z][a-zA-Z0-9-]*)/g)) {
+    if (!MARKDOWN_ELEMENTS.has(element.toLowerCase())) {
+        throw new Error(`the help holds an element <${element}> that Markdown does not make`);
+    }
+}
+
 // Every link within the help, and the page's own links into it, lead to a place it has.
 const ids = [...help.matchAll(/ id="([^"]+)"/g)].map((m) => m[1]);
 const twice = ids.find((id, k) => ids.indexOf(id) !== k);
