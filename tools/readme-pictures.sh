@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes the README's pictures again, all from key scripts kept in docs/: builds the program,
-# the print preview and korvelan-export, then in a scratch copy of the working directory
+# Makes the pictures of the README and the manual again, all from key scripts kept in docs/:
+# builds the program, the print preview and korvelan-export, then in a scratch copy of the
+# working directory
 #  - runs docs/screens.keys headless: docs/screen-fitting.png (a fit with the misfit panel
 #    and the residual curve) and docs/screen-help.png (a help page with its formula), and
 #    docs/printout.png, the page its Graphic output puts on paper;

@@ -1,6 +1,7 @@
-// The README's screenshots and printout are the program's own: made from docs/screens.keys
-// by tools/readme-pictures.sh. Run again here, the keys give the committed pictures pixel for
-// pixel, so a picture never shows what the program no longer does.
+// The screenshots and the printout of the README and the manual are the program's own: made
+// from docs/screens.keys by tools/readme-pictures.sh. Run again here, the keys give the
+// committed pictures pixel for pixel, so a picture never shows what the program no longer
+// does.
 
 #include <gtest/gtest.h>
 

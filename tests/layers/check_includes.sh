@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the include graph of the code folders against the Code map of README.md: every
+# Checks the include graph of the code folders against the Code map, docs/code-map.md: every
 # code folder (a top-level folder with a CMakeLists.txt, tests, benchmarks and tools aside)
 # has a row, every row a folder, each row names only folders of the rows above it (so the
 # layers stand in one order, and their include graph has no cycle), each #include
@@ -11,6 +11,7 @@
 set -euo pipefail
 top=${1:?usage: check_includes.sh SOURCE_DIR}
 cd "$top"
+map=docs/code-map.md
 
 failures=0
 fail() { echo "$*"; failures=$((failures + 1)); }
@@ -33,14 +34,14 @@ while IFS= read -r line; do
     fi
     above+="$folder "
     rows=$((rows + 1))
-done < <(sed -n '/^## Code map/,/^## /p' README.md | grep -E '^\| `[a-z_]+/` \|')
-[[ $rows -gt 0 ]] || { echo "README.md has no Code map table"; exit 1; }
+done < <(sed -n '/^# Code map$/,/^## /p' "$map" | grep -E '^\| `[a-z_]+/` \|')
+[[ $rows -gt 0 ]] || { echo "$map has no Code map table"; exit 1; }
 
 for dir in */; do
     dir=${dir%/}
     case $dir in tests | bench | tools | assets | samples | cmake | build*) continue ;; esac
     [[ -f $dir/CMakeLists.txt ]] || continue
-    [[ -v allowed[$dir] ]] || fail "$dir/ is not in the Code map of README.md"
+    [[ -v allowed[$dir] ]] || fail "$dir/ is not in the Code map of $map"
 done
 for folder in "${!allowed[@]}"; do
     [[ -d $folder ]] || fail "the Code map names $folder/, which does not exist"

@@ -4,8 +4,8 @@
 // palette indices, with the native screenshots pixel for pixel, and the files the page
 // offers for download with the native program's byte for byte; korvelan-fit's reports on
 // the page are compared with the native tool's. The page's layout is checked at a laptop's,
-// a desktop's and a phone's size (the screenshots are left in the work folder), and its
-// accessibility with axe-core. The goals of the page are measured on the way and printed
+// a desktop's and a phone's size (the screenshots are left in the work folder), its
+// accessibility with axe-core, and its help. The goals of the page are measured on the way and printed
 // beside each goal; they fail nothing, being timings.
 //
 // node page_test.mjs --page DIR --korvelan BIN --printview BIN --fit BIN --run-dir DIR
@@ -435,6 +435,30 @@ test("a browser without WebAssembly: the page says so in plain text", async () =
     await page.close();
 });
 
+test("Help: the README and the manual, opened at the keys, with every picture they show", async () => {
+    const page = await browser.newPage();
+    const failed = [];
+    page.on("response", (r) => {
+        if (r.status() >= 400) failed.push(`${new URL(r.url()).pathname}: ${r.status()}`);
+    });
+    await page.goto(pageUrl);
+    await Promise.all([page.waitForURL(/help\.html#using-it$/), page.click("#help-link")]);
+    await page.waitForLoadState("load");
+    assert.equal(await page.evaluate(() => document.getElementById(location.hash.slice(1))?.textContent),
+                 "Using it");
+    const pictures = await page.evaluate(() => [...document.images].map((i) => [i.getAttribute("src"), i.naturalWidth]));
+    for (const shown of ["docs/screen-fitting.png", "docs/printout.png", "docs/page.png"]) {
+        assert.ok(pictures.some(([src]) => src === shown), `${shown} in ${JSON.stringify(pictures)}`);
+    }
+    assert.deepEqual(pictures.filter(([, width]) => width === 0), []);
+    // The README's links into the manual lead within the help.
+    const fitLink = await page.evaluate(() =>
+        [...document.querySelectorAll("main a")].find((a) => a.textContent === "korvelan-fit")?.getAttribute("href"));
+    assert.equal(fitLink, "#korvelan-fit-refinement-with-standard-errors");
+    assert.deepEqual(failed, []);
+    await page.close();
+});
+
 // --- added file names
 
 test("added file names: the last part of the path only, refused with a note unless File input can type it", async () => {
@@ -590,7 +614,7 @@ async function reportOnPage(page, name) {
     }));
 }
 
-// BODIES.DAT fitted by hand (the README's example) and a sphere on a profile of three points,
+// BODIES.DAT fitted by hand (the manual's example) and a sphere on a profile of three points,
 // which cannot be refined: the user's model files. The session reads the first, shows the
 // fitting aids, saves it as FIT.MOD, prints it on two pages and goes back into the run.
 const ReportSession = `

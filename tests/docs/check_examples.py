@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Runs the worked examples of README.md and compares what they print with what it shows.
+"""Runs the worked examples of the documentation and compares what they print with what it
+shows.
 
-Usage: check_examples.py README.md BUILD_DIR
+Usage: check_examples.py SOURCE_DIR BUILD_DIR FILE.md...
 
-The examples run in a copy of BUILD_DIR/run laid out as the README's `cd build/run` expects
-(`../tools` the build's companion tools, `../../docs` the source's docs folder), in the
-README's order, since later examples use the files earlier ones wrote. Two kinds of fenced
-block are run:
+The examples run in a copy of BUILD_DIR/run laid out as their `cd build/run` expects
+(`../tools` the build's companion tools, `../../docs` the source's docs folder), the FILEs
+(relative to SOURCE_DIR) in the order given and each file's examples in its order, since
+later examples use the files earlier ones wrote. Two kinds of fenced block are run:
 
 - a `sh` block whose first line is `cd build/run`: each further line is a command, which must
   succeed; when the next fenced block follows it directly and is plain output (no `$ `
@@ -27,7 +28,7 @@ import subprocess
 import sys
 import tempfile
 
-MARK = "@@korvelan-readme-example-done@@"
+MARK = "@@korvelan-docs-example-done@@"
 NUMBER = re.compile(r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?")
 
 
@@ -102,13 +103,54 @@ def lines_of(text):
     return text.rstrip("\n").split("\n") if text else []
 
 
-def main():
-    readme, build = sys.argv[1], os.path.abspath(sys.argv[2])
-    source = os.path.dirname(os.path.abspath(readme))
-    with open(readme, encoding="utf-8") as f:
-        blocks = fenced_blocks(f.read())
+def run_examples(name, blocks, run, failures):
+    """Runs the examples among a document's fenced blocks in the folder run, adding each
+    command that prints otherwise to failures; returns how many examples it ran."""
+    examples = 0
+    for n, (lang, body, first, last) in enumerate(blocks):
+        if lang == "sh" and body and body[0].strip() == "cd build/run":
+            commands = [line for line in body[1:] if line.strip()]
+            results = run_commands(commands, run)
+            examples += 1
+            for command, (text, status) in zip(commands, results):
+                if status != 0:
+                    failures.append((name, first, f"{command} (exit status {status})", [],
+                                     lines_of(text)))
+            after = blocks[n + 1] if n + 1 < len(blocks) else None
+            if after and after[0] == "" and after[2] <= last + 3 and \
+                    not any(line.startswith("$ ") for line in after[1]):
+                printed = lines_of(results[-1][0])
+                if not matches(after[1], printed):
+                    failures.append((name, after[2], commands[-1], after[1], printed))
+            continue
+        if lang == "" and body and body[0].startswith("$ "):
+            commands, shown = [], []
+            for line in body:
+                if line.startswith("$ "):
+                    commands.append(line[2:])
+                    shown.append([])
+                else:
+                    shown[-1].append(line)
+            results = run_commands(commands, run)
+            examples += 1
+            for k, command in enumerate(commands):
+                printed = lines_of(results[k][0])
+                if not matches(shown[k], printed):
+                    failures.append((name, first, command, shown[k], printed))
+    return examples
 
-    top = tempfile.mkdtemp(prefix="korvelan-readme-")
+
+def main():
+    if len(sys.argv) < 4:
+        print("usage: check_examples.py SOURCE_DIR BUILD_DIR FILE.md...")
+        return 2
+    source, build = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    documents = []
+    for name in sys.argv[3:]:
+        with open(os.path.join(source, name), encoding="utf-8") as f:
+            documents.append((name, fenced_blocks(f.read())))
+
+    top = tempfile.mkdtemp(prefix="korvelan-docs-")
     try:
         run = os.path.join(top, "build", "run")
         shutil.copytree(os.path.join(build, "run"), run, symlinks=True)
@@ -116,50 +158,22 @@ def main():
         os.symlink(os.path.join(source, "docs"), os.path.join(top, "docs"))
 
         failures, examples = [], 0
-        for n, (lang, body, first, last) in enumerate(blocks):
-            if lang == "sh" and body and body[0].strip() == "cd build/run":
-                commands = [line for line in body[1:] if line.strip()]
-                results = run_commands(commands, run)
-                examples += 1
-                for command, (text, status) in zip(commands, results):
-                    if status != 0:
-                        failures.append((first, f"{command} (exit status {status})", [],
-                                         lines_of(text)))
-                after = blocks[n + 1] if n + 1 < len(blocks) else None
-                if after and after[0] == "" and after[2] <= last + 3 and \
-                        not any(line.startswith("$ ") for line in after[1]):
-                    printed = lines_of(results[-1][0])
-                    if not matches(after[1], printed):
-                        failures.append((after[2], commands[-1], after[1], printed))
-                continue
-            if lang == "" and body and body[0].startswith("$ "):
-                commands, shown = [], []
-                for line in body:
-                    if line.startswith("$ "):
-                        commands.append(line[2:])
-                        shown.append([])
-                    else:
-                        shown[-1].append(line)
-                results = run_commands(commands, run)
-                examples += 1
-                for k, command in enumerate(commands):
-                    printed = lines_of(results[k][0])
-                    if not matches(shown[k], printed):
-                        failures.append((first, command, shown[k], printed))
+        for name, blocks in documents:
+            examples += run_examples(name, blocks, run, failures)
 
-        for line, command, shown, printed in failures:
-            print(f"README.md:{line}: $ {command}")
+        for name, line, command, shown, printed in failures:
+            print(f"{name}:{line}: $ {command}")
             print("  shown:")
             print("\n".join("    " + s for s in shown))
             print("  printed:")
             print("\n".join("    " + p for p in printed))
         if failures:
-            print(f"{len(failures)} command(s) of the README's examples print otherwise")
+            print(f"{len(failures)} command(s) of the worked examples print otherwise")
             return 1
         if examples == 0:
-            print("no worked example found in the README")
+            print("no worked example found in " + ", ".join(sys.argv[3:]))
             return 1
-        print(f"the README's {examples} worked examples reproduce")
+        print(f"the {examples} worked examples of {', '.join(sys.argv[3:])} reproduce")
         return 0
     finally:
         shutil.rmtree(top, ignore_errors=True)
