@@ -9,6 +9,7 @@
 
 #include "bodies/single_precision.h"
 #include "formats/real_chars.h"
+#include "formats/utf8.h"
 #include "reporting/command_line.h"
 
 namespace korvelan::reporting {
@@ -101,18 +102,26 @@ std::string jsonNumber(const std::optional<double>& value) {
 
 std::string jsonString(std::string_view text) {
     std::string s = "\"";
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
+        const std::size_t length = utf8SequenceLength(text, i);
+        if (length == 0) {
+            s += "\uFFFD";  // a byte outside any well-formed sequence
+            ++i;
+            continue;
+        }
         if (c == '"' || c == '\\') {
             s += '\\';
             s += c;
-        } else if (byte < 0x20 || byte >= 0x7f) {
+        } else if (byte < 0x20 || byte == 0x7f) {
             std::array<char, 8> escaped{};
             std::snprintf(escaped.data(), escaped.size(), "\\u%04x", byte);
             s += escaped.data();
         } else {
-            s += c;
+            s.append(text.substr(i, length));  // UTF-8 as it is
         }
+        i += length;
     }
     return s + "\"";
 }

@@ -84,8 +84,8 @@ std::string exactNumber(double value);
 std::string jsonNumber(double value);
 std::string jsonNumber(float value);
 std::string jsonNumber(const std::optional<double>& value);
-// A JSON string of a text of the program's records: printable ASCII as it stands, anything
-// else escaped.
+// A JSON string: well-formed UTF-8 as it stands (RFC 3629), quotes, backslashes and control
+// characters escaped, and U+FFFD for each byte outside a well-formed sequence.
 std::string jsonString(std::string_view text);
 // A real with `digits` significant digits in fixed-point notation, with an exponent only
 // where that would be very long or very short: "1.504", "11.93", "20000"; "-" for one that

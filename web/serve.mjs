@@ -10,7 +10,7 @@
 // page from elsewhere whose name was made to resolve to 127.0.0.1 still names its own host.
 
 import { constants } from "node:fs";
-import { open, realpath } from "node:fs/promises";
+import { lstat, open, realpath } from "node:fs/promises";
 import { createServer } from "node:http";
 import { extname, join, resolve, sep } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -36,8 +36,13 @@ async function servedFile(top, file) {
     try {
         const real = await realpath(file);
         if (!inside(top, real)) return null;
-        // The real path has no link in it; O_NOFOLLOW refuses one put in its place since.
-        handle = await open(real, constants.O_RDONLY | constants.O_NOFOLLOW);
+        // Only a regular file is opened: opening a FIFO would wait for a writer and hold one of
+        // node's few file threads for good, a device could be anything.
+        if (!(await lstat(real)).isFile()) return null;
+        // The real path has no link in it; O_NOFOLLOW refuses one put in its place since, and
+        // O_NONBLOCK keeps a FIFO put there from blocking the open; the handle's own stat then
+        // refuses anything that is not a regular file.
+        handle = await open(real, constants.O_RDONLY | constants.O_NOFOLLOW | constants.O_NONBLOCK);
         if (!(await handle.stat()).isFile()) return null;
         return await handle.readFile();
     } catch {

@@ -2,8 +2,10 @@
 // folder or reach it under another name: node --test serve_test.mjs
 
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { request } from "node:http";
+import { createServer as createSocketServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -13,7 +15,7 @@ import { servePage } from "../../web/serve.mjs";
 // A folder beside the served one holds what must never be served.
 const scratch = mkdtempSync(join(tmpdir(), "korvelan-serve-"));
 const page = join(scratch, "page");
-let server, port;
+let server, port, socketServer;
 
 before(async () => {
     mkdirSync(join(page, "sub"), { recursive: true });
@@ -27,12 +29,17 @@ before(async () => {
     symlinkSync("sub/inner.js", join(page, "alias.js"));
     symlinkSync("sub", join(page, "subalias"));
     symlinkSync("nowhere.js", join(page, "dangling.js"));
+    execFileSync("mkfifo", [join(page, "pipe.js")]);
+    symlinkSync("pipe.js", join(page, "pipealias.js"));
+    socketServer = createSocketServer();
+    await new Promise((done) => socketServer.listen(join(page, "socket.js"), done));
     ({ server } = await servePage(page));
     port = server.address().port;
 });
 
 after(() => {
     server?.close();
+    socketServer?.close();
     rmSync(scratch, { recursive: true, force: true });
 });
 
@@ -93,4 +100,14 @@ test("a Host other than 127.0.0.1:PORT or localhost:PORT is refused", async () =
         assert.equal(status, host === null ? 400 : 421, `Host ${host}`);
         assert.doesNotMatch(body, /index/);
     }
+});
+
+test("a FIFO or a socket in the folder is 404 and the server goes on answering", async () => {
+    // More requests for the FIFO than node has file threads: an open that waited for a writer
+    // would hold every one of them, and the last request would never be answered.
+    const answers = await Promise.all(
+        ["/pipe.js", "/pipealias.js", "/socket.js", "/pipe.js", "/pipe.js", "/pipe.js",
+         "/pipealias.js", "/pipe.js"].map((path) => get(path)));
+    for (const { status } of answers) assert.equal(status, 404);
+    assert.deepEqual(await get("/index.html"), { status: 200, body: "<p>index</p>" });
 });
