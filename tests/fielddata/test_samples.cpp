@@ -31,11 +31,15 @@ TEST(Samples, EachLoadsWholeFromTheRunDirectory) {
     for (const Sample& s : Samples) {
         const DataFileContents d = parseDataFile(readFile(testing::runDir() / s.name));
         EXPECT_EQ(d.status, DataFileContents::Loaded) << s.name;
-        EXPECT_EQ(d.pointCount, s.points) << s.name;
-        EXPECT_FALSE(d.truncated()) << s.name;
+        EXPECT_EQ(d.profile().pointsInFile(), static_cast<std::size_t>(s.points)) << s.name;
+        EXPECT_EQ(d.profile().pointsDropped(), 0u) << s.name;
     }
-    const DataFileContents reverse = parseDataFile(readFile(testing::runDir() / "REVERSE.DAT"));
-    EXPECT_GT(reverse.x[0], reverse.x[100]);
+    // Walked from 400 m to 0 m, it is held from 0 m to 400 m.
+    const DataProfile reverse =
+        parseDataFile(readFile(testing::runDir() / "REVERSE.DAT")).profile();
+    EXPECT_TRUE(reverse.reversed);
+    EXPECT_EQ(reverse.x.front(), 0.0f);
+    EXPECT_EQ(reverse.x.back(), 400.0f);
 }
 
 TEST(Samples, GeneratorMakesTheCommittedFiles) {
