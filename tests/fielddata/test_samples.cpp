@@ -25,7 +25,7 @@ struct Sample {
 
 constexpr Sample Samples[] = {{"SPHERE.DAT", 101}, {"CYLINDER.DAT", 121}, {"SHEET.DAT", 126},
                               {"BODIES.DAT", 101}, {"LONG.DAT", 1500},    {"REVERSE.DAT", 101},
-                              {"SURVEY.DAT", 185}};
+                              {"SURVEY.DAT", 185}, {"TRAVERSE.CSV", 81},  {"LINES.CSV", 122}};
 
 TEST(Samples, EachLoadsWholeFromTheRunDirectory) {
     for (const Sample& s : Samples) {
@@ -40,6 +40,21 @@ TEST(Samples, EachLoadsWholeFromTheRunDirectory) {
     EXPECT_TRUE(reverse.reversed);
     EXPECT_EQ(reverse.x.front(), 0.0f);
     EXPECT_EQ(reverse.x.back(), 400.0f);
+
+    // The traverse is measured along its line, walked towards the south-west.
+    const DataProfile traverse =
+        parseDataFile(readFile(testing::runDir() / "TRAVERSE.CSV")).profile();
+    EXPECT_TRUE(traverse.hasSurveyLine && !traverse.lineNotStraight());
+    EXPECT_NEAR(traverse.surveyLine.azimuth, 240.0, 0.1);
+    EXPECT_NEAR(traverse.x.back(), 400.0, 0.5);
+
+    // Two lines, the second walked back: whole, the file turns back where it begins.
+    const std::string lines = readFile(testing::runDir() / "LINES.CSV");
+    EXPECT_EQ(parseDataFile(lines).profile().turnsBackAt, 63);
+    const DataFileContents each = parseDataFileLines(lines);
+    ASSERT_EQ(each.profiles.size(), 2u);
+    EXPECT_TRUE(each.profiles[1].reversed);
+    EXPECT_EQ(each.profiles[1].x, each.profiles[0].x);
 }
 
 TEST(Samples, GeneratorMakesTheCommittedFiles) {
