@@ -89,23 +89,21 @@ NoticeItem columnsItem(const DataColumns& c, bool reversed) {
             break;
         case DataColumns::Coordinates:
             return {{"The header names the columns taken:",
-                     cut("x along the line of columns " + x + " and " +
-                         std::to_string(c.northing)),
+                     cut("x along the line of columns " + x + " and " + std::to_string(c.northing)),
                      vLine},
-                    "Columns: x along E " + x + " and N " + std::to_string(c.northing) + ", " +
-                        v};
+                    "Columns: x along E " + x + " and N " + std::to_string(c.northing) + ", " + v};
         case DataColumns::Counter:
-            return {{"The header names the columns taken:",
-                     cut("x from the counter in column " + x +
-                         (c.xName.empty() ? "" : ", " + c.xName)),
-                     vLine},
-                    "Columns: x " + x + " (a counter), " + v};
+            return {
+                {"The header names the columns taken:",
+                 cut("x from the counter in column " + x + (c.xName.empty() ? "" : ", " + c.xName)),
+                 vLine},
+                "Columns: x " + x + " (a counter), " + v};
         case DataColumns::Monotonic:
-            return {{"The header names V but no column for x:",
-                     cut("x from column " + x + monotonic +
-                         (c.xName.empty() ? "" : ", " + c.xName)),
-                     vLine},
-                    "Columns: x " + x + monotonic + ", " + v};
+            return {
+                {"The header names V but no column for x:",
+                 cut("x from column " + x + monotonic + (c.xName.empty() ? "" : ", " + c.xName)),
+                 vLine},
+                "Columns: x " + x + monotonic + ", " + v};
     }
     return {{"The header names the columns taken:", columnLine("x", c.x, c.xName), vLine},
             "Columns: x " + x + ", " + v};
@@ -135,19 +133,19 @@ std::vector<std::string> fileInputNotice(const DataFileContents& data, const Dat
     }
     if (const std::size_t dropped = profile.pointsDropped(); dropped > 0) {
         const std::string most = std::to_string(MaxPoints);
-        items.push_back({{cut("The data file holds more than " + most + " points."),
-                          cut("The first " + most + " were loaded,"),
-                          cut("the other " + std::to_string(dropped) + " were left out.")},
-                         cut("First " + most + " points kept, " + std::to_string(dropped) +
-                             " left out.")});
+        items.push_back(
+            {{cut("The data file holds more than " + most + " points."),
+              cut("The first " + most + " were loaded,"),
+              cut("the other " + std::to_string(dropped) + " were left out.")},
+             cut("First " + most + " points kept, " + std::to_string(dropped) + " left out.")});
     }
     if (profile.reversed) {
         items.push_back({{"The x decrease along the file:", "the points are read in reverse."},
                          "x decrease: the points read in reverse."});
     } else if (profile.turnsBackAt > 0) {
         const std::string words = turnBackWords(profile.turnsBackAt);
-        items.push_back({{cut(words + ":"), "the points are read in file order."},
-                         cut(words + ".")});
+        items.push_back(
+            {{cut(words + ":"), "the points are read in file order."}, cut(words + ".")});
     }
 
     std::vector<std::string> lines;

@@ -191,9 +191,10 @@ std::optional<ColumnRequest> parseColumnRequest(std::string_view text, std::stri
     }
     if ((names.size() != 2 && names.size() != 3) ||
         std::any_of(names.begin(), names.end(), [](const auto& n) { return !n; })) {
-        error = "needs two columns X,V or three E,N,V, each a number from 1 or a header name, "
-                "not '" +
-                std::string(text) + "'";
+        error =
+            "needs two columns X,V or three E,N,V, each a number from 1 or a header name, "
+            "not '" +
+            std::string(text) + "'";
         return std::nullopt;
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -217,9 +218,10 @@ std::optional<LineChoice> parseLineChoice(std::string_view text, std::string& er
         if (!wanted.empty()) value = std::string(wanted);
     }
     if (!column || (equals != std::string_view::npos && !value)) {
-        error = "needs a column NAME (a number from 1 or a header name), or NAME=VALUE for "
-                "one line, not '" +
-                std::string(text) + "'";
+        error =
+            "needs a column NAME (a number from 1 or a header name), or NAME=VALUE for "
+            "one line, not '" +
+            std::string(text) + "'";
         return std::nullopt;
     }
     return LineChoice{column, value};

@@ -88,7 +88,7 @@ struct DataColumns {
     int x = 1;
     int northing = 0;
     int v = 2;
-    int line = 0;  // the column naming each point's survey line; 0 for none
+    int line = 0;       // the column naming each point's survey line; 0 for none
     std::string xName;  // their names in the header; empty without one
     std::string northingName;
     std::string vName;

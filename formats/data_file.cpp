@@ -97,7 +97,9 @@ struct DecimalMarks {
         if (point == 0 && field.find('.') != std::string_view::npos) point = line;
     }
     void add(const DecimalMarks& other) {
-        const auto earlier = [](int a, int b) { return a == 0 ? b : (b == 0 ? a : std::min(a, b)); };
+        const auto earlier = [](int a, int b) {
+            return a == 0 ? b : (b == 0 ? a : std::min(a, b));
+        };
         comma = earlier(comma, other.comma);
         point = earlier(point, other.point);
     }
@@ -498,8 +500,8 @@ class ProfileMaker {
             if (!toSingle(x, p.x[i])) return outOfRange(t_.textLine[rows[i]]);
             lowest = std::min(lowest, x);
             highest = std::max(highest, x);
-            farthest = std::max(
-                farthest, std::fabs((east(i) - meanE) * un - (north(i) - meanN) * ue));
+            farthest =
+                std::max(farthest, std::fabs((east(i) - meanE) * un - (north(i) - meanN) * ue));
         }
         p.hasSurveyLine = true;
         p.surveyLine.easting = e0 + meanE + along.front() * ue;
@@ -638,7 +640,8 @@ int reach(const DataFileContents& data) {
     }
 }
 
-DataFileContents readDataFile(std::string_view fileText, const std::optional<ColumnRequest>& request,
+DataFileContents readDataFile(std::string_view fileText,
+                              const std::optional<ColumnRequest>& request,
                               const std::optional<ColumnName>& lineColumn, Split split,
                               const std::optional<std::string>& value) {
     std::string_view text = fileText;
@@ -660,8 +663,7 @@ const DataProfile& DataFileContents::profile() const {
     return profiles.empty() ? none : profiles.front();
 }
 
-DataFileContents parseDataFile(std::string_view text,
-                               const std::optional<ColumnRequest>& request) {
+DataFileContents parseDataFile(std::string_view text, const std::optional<ColumnRequest>& request) {
     return readDataFile(text, request, std::nullopt, Split::Whole, std::nullopt);
 }
 

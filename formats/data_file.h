@@ -79,9 +79,9 @@ struct DataFileContents {
     int line = 0;
     int otherLine = 0;
     std::string columnError;
-    bool decimalCommas = false;  // read as ';'-separated fields, ',' the point
+    bool decimalCommas = false;       // read as ';'-separated fields, ',' the point
     std::vector<std::string> header;  // the names of the header line, split as the fields are
-    DataColumns columns;         // the columns of the file (a monotonic x: 0, found by profile)
+    DataColumns columns;  // the columns of the file (a monotonic x: 0, found by profile)
     // The values of the line column in the order they first appear; empty without one.
     std::vector<std::string> lineValues;
     // Loaded: the profiles asked for, in file order of their lines.

@@ -144,8 +144,8 @@ DataReading readData(const std::string& path, const std::optional<ColumnRequest>
                      (profile.reversed ? "falls" : "rises");
                 break;
         }
-        reading.notes.push_back(path + ": the header names the columns taken: " + x +
-                                ", V from " + named(c.v, c.vName));
+        reading.notes.push_back(path + ": the header names the columns taken: " + x + ", V from " +
+                                named(c.v, c.vName));
     }
     if (const std::size_t dropped = profile.pointsDropped(); dropped > 0) {
         const std::string most = std::to_string(MaxPoints);
@@ -154,7 +154,8 @@ DataReading readData(const std::string& path, const std::optional<ColumnRequest>
                                 std::to_string(dropped) + " were left out");
     }
     if (profile.reversed) {
-        reading.notes.push_back(path + ": x decrease along the file: the points are read in "
+        reading.notes.push_back(path +
+                                ": x decrease along the file: the points are read in "
                                 "reverse, and point numbers count in that order");
     }
     reading.read = true;

@@ -242,12 +242,13 @@ int main(int argc, char** argv) {
     }
     // A traverse walked towards the south-west by GPS, its northings of seven digits: a
     // sphere 200 m along it.
-    const Traverse traverse{"TRAVERSE.CSV", 512760, 5800410, 240, 5, 81,
-                            {B::sphere(200, 3000, 20, 40)}, 0.3, 0.8, 8};
+    const Traverse traverse{
+        "TRAVERSE.CSV", 512760, 5800410, 240, 5, 81, {B::sphere(200, 3000, 20, 40)}, 0.3, 0.8, 8};
     if (!writeTraverse(dir, traverse)) return cannotWrite(traverse.name);
     // Two parallel lines over one dipping sheet, the second walked back.
-    const LineSet lines{"LINES.CSV", 5, 61,
-                        {{B::sheet(120, 40, 8, 50, 60)}, {B::sheet(135, 35, 9, 50, 60)}}, 1.0, 9};
+    const LineSet lines{
+        "LINES.CSV", 5, 61, {{B::sheet(120, 40, 8, 50, 60)}, {B::sheet(135, 35, 9, 50, 60)}},
+        1.0,         9};
     if (!writeLineSet(dir, lines)) return cannotWrite(lines.name);
     return 0;
 }

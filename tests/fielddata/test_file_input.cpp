@@ -173,7 +173,8 @@ struct NoticeCase {
 // "Line,Distance,SP" and two lines of `each` points: A from 0 m up, B from its end back down.
 std::string twoLines(int each) {
     std::string text = "Line,Distance,SP\n";
-    for (int i = 0; i < each; ++i) text += "A," + std::to_string(i) + "," + std::to_string(i % 5) + "\n";
+    for (int i = 0; i < each; ++i)
+        text += "A," + std::to_string(i) + "," + std::to_string(i % 5) + "\n";
     for (int i = each - 1; i >= 0; --i) text += "B," + std::to_string(i) + ",-1\n";
     return text;
 }
@@ -187,7 +188,8 @@ Points twoLinesPoints(int each, int held) {
 
 std::string walkedBack(int points) {
     std::string text;
-    for (int i = points; i >= 1; --i) text += std::to_string(i) + " " + std::to_string(i % 3) + "\n";
+    for (int i = points; i >= 1; --i)
+        text += std::to_string(i) + " " + std::to_string(i % 3) + "\n";
     return text;
 }
 
@@ -233,8 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0, 12.5f}, {5, 13.25f}, {10, 11}}},
         NoticeCase{"AMonotonicColumn",
                    "Zeit,Code,SP\n10,7,1\n20,7,2\n",
-                   {"The header names V but no column for x:", "x from column 1 (only rising), Zeit",
-                    "V from column 3, SP"},
+                   {"The header names V but no column for x:",
+                    "x from column 1 (only rising), Zeit", "V from column 3, SP"},
                    {{10, 1}, {20, 2}}},
         NoticeCase{"WalkedBackwards",
                    "30 1\n20 2\n10 3\n",
@@ -249,10 +251,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Columns: x 2, V 3", "2 survey lines, read as one profile.",
                     "x turns back at point 5."},
                    twoLinesPoints(3, 6)},
-        NoticeCase{"ManyPointsWalkedBackwards",
-                   walkedBack(MaxPoints + 30),
-                   {"First 1500 points kept, 30 left out.", "x decrease: the points read in reverse."},
-                   walkedBackHeld(MaxPoints + 30)},
+        NoticeCase{
+            "ManyPointsWalkedBackwards",
+            walkedBack(MaxPoints + 30),
+            {"First 1500 points kept, 30 left out.", "x decrease: the points read in reverse."},
+            walkedBackHeld(MaxPoints + 30)},
         // Four matters: the survey lines give way.
         NoticeCase{"EveryMatter",
                    twoLines(765),
@@ -266,15 +269,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FileInput, AProfileWalkedBackwardsIsInterpretedAsWalkedForwards) {
     TempWorkDir dir;
     std::string forwards, backwards;
-    for (int i = 0; i <= 40; ++i) forwards += std::to_string(5 * i) + " " + std::to_string(i % 7) + "\n";
-    for (int i = 40; i >= 0; --i) backwards += std::to_string(5 * i) + " " + std::to_string(i % 7) + "\n";
+    for (int i = 0; i <= 40; ++i)
+        forwards += std::to_string(5 * i) + " " + std::to_string(i % 7) + "\n";
+    for (int i = 40; i >= 0; --i)
+        backwards += std::to_string(5 * i) + " " + std::to_string(i % 7) + "\n";
     dir.write("FWD.DAT", forwards);
     dir.write("BACK.DAT", backwards);
     const auto run = [](const std::string& name, const std::string& notice) {
-        auto r = std::make_unique<ScriptedRun>(
-            "Enter Enter \"" + name + "\" Enter " + notice +
-            " \"P\" \"50\" Enter \"10\" Enter \"30\" Enter \"y\" Esc"
-            " Down Down Enter \"" + name + ".MOD\" Enter Esc \"y\"");
+        auto r =
+            std::make_unique<ScriptedRun>("Enter Enter \"" + name + "\" Enter " + notice +
+                                          " \"P\" \"50\" Enter \"10\" Enter \"30\" Enter \"y\" Esc"
+                                          " Down Down Enter \"" +
+                                          name + ".MOD\" Enter Esc \"y\"");
         EXPECT_EQ(r->run(), 0) << r->errors();
         return r;
     };
@@ -304,15 +310,18 @@ TEST(FileInput, OneSurveyLineOfSeveral) {
     Loaded l;
     l.dir.write("LINES.CSV", twoLines(3));
     l.bench.type("Space");
-    ASSERT_TRUE(readDataFile(l.bench.s(), "LINES.CSV", std::nullopt, LineChoice{std::nullopt, "B"}));
+    ASSERT_TRUE(
+        readDataFile(l.bench.s(), "LINES.CSV", std::nullopt, LineChoice{std::nullopt, "B"}));
     EXPECT_TRUE(boxSays(l.bench.keys.lastShot(), "Columns: x 2, V 3",
                         "Survey line B of the 2 in the file.",
                         "x decrease: the points read in reverse."));
-    EXPECT_TRUE(sameProfile(l.bench.s().profile, Expected({{0, -1}, {1, -1}, {2, -1}}).bench.s().profile));
+    EXPECT_TRUE(
+        sameProfile(l.bench.s().profile, Expected({{0, -1}, {1, -1}, {2, -1}}).bench.s().profile));
 
     const Snapshot before(l.bench);
     l.bench.type("Space");
-    EXPECT_FALSE(readDataFile(l.bench.s(), "LINES.CSV", std::nullopt, LineChoice{std::nullopt, "C"}));
+    EXPECT_FALSE(
+        readDataFile(l.bench.s(), "LINES.CSV", std::nullopt, LineChoice{std::nullopt, "C"}));
     before.expectUnchanged(l.bench);
     EXPECT_TRUE(boxSays(l.bench.keys.lastShot(), "The data file could not be read:",
                         "it has no line 'C' in column 1 (Line).", "Nothing has been changed."));

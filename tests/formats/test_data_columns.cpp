@@ -109,8 +109,8 @@ TEST(DataColumns, RequestIsTwoOrThreeColumnsByNumberOrName) {
     EXPECT_EQ(three->northing->number, 3);
     EXPECT_EQ(three->v.name, "sp");
 
-    for (const char* bad : {"2", "", "2,", ",4", "1,2,3,4", "1,,3", "0,1", "2,2", "sp,SP",
-                            "1,2,1", "e,n,E"}) {
+    for (const char* bad :
+         {"2", "", "2,", ",4", "1,2,3,4", "1,,3", "0,1", "2,2", "sp,SP", "1,2,1", "e,n,E"}) {
         error.clear();
         EXPECT_FALSE(parseColumnRequest(bad, error)) << '"' << bad << '"';
         EXPECT_FALSE(error.empty()) << '"' << bad << '"';
@@ -411,9 +411,9 @@ struct SemicolonCase {
     const char* name;
     const char* text;
     DataFileContents::Status status;
-    Points points;       // (Loaded)
-    int line = 0;        // (NotNumbers; MixedDecimalMarks: the first decimal comma)
-    int otherLine = 0;   // (MixedDecimalMarks: the first decimal point)
+    Points points;      // (Loaded)
+    int line = 0;       // (NotNumbers; MixedDecimalMarks: the first decimal comma)
+    int otherLine = 0;  // (MixedDecimalMarks: the first decimal point)
 };
 
 class Semicolons : public ::testing::TestWithParam<SemicolonCase> {};
@@ -437,8 +437,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SemicolonCase{
             "DecimalCommas", "x;V\r\n0,0;-1,08\r\n2,5;3\r\n", Loaded, {{0, -1.08f}, {2.5f, 3}}},
-        SemicolonCase{"BlanksAround", " 0,5 ;\t-1,08 \n1,5;2;rest\n", Loaded,
-                      {{0.5f, -1.08f}, {1.5f, 2}}},
+        SemicolonCase{
+            "BlanksAround", " 0,5 ;\t-1,08 \n1,5;2;rest\n", Loaded, {{0.5f, -1.08f}, {1.5f, 2}}},
         SemicolonCase{"WholeNumbersOnly", "0;-3\n5;-4\n", Loaded, {{0, -3}, {5, -4}}},
         SemicolonCase{"VOnTheNextLine", "0,5;\n1,5\n", Loaded, {{0.5f, 1.5f}}},
         SemicolonCase{"AGermanExport",
@@ -453,10 +453,18 @@ INSTANTIATE_TEST_SUITE_P(
         // The first reading got further: its line is the one named.
         SemicolonCase{"ASemicolonInAPlainFile", "1 2\n3 4\n5;6\n", NotNumbers, {}, 3},
         // A thousand written 1.000 beside decimal commas.
-        SemicolonCase{"CommasAndPoints", "x;V\n0;1\n0,5;2\n1.000;3\n", DataFileContents::MixedDecimalMarks,
-                      {}, 3, 4},
-        SemicolonCase{"PointsAndCommasInVAndX", "x;V\n0;1.5\n2,5;2\n",
-                      DataFileContents::MixedDecimalMarks, {}, 3, 2}),
+        SemicolonCase{"CommasAndPoints",
+                      "x;V\n0;1\n0,5;2\n1.000;3\n",
+                      DataFileContents::MixedDecimalMarks,
+                      {},
+                      3,
+                      4},
+        SemicolonCase{"PointsAndCommasInVAndX",
+                      "x;V\n0;1.5\n2,5;2\n",
+                      DataFileContents::MixedDecimalMarks,
+                      {},
+                      3,
+                      2}),
     [](const ::testing::TestParamInfo<SemicolonCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

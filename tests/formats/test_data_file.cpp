@@ -122,8 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
         // x measured from the offset (the first x) must still be a 32-bit real.
         BadFile{"TooFarFromTheOffset", "3.4e38 2\n0 1\n-3.4e38 1\n", DataFileContents::OutOfRange,
                 3},
-        BadFile{"ByteOrderMarkAfterTheStart", " \xEF\xBB\xBF" "1 2\n", DataFileContents::NotNumbers,
-                1},
+        BadFile{"ByteOrderMarkAfterTheStart",
+                " \xEF\xBB\xBF"
+                "1 2\n",
+                DataFileContents::NotNumbers, 1},
         BadFile{"Empty", "", DataFileContents::NoPoints, 0},
         BadFile{"OnlyBlankLines", " \n\n\t\r\n", DataFileContents::NoPoints, 0},
         BadFile{"OnlyALoneX", "5\n", DataFileContents::NoPoints, 0},

@@ -23,9 +23,9 @@ void checkProfile(const DataProfile& p) {
     const DataColumns& c = p.columns;
     if (c.x < 1 || c.v < 1 || c.x == c.v || c.x == c.line || c.v == c.line) std::abort();
     if (p.hasXOffset && (p.hasSurveyLine || !std::isfinite(p.xOffset))) std::abort();
-    if (p.hasSurveyLine && (!std::isfinite(p.surveyLine.easting) ||
-                            !std::isfinite(p.surveyLine.northing) ||
-                            !(p.surveyLine.azimuth >= 0.0 && p.surveyLine.azimuth < 360.0))) {
+    if (p.hasSurveyLine &&
+        (!std::isfinite(p.surveyLine.easting) || !std::isfinite(p.surveyLine.northing) ||
+         !(p.surveyLine.azimuth >= 0.0 && p.surveyLine.azimuth < 360.0))) {
         std::abort();
     }
     if (p.turnsBackAt < 0 || p.turnsBackAt > static_cast<std::int64_t>(n)) std::abort();
@@ -94,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(parseDataFileLine(text, std::nullopt, LineChoice{}));
     const std::size_t second = text.find('\n');
     if (second != std::string_view::npos) {
-        const std::string_view line = text.substr(second + 1, text.find('\n', second + 1) - second - 1);
+        const std::string_view line =
+            text.substr(second + 1, text.find('\n', second + 1) - second - 1);
         error.clear();
         const auto ownLine = parseLineChoice(line, error);
         if (!ownLine && error.empty()) std::abort();
