@@ -32,8 +32,9 @@ void resultOutputEntry(Session& s) {
 void openNamedFile(Session& s, std::string_view path, const std::optional<ColumnRequest>& columns) {
     const std::string name = std::filesystem::path(path).filename().string();
     s.state.dataFileName = FixedText<20>(std::string_view(name).substr(0, 15));
-    const bool read =
-        isModelFileName(path) ? readModelFile(s, path) : readDataFile(s, path, columns);
+    const bool read = isModelFileName(path)
+                          ? readModelFile(s, path)
+                          : readDataFile(s, path, columns, LineChoice{});  // its first line
     if (read) runInterpretation(s);
 }
 

@@ -21,7 +21,8 @@ const HandlerTable& menuHandlers();
 // Reads a file named on the command line as File input reads a data file, or as Model
 // input reads a model file when the name ends in .mod in any case (dataFileName becomes
 // the file's own name, cut to 15 characters), then runs the interpretation on it. A data
-// file's x and V come from `columns` when given.
+// file's x and V come from `columns` when given; of a data file with several survey lines,
+// the first is opened.
 void openNamedFile(Session& s, std::string_view path,
                    const std::optional<ColumnRequest>& columns = std::nullopt);
 

@@ -102,7 +102,22 @@ Conversion convert(std::string_view token, float& value) {
     return Conversion::TooLarge;
 }
 
+// A well-formed number in double precision; beyond a 64-bit real nothing, below it 0.
+std::optional<double> convertExact(std::string_view token) {
+    if (!token.empty() && token.front() == '+') token.remove_prefix(1);
+    double d = 0.0;
+    if (readReal(token.data(), token.data() + token.size(), d).ec == std::errc()) return d;
+    const std::size_t e = token.find_first_of("Ee");
+    if (e != std::string_view::npos && e + 1 < token.size() && token[e + 1] == '-') return 0.0;
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<double> parseExactNumber(std::string_view text) {
+    if (!wellFormed(text, NumberForm::Real)) return std::nullopt;
+    return convertExact(text);
+}
 
 std::optional<float> parseNumber(std::string_view text, NumberForm form) {
     float value = 0.0f;
@@ -131,10 +146,11 @@ bool lineHoldsNumber(std::string_view line, NumberForm form) {
 }
 
 RecordResult readFreeFormat(std::string_view text, TextPosition from, std::span<float> values,
-                            NumberForm form) {
+                            NumberForm form, std::span<double> exact) {
     // Up to two values per record in our files; a local copy keeps `values` untouched
     // until the record is complete.
     std::array<float, 8> got{};
+    std::array<double, 8> gotExact{};
     const std::size_t wanted = values.size() < got.size() ? values.size() : got.size();
     TextPosition pos = from;
     std::size_t count = 0;
@@ -160,12 +176,17 @@ RecordResult readFreeFormat(std::string_view text, TextPosition from, std::span<
         const std::string_view token = text.substr(pos.offset, end - pos.offset);
         if (!wellFormed(token, form)) return {RecordStatus::NotNumbers, pos};
         if (convert(token, got[count]) != Conversion::Ok) return {RecordStatus::OutOfRange, pos};
+        // Within a 32-bit real's range, so within a 64-bit one's.
+        if (!exact.empty()) {
+            gotExact[count] = convertExact(token).value_or(static_cast<double>(got[count]));
+        }
         ++count;
         pos.offset = end;
         afterNumber = true;
     }
     passRestOfLine(text, pos);
     for (std::size_t i = 0; i < wanted; ++i) values[i] = got[i];
+    for (std::size_t i = 0; i < wanted && i < exact.size(); ++i) exact[i] = gotExact[i];
     return {RecordStatus::Complete, pos};
 }
 

@@ -43,8 +43,11 @@ struct RecordResult {
 // comma before the first number of a line or two commas in a row are not numbers. Values
 // are stored only when the record is complete; tiny values that no 32-bit real can hold
 // read as 0. Line ends are LF, CR LF or CR alone. A pure function of its arguments.
+// With `exact` (as many entries as `values`), each number is also given there as the text
+// says it in double precision, for the values a 32-bit real cannot hold exactly (a UTM
+// northing to the decimetre).
 RecordResult readFreeFormat(std::string_view text, TextPosition from, std::span<float> values,
-                            NumberForm form = NumberForm::Real);
+                            NumberForm form = NumberForm::Real, std::span<double> exact = {});
 
 // One number as a whole text, in the given form; nothing when the text is not exactly such
 // a number or the number does not fit a 32-bit real (tiny values read as 0).
@@ -53,6 +56,10 @@ std::optional<float> parseNumber(std::string_view text, NumberForm form = Number
 // The same, telling why there is none: Complete with `value` set, NotNumbers when the text
 // is not such a number, OutOfRange when it is too large for a 32-bit real.
 RecordStatus readNumber(std::string_view text, float& value, NumberForm form = NumberForm::Real);
+
+// A number as a whole text in the form of a real, in double precision; nothing when the text
+// is not such a number or it lies beyond a 64-bit real (tiny values read as 0).
+std::optional<double> parseExactNumber(std::string_view text);
 
 // Whether the line holds a number: a word between blanks, tabs and commas written as a
 // number of the form, whether or not its value fits a 32-bit real.

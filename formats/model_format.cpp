@@ -134,6 +134,26 @@ std::string maskLine(int point) {
     return "#X " + std::to_string(point);
 }
 
+namespace {
+
+// The shortest text that reads back as the same 64-bit real.
+std::string exactWord(double value) {
+    char buffer[32];
+    const auto result = writeShortest(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+}  // namespace
+
+std::string surveyLineLine(const SurveyLine& line) {
+    return "#L " + exactWord(line.easting) + " " + exactWord(line.northing) + " " +
+           exactWord(line.azimuth);
+}
+
+std::string offsetLine(double offset) {
+    return "#O " + exactWord(offset);
+}
+
 std::string formatModelFile(const ModelTable& table, const ProfileData& profile,
                             const ModelCurve& curve) {
     std::string file;
@@ -159,6 +179,12 @@ std::string formatModelFile(const ModelTable& table, const ProfileData& profile,
             std::isfinite(table.lowerDepth[i])) {
             line(lowerDepthLine(static_cast<int>(i) + 1, table.lowerDepth[i]));
         }
+    }
+    // A line's distances need no offset: the one excludes the other.
+    if (profile.hasSurveyLine) {
+        line(surveyLineLine(profile.surveyLine));
+    } else if (profile.hasXOffset) {
+        line(offsetLine(profile.xOffset));
     }
     if (table.regional.on) line(regionalLine(table.regional));
     for (std::size_t i = 0; i < static_cast<std::size_t>(points); ++i) {
@@ -344,6 +370,37 @@ bool readRegionalLine(std::string_view line, ModelFileContents& m) {
     return true;
 }
 
+// A finite 64-bit real of a tagged line.
+std::optional<double> lineExact(std::string_view word) {
+    const std::optional<double> value = parseExactNumber(word);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
+
+// The one "#L <E0> <N0> <azimuth>" line: three finite reals, and no "#O" line.
+bool readSurveyLineLine(std::string_view line, ModelFileContents& m) {
+    std::array<std::string_view, 4> words{};
+    if (m.hasSurveyLine || m.hasXOffset || splitWords(line, words) != 4) return false;
+    const std::optional<double> easting = lineExact(words[1]);
+    const std::optional<double> northing = lineExact(words[2]);
+    const std::optional<double> azimuth = lineExact(words[3]);
+    if (!easting || !northing || !azimuth) return false;
+    m.hasSurveyLine = true;
+    m.surveyLine = SurveyLine{*easting, *northing, *azimuth};
+    return true;
+}
+
+// The one "#O <offset>" line: a finite real, and no "#L" line.
+bool readOffsetLine(std::string_view line, ModelFileContents& m) {
+    std::array<std::string_view, 2> words{};
+    if (m.hasXOffset || m.hasSurveyLine || splitWords(line, words) != 2) return false;
+    const std::optional<double> offset = lineExact(words[1]);
+    if (!offset) return false;
+    m.hasXOffset = true;
+    m.xOffset = *offset;
+    return true;
+}
+
 // One "#X <point>" line: a point of the file not masked yet.
 bool readMaskLine(std::string_view line, ModelFileContents& m) {
     std::array<std::string_view, 2> words{};
@@ -361,8 +418,10 @@ struct TaggedLine {
     bool (*read)(std::string_view, ModelFileContents&);
     std::string_view problem;
 };
-constexpr std::array<TaggedLine, 3> TaggedLines{{
+constexpr std::array<TaggedLine, 5> TaggedLines{{
     {"#H", readLowerDepthLine, "a #H line that gives no sheet's H"},
+    {"#L", readSurveyLineLine, "a #L line that is malformed, repeated or beside #O"},
+    {"#O", readOffsetLine, "a #O line that is malformed, repeated or beside #L"},
     {"#R", readRegionalLine, "a #R line that is malformed or repeated"},
     {"#X", readMaskLine, "a #X line that names no point, or one twice"},
 }};
@@ -398,6 +457,8 @@ bool readLinesAfterSamples(std::string_view text, TextPosition pos, ModelFileCon
 }  // namespace
 
 ModelFileContents parseModelFile(std::string_view text) {
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
     text = beforeEndOfFileMark(text);
     ModelFileContents m;
     TextPosition pos;
@@ -454,6 +515,10 @@ void applyModelFile(const ModelFileContents& model, ModelTable& table, ProfileDa
     std::copy_n(model.x.begin(), points, profile.x.begin());
     std::copy_n(model.v.begin(), points, profile.v.begin());
     profile.pointCount = static_cast<std::int32_t>(points);
+    profile.hasXOffset = model.hasXOffset;
+    profile.xOffset = model.hasXOffset ? model.xOffset : 0.0;
+    profile.hasSurveyLine = model.hasSurveyLine;
+    profile.surveyLine = model.hasSurveyLine ? model.surveyLine : SurveyLine{};
 
     const auto samples = static_cast<std::size_t>(std::clamp(model.sampleCount, 0, MaxSamples));
     curve.sampleV.fill(0.0f);

@@ -13,12 +13,19 @@
 //   "#H" lines    after the samples, one for each sheet row whose H is known, in table
 //                 order: "#H <row> <H>" (the row without padding, H a free-format real
 //                 without its leading blanks); a model without sheets has none
+//   "#L" line     then, for a profile measured along a survey line: "#L <E0> <N0> <azimuth>"
+//                 (its origin's easting and northing in metres and the azimuth of increasing
+//                 x in degrees clockwise from north, each the shortest text that reads back
+//                 as the same 64-bit real)
+//   "#O" line     or, for a profile measured from an offset: "#O <offset>" (metres, the
+//                 same form); never both
 //   "#R" line     then, while the regional is on: "#R <xc> <a> <g>" (xc in m, a in mV, g in
 //                 mV per metre, free-format reals without their leading blanks)
 //   "#X" lines    then one for each masked point, in ascending order: "#X <point>" (1-based)
 // Every line ends with CR LF. After the samples the reader accepts blank lines, the tagged
 // lines in any order (a tag is followed by a blank) and any other line beginning with "#"
-// (comments, which other tools skip too).
+// (comments, which other tools skip too). A UTF-8 byte order mark before the first line is
+// passed over.
 
 #include <array>
 #include <cstdint>
@@ -54,11 +61,15 @@ std::string lowerDepthLine(int row, float lowerDepth);
 std::string regionalLine(const RegionalBackground& regional);
 // "#X 17": point 17 is masked.
 std::string maskLine(int point);
+// "#L 512340.25 5800000.5 63.43494882292201": the survey line x is measured along.
+std::string surveyLineLine(const SurveyLine& line);
+// "#O 5800000.8": the offset x is measured from.
+std::string offsetLine(double offset);
 
 // The whole file: the rows 1..bodyCount(), points 1..pointCount, samples 1..sampleCount
 // (counts limited to the capacities), then a "#H" line for each sheet row whose H is known
-// and finite, the "#R" line while the regional is on and a "#X" line for each masked point
-// 1..pointCount, every line ended by CR LF.
+// and finite, the profile's "#L" line or else its "#O" line, the "#R" line while the regional
+// is on and a "#X" line for each masked point 1..pointCount, every line ended by CR LF.
 std::string formatModelFile(const ModelTable& table, const ProfileData& profile,
                             const ModelCurve& curve);
 
@@ -95,6 +106,11 @@ struct ModelFileContents {
     // The regional from the "#R" line (off without one) and the points of the "#X" lines.
     RegionalBackground regional;
     std::array<bool, MaxPoints> masked{};
+    // Where the profile's x are measured from: the "#O" offset, or the "#L" survey line.
+    bool hasXOffset = false;
+    double xOffset = 0.0;
+    bool hasSurveyLine = false;
+    SurveyLine surveyLine;
 };
 
 // Reads a model file's text section by section. A body field of nine asterisks (a value
@@ -102,13 +118,15 @@ struct ModelFileContents {
 // file is read as usual. It is complete only when every section was read, the counts are within the
 // capacities (35 bodies, 1 to 1500 points, 0 to 1500 samples), and nothing but blank lines, lines
 // beginning with "#" and well-formed tagged lines follows the last sample: "#H" lines of sheet
-// rows (at most one for each), at most one "#R" line and "#X" lines of points the file has (at
-// most one for each); text after a Ctrl-Z end-of-file mark is not read. Free-format numbers
+// rows (at most one for each), at most one "#R" line, "#X" lines of points the file has (at
+// most one for each), and at most one "#L" line (three finite reals) or one "#O" line (a
+// finite real), not both; text after a Ctrl-Z end-of-file mark is not read. Free-format numbers
 // follow the rules of the data file.
 ModelFileContents parseModelFile(std::string_view text);
 
 // Puts a complete model into the records as Model input does: rows 1..rowCount with their
-// sheets' H (known or not), nextRow, the regional and the masks,
+// sheets' H (known or not), nextRow, the regional and the masks, the profile's offset and
+// survey line (none without their lines),
 // the points (entries beyond pointCount keep what they held), sampleV all 0 and then the
 // samples, sampleCount and sampleX 1..sampleCount (entries beyond keep what they held).
 void applyModelFile(const ModelFileContents& model, ModelTable& table, ProfileData& profile,

@@ -469,7 +469,7 @@ class FileJob {
         if (o_.data) {
             const DataReading reading = readData(file_, o_.columns, *records_);
             if (!reading.read) {
-                fail(2, reading.message);
+                fail(reading.status, reading.message);
                 return false;
             }
             for (const std::string& n : reading.notes) note(n);

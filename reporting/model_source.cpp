@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <string>
 #include <system_error>
 
 #include "formats/data_file.h"
@@ -76,7 +77,7 @@ ModelReading readModel(const std::string& path, Workspace& records) {
 }
 
 DataReading readData(const std::string& path, const std::optional<ColumnRequest>& columns,
-                     Workspace& records) {
+                     Workspace& records, const std::optional<LineChoice>& line) {
     DataReading reading;
     const std::string unreadable = path + ": the data file could not be read";
     std::string text;
@@ -85,40 +86,77 @@ DataReading readData(const std::string& path, const std::optional<ColumnRequest>
         reading.message = std::move(*why);
         return reading;
     }
-    const auto data = std::make_unique<DataFileContents>(parseDataFile(text, columns));
-    const std::string line = "line " + std::to_string(data->line);
-    switch (data->status) {
+    const DataFileContents data =
+        line ? parseDataFileLine(text, columns, *line) : parseDataFile(text, columns);
+    const std::string at = "line " + std::to_string(data.line);
+    switch (data.status) {
         case DataFileContents::NotNumbers:
-            reading.message = unreadable + ": " + line + " does not hold numbers";
+            reading.message = unreadable + ": " + at + " does not hold numbers";
             return reading;
         case DataFileContents::OutOfRange:
-            reading.message = unreadable + ": " + line + " holds a number out of range";
+            reading.message = unreadable + ": " + at + " holds a number out of range";
             return reading;
         case DataFileContents::NoPoints:
             reading.message = path + ": the data file holds no points";
             return reading;
         case DataFileContents::BadColumns:
-            reading.message = unreadable + ": " + data->columnError;
+        case DataFileContents::NoPositionColumn:
+        case DataFileContents::NoSuchLine:
+            reading.message = unreadable + ": " + data.columnError;
+            return reading;
+        case DataFileContents::MixedDecimalMarks:
+            reading.message = unreadable + ": it mixes decimal commas (line " +
+                              std::to_string(data.line) + ") and decimal points (line " +
+                              std::to_string(data.otherLine) + ")";
             return reading;
         case DataFileContents::Loaded:
             break;
     }
-    applyDataFile(*data, records.profile, records.table, records.curve);
+    const DataProfile& profile = data.profile();
+    if (profile.turnsBackAt > 0) {
+        reading.status = 1;
+        reading.message = path + ": " + turnBackWords(profile.turnsBackAt) +
+                          " (read one survey line with --line)";
+        return reading;
+    }
+    applyDataProfile(profile, records.profile, records.table, records.curve);
     records.profile.startX = records.profile.x[0];
-    records.profile.endX = records.profile.x[static_cast<std::size_t>(data->pointCount - 1)];
-    const DataColumns& c = data->columns;
-    if (c.source == DataColumns::Header && !c.firstTwo()) {
+    records.profile.endX =
+        records.profile.x[static_cast<std::size_t>(records.profile.pointCount - 1)];
+    const DataColumns& c = profile.columns;
+    if (c.source == DataColumns::Header) {
         const auto named = [](int column, const std::string& name) {
             return "column " + std::to_string(column) + (name.empty() ? "" : " (" + name + ")");
         };
-        reading.notes.push_back(path + ": the header names the columns taken: x from " +
-                                named(c.x, c.xName) + ", V from " + named(c.v, c.vName));
+        std::string x = "x from " + named(c.x, c.xName);
+        switch (c.position) {
+            case DataColumns::AsItStands:
+                break;
+            case DataColumns::Coordinates:
+                x = "x along the line of " + named(c.x, c.xName) + " and " +
+                    named(c.northing, c.northingName);
+                break;
+            case DataColumns::Counter:
+                x += ", a counter";
+                break;
+            case DataColumns::Monotonic:
+                x += std::string(", the nearest column left of V that only ") +
+                     (profile.reversed ? "falls" : "rises");
+                break;
+        }
+        reading.notes.push_back(path + ": the header names the columns taken: " + x + ", V from " +
+                                named(c.v, c.vName));
     }
-    if (data->truncated()) {
-        reading.notes.push_back(path + ": the file holds more than 1500 points: the first 1500 "
-                                "were loaded, the other " +
-                                std::to_string(data->pointsInFile - data->pointCount) +
-                                " were left out");
+    if (const std::size_t dropped = profile.pointsDropped(); dropped > 0) {
+        const std::string most = std::to_string(MaxPoints);
+        reading.notes.push_back(path + ": the file holds more than " + most +
+                                " points: the first " + most + " were loaded, the other " +
+                                std::to_string(dropped) + " were left out");
+    }
+    if (profile.reversed) {
+        reading.notes.push_back(path +
+                                ": x decrease along the file: the points are read in "
+                                "reverse, and point numbers count in that order");
     }
     reading.read = true;
     return reading;

@@ -28,18 +28,22 @@ ModelReading readModel(const std::string& path, Workspace& records);
 
 struct DataReading {
     bool read = false;
+    // When it was not read, the tool's exit status: 2 for a file that cannot be read, 1 for
+    // a profile whose x turn back, which the tools do not take.
+    int status = 2;
     // When it was not read, one line: the name and why, as File input says it
-    // ("LINE7.DAT: the data file could not be read: line 3 does not hold numbers").
+    // ("LINE7.DAT: the data file could not be read: line 3 does not hold numbers";
+    // "GRID.CSV: x turns back at point 41 (read one survey line with --line)").
     std::string message;
-    // When it was read, what File input would tell besides, one line each: the columns a
-    // header chose when they are not the first two, the points left out beyond 1500.
+    // When it was read, what File input would tell besides, one line each: the columns when
+    // a header chose them, the points left out beyond the capacity, and x read in reverse.
     std::vector<std::string> notes;
 };
 
-// A data file read as File input reads one (with the columns of `columns`, or of its header):
-// its profile into the records, the table and curve emptied, the span filled from its first
-// and last point.
+// A data file read as File input reads one (with the columns of `columns`, or of its header;
+// with `line`, that survey line): its profile into the records, the table and curve emptied,
+// the span filled from its first and last point.
 DataReading readData(const std::string& path, const std::optional<ColumnRequest>& columns,
-                     Workspace& records);
+                     Workspace& records, const std::optional<LineChoice>& line = std::nullopt);
 
 }  // namespace korvelan::reporting

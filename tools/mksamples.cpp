@@ -1,6 +1,7 @@
 // Writes the example field data files of samples/: synthetic SP profiles made with the
 // program's own three body models (3.14 for pi, 25 x M for the sphere), with a little
-// reproducible noise, one point "x V" per line.
+// reproducible noise, one point "x V" per line; and two files as field software writes them,
+// with a header: a traverse in map coordinates, and two survey lines in one file.
 //
 //   korvelan-mksamples DIRECTORY
 //
@@ -113,6 +114,84 @@ bool writeSample(const std::filesystem::path& dir, const SampleFile& f) {
     return std::fclose(out) == 0 && written;
 }
 
+bool writeText(const std::filesystem::path& path, const std::string& text) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    return std::fclose(out) == 0 && written;
+}
+
+// A traverse as a GPS logger writes it: a header, then station, UTM easting and northing and
+// the potential, comma-separated. The stations lie `step` metres apart along a line of the
+// given azimuth (degrees clockwise from north) from the first, each up to `jitter` metres to
+// one side of it, and the bodies stand at distances along it.
+struct Traverse {
+    const char* name;
+    double easting, northing, azimuth;
+    double step;
+    int points;
+    std::vector<Body> bodies;  // origins as distances along the line
+    double jitter, noise;
+    std::uint64_t seed;
+};
+
+bool writeTraverse(const std::filesystem::path& dir, const Traverse& t) {
+    Noise noise(t.seed);
+    const double a = t.azimuth * 3.141592653589793 / 180.0;
+    std::string text = "Station,Easting,Northing,SP_mV\n";
+    char line[96];
+    for (int i = 0; i < t.points; ++i) {
+        const double along = t.step * i;
+        const double aside = t.jitter * (2.0 * noise.uniform() - 1.0);
+        double v = noise.normal(t.noise);
+        for (const Body& b : t.bodies) v += b.valueAt(along);
+        std::snprintf(line, sizeof line, "%d,%.2f,%.2f,%.2f\n", i + 1,
+                      t.easting + along * std::sin(a) + aside * std::cos(a),
+                      t.northing + along * std::cos(a) - aside * std::sin(a), v);
+        text += line;
+    }
+    return writeText(dir / t.name, text);
+}
+
+// A spreadsheet export of several survey lines in one file, as much of Europe writes it:
+// ';' between the fields, ',' as the decimal mark, CR LF; each line a name, a distance and
+// the potential, and a remark now and then. Every other line is walked back.
+struct LineSet {
+    const char* name;
+    double step;
+    int points;  // of each line
+    std::vector<std::vector<Body>> lines;
+    double noise;
+    std::uint64_t seed;
+};
+
+std::string decimalComma(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string s = text;
+    for (char& c : s) {
+        if (c == '.') c = ',';
+    }
+    return s;
+}
+
+bool writeLineSet(const std::filesystem::path& dir, const LineSet& f) {
+    Noise noise(f.seed);
+    std::string text = "Profil;Abstand (m);SP (mV);Bemerkung\r\n";
+    for (std::size_t k = 0; k < f.lines.size(); ++k) {
+        for (int j = 0; j < f.points; ++j) {
+            const int i = k % 2 == 0 ? j : f.points - 1 - j;
+            const double x = f.step * i;
+            double v = noise.normal(f.noise);
+            for (const Body& b : f.lines[k]) v += b.value(x);
+            const char* remark = j % 20 == 7 ? "nass" : j % 20 == 13 ? "Wiese" : "";
+            text += "P" + std::to_string(k + 1) + ";" + decimalComma(x) + ";" + decimalComma(v) +
+                    ";" + remark + "\r\n";
+        }
+    }
+    return writeText(dir / f.name, text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,11 +233,22 @@ int main(int argc, char** argv) {
          7,
          {512570, 14, 0.039, {{30, 22}, {71, -18}, {97, 25}, {140, -20}}, 1}},
     };
+    const auto cannotWrite = [&dir](const char* name) {
+        std::cerr << "korvelan-mksamples: cannot write " << (dir / name).string() << "\n";
+        return 1;
+    };
     for (const SampleFile& f : files) {
-        if (!writeSample(dir, f)) {
-            std::cerr << "korvelan-mksamples: cannot write " << (dir / f.name).string() << "\n";
-            return 1;
-        }
+        if (!writeSample(dir, f)) return cannotWrite(f.name);
     }
+    // A traverse walked towards the south-west by GPS, its northings of seven digits: a
+    // sphere 200 m along it.
+    const Traverse traverse{
+        "TRAVERSE.CSV", 512760, 5800410, 240, 5, 81, {B::sphere(200, 3000, 20, 40)}, 0.3, 0.8, 8};
+    if (!writeTraverse(dir, traverse)) return cannotWrite(traverse.name);
+    // Two parallel lines over one dipping sheet, the second walked back.
+    const LineSet lines{
+        "LINES.CSV", 5, 61, {{B::sheet(120, 40, 8, 50, 60)}, {B::sheet(135, 35, 9, 50, 60)}},
+        1.0,         9};
+    if (!writeLineSet(dir, lines)) return cannotWrite(lines.name);
     return 0;
 }

@@ -149,6 +149,19 @@ TEST(OpenFile, ColumnsAskedForAreReadWithoutANotice) {
     EXPECT_EQ(dir.read("a.png"), dir.read("b.png")) << "the run on the same points";
 }
 
+// Of a file of several survey lines the first is opened, with a notice that a key takes away.
+TEST(OpenFile, AFileOfSeveralLinesOpensItsFirst) {
+    TempWorkDir dir;
+    dir.write("LINES.CSV", "Line,Distance,SP\nA,0,1\nA,5,2\nB,5,3\nB,0,4\nA,10,5\n");
+    dir.write("A.DAT", "0 1\n5 2\n10 5\n");
+    const Finished lines = runWith("Enter Space Esc Esc \"y\"", "LINES.CSV");
+    const Finished first = runWith("Enter Esc Esc \"y\"", "A.DAT");
+    EXPECT_EQ(lines.status, 0);
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(lines.model, first.model);
+    EXPECT_EQ(lines.profile.pointCount, 3);
+}
+
 TEST(OpenFile, ColumnsTheFileDoesNotHaveAreABadCommandLine) {
     TempWorkDir dir;
     dir.write("LOGGER.CSV", Logger);

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fielddata/file_input.h"
+#include "fielddata/plot.h"
 #include "tests/support/recording.h"
 #include "widgets/dialogs.h"
 
@@ -16,6 +20,7 @@ namespace {
 using testing::allColour;
 using testing::countColour;
 using testing::RecordingRig;
+using testing::ScriptedRun;
 using testing::TempWorkDir;
 
 constexpr int Grey = 7, LightBlue = 9, Cyan = 3, Yellow = 14;
@@ -134,36 +139,192 @@ TEST(FileInput, HeaderAndCommentLinesPlotAsTheBareNumbers) {
     }
 }
 
-// A logger's file with a point number and two coordinates before the potential.
+// A logger's file with a point number and two coordinates before the potential: a line
+// running north-north-east, its stations 5 m apart.
 constexpr const char* LoggerFile =
     "Point,Easting (UTM 33N),Northing,SP_mV\r\n"
     "1,512340,5800000,12.5\r\n"
-    "2,512342.5,5800000.8,13.25\r\n"
-    "3,512345,5800001.6,11\r\n";
-constexpr const char* LoggerPoints = "512340 12.5\n512342.5 13.25\n512345 11\n";
+    "2,512343,5800004,13.25\r\n"
+    "3,512346,5800008,11\r\n";
 
-TEST(FileInput, AHeaderChoosingOtherColumnsSaysWhichItTook) {
+using Points = std::vector<std::pair<float, float>>;
+
+// The profile and the plot that File input gives for these points in this order.
+struct Expected {
+    RecordingRig bench;
+    explicit Expected(const Points& points) {
+        DataProfile profile;
+        for (const auto& [x, v] : points) {
+            profile.x.push_back(x);
+            profile.v.push_back(v);
+        }
+        applyDataProfile(profile, bench.s().profile, bench.s().table, bench.s().curve);
+        plotProfile(bench.s());
+    }
+};
+
+struct NoticeCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;  // the notice
+    Points points;                   // the points held
+};
+
+// "Line,Distance,SP" and two lines of `each` points: A from 0 m up, B from its end back down.
+std::string twoLines(int each) {
+    std::string text = "Line,Distance,SP\n";
+    for (int i = 0; i < each; ++i)
+        text += "A," + std::to_string(i) + "," + std::to_string(i % 5) + "\n";
+    for (int i = each - 1; i >= 0; --i) text += "B," + std::to_string(i) + ",-1\n";
+    return text;
+}
+
+Points twoLinesPoints(int each, int held) {
+    Points points;
+    for (int i = 0; i < each && held > 0; ++i, --held) points.emplace_back(i, i % 5);
+    for (int i = each - 1; i >= 0 && held > 0; --i, --held) points.emplace_back(i, -1);
+    return points;
+}
+
+std::string walkedBack(int points) {
+    std::string text;
+    for (int i = points; i >= 1; --i)
+        text += std::to_string(i) + " " + std::to_string(i % 3) + "\n";
+    return text;
+}
+
+Points walkedBackHeld(int points) {
+    Points held;
+    for (int i = points - MaxPoints + 1; i <= points; ++i) held.emplace_back(i, i % 3);
+    return held;
+}
+
+class Notices : public ::testing::TestWithParam<NoticeCase> {};
+
+// File input says what it found in one notice over the plot, which a key takes away; the
+// plot is then the plot of the points as held.
+TEST_P(Notices, SayWhatFileInputFound) {
+    const NoticeCase& c = GetParam();
+    TempWorkDir dir;
+    dir.write("FILE.DAT", c.text);
+    RecordingRig bench;
+    bench.type("\"FILE.DAT\" Enter Space");
+    ASSERT_TRUE(fileInput(bench.s()));
+    EXPECT_EQ(bench.keys.remaining(), 0u);
+    ASSERT_LE(c.lines.size(), 3u);
+    const auto line = [&c](std::size_t i) { return i < c.lines.size() ? c.lines[i] : ""; };
+    EXPECT_TRUE(boxSays(bench.keys.lastShot(), line(0), line(1), line(2)));
+    Expected expected(c.points);
+    EXPECT_TRUE(sameProfile(bench.s().profile, expected.bench.s().profile));
+    EXPECT_TRUE(samePlotArea(bench.screen(), expected.bench.screen()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileInput, Notices,
+    ::testing::Values(
+        NoticeCase{"ColumnsOfAGermanExport",
+                   "Punkt;Abstand (m);SP (mV);Bemerkung\r\n1;0,0;12,5;gut\r\n2;2,5;13,25;\r\n"
+                   "3;5;11;nass\r\n",
+                   {"The header names the columns taken:", "x from column 2, Abstand (m)",
+                    "V from column 3, SP (mV)"},
+                   {{0, 12.5f}, {2.5f, 13.25f}, {5, 11}}},
+        NoticeCase{"Coordinates",
+                   LoggerFile,
+                   {"The header names the columns taken:", "x along the line of columns 2 and 3",
+                    "V from column 4, SP_mV"},
+                   {{0, 12.5f}, {5, 13.25f}, {10, 11}}},
+        NoticeCase{"AMonotonicColumn",
+                   "Zeit,Code,SP\n10,7,1\n20,7,2\n",
+                   {"The header names V but no column for x:",
+                    "x from column 1 (only rising), Zeit", "V from column 3, SP"},
+                   {{10, 1}, {20, 2}}},
+        NoticeCase{"WalkedBackwards",
+                   "30 1\n20 2\n10 3\n",
+                   {"The x decrease along the file:", "the points are read in reverse."},
+                   {{10, 3}, {20, 2}, {30, 1}}},
+        NoticeCase{"TurningBack",
+                   "0 1\n10 2\n5 3\n",
+                   {"x turns back at point 3:", "the points are read in file order."},
+                   {{0, 1}, {10, 2}, {5, 3}}},
+        NoticeCase{"TwoLinesReadWhole",
+                   twoLines(3),
+                   {"Columns: x 2, V 3", "2 survey lines, read as one profile.",
+                    "x turns back at point 5."},
+                   twoLinesPoints(3, 6)},
+        NoticeCase{
+            "ManyPointsWalkedBackwards",
+            walkedBack(MaxPoints + 30),
+            {"First 1500 points kept, 30 left out.", "x decrease: the points read in reverse."},
+            walkedBackHeld(MaxPoints + 30)},
+        // Four matters: the survey lines give way.
+        NoticeCase{"EveryMatter",
+                   twoLines(765),
+                   {"Columns: x 2, V 3", "First 1500 points kept, 30 left out.",
+                    "x turns back at point 767."},
+                   twoLinesPoints(765, MaxPoints)}),
+    [](const ::testing::TestParamInfo<NoticeCase>& p) { return std::string(p.param.name); });
+
+// A profile walked backwards is interpreted as the same profile walked forwards: a body gets
+// its curve and the model saved is the same, byte for byte.
+TEST(FileInput, AProfileWalkedBackwardsIsInterpretedAsWalkedForwards) {
+    TempWorkDir dir;
+    std::string forwards, backwards;
+    for (int i = 0; i <= 40; ++i)
+        forwards += std::to_string(5 * i) + " " + std::to_string(i % 7) + "\n";
+    for (int i = 40; i >= 0; --i)
+        backwards += std::to_string(5 * i) + " " + std::to_string(i % 7) + "\n";
+    dir.write("FWD.DAT", forwards);
+    dir.write("BACK.DAT", backwards);
+    const auto run = [](const std::string& name, const std::string& notice) {
+        auto r =
+            std::make_unique<ScriptedRun>("Enter Enter \"" + name + "\" Enter " + notice +
+                                          " \"P\" \"50\" Enter \"10\" Enter \"30\" Enter \"y\" Esc"
+                                          " Down Down Enter \"" +
+                                          name + ".MOD\" Enter Esc \"y\"");
+        EXPECT_EQ(r->run(), 0) << r->errors();
+        return r;
+    };
+    const auto fwd = run("FWD.DAT", "");
+    const auto back = run("BACK.DAT", "Space");
+    EXPECT_GT(back->session().curve.sampleCount, 100);
+    EXPECT_EQ(dir.read("BACK.DAT.MOD"), dir.read("FWD.DAT.MOD"));
+    EXPECT_TRUE(sameProfile(back->session().profile, fwd->session().profile));
+}
+
+TEST(FileInput, ColumnsAskedForAreTakenWithoutAWord) {
     TempWorkDir dir;
     dir.write("LOGGER.CSV", LoggerFile);
-    dir.write("BARE.DAT", LoggerPoints);
-    RecordingRig logger, bare;
-    logger.type("\"LOGGER.CSV\" Enter Space");
+    dir.write("BARE.DAT", "512340 12.5\n512343 13.25\n512346 11\n");
+    RecordingRig asked, bare;
     bare.type("\"BARE.DAT\" Enter");
-    ASSERT_TRUE(fileInput(logger.s()));
     ASSERT_TRUE(fileInput(bare.s()));
-    EXPECT_EQ(logger.keys.remaining(), 0u);
-    EXPECT_TRUE(sameProfile(logger.s().profile, bare.s().profile));
-    EXPECT_TRUE(boxSays(logger.keys.lastShot(), "The header names the columns taken:",
-                        "x from column 2, Easting (UTM 33N)", "V from column 4, SP_mV"));
-    // The key took the notice away; the plot is the bare numbers' plot.
-    EXPECT_TRUE(samePlotArea(logger.screen(), bare.screen()));
-
-    // Columns asked for are taken without a word.
-    RecordingRig asked;
     std::string error;
     ASSERT_TRUE(readDataFile(asked.s(), "LOGGER.CSV", parseColumnRequest("2,sp_mv", error)));
     EXPECT_EQ(asked.keys.requests(), 0u);
     EXPECT_TRUE(sameProfile(asked.s().profile, bare.s().profile));
+}
+
+// Asked for one survey line, File input reads that line and says which of how many it is; a
+// line the file does not hold is a file that cannot be read.
+TEST(FileInput, OneSurveyLineOfSeveral) {
+    Loaded l;
+    l.dir.write("LINES.CSV", twoLines(3));
+    l.bench.type("Space");
+    ASSERT_TRUE(
+        readDataFile(l.bench.s(), "LINES.CSV", std::nullopt, LineChoice{std::nullopt, "B"}));
+    EXPECT_TRUE(boxSays(l.bench.keys.lastShot(), "Columns: x 2, V 3",
+                        "Survey line B of the 2 in the file.",
+                        "x decrease: the points read in reverse."));
+    EXPECT_TRUE(
+        sameProfile(l.bench.s().profile, Expected({{0, -1}, {1, -1}, {2, -1}}).bench.s().profile));
+
+    const Snapshot before(l.bench);
+    l.bench.type("Space");
+    EXPECT_FALSE(
+        readDataFile(l.bench.s(), "LINES.CSV", std::nullopt, LineChoice{std::nullopt, "C"}));
+    before.expectUnchanged(l.bench);
+    EXPECT_TRUE(boxSays(l.bench.keys.lastShot(), "The data file could not be read:",
+                        "it has no line 'C' in column 1 (Line).", "Nothing has been changed."));
 }
 
 TEST(FileInput, SemicolonsAndDecimalCommasPlotAsThePlainNumbers) {

@@ -601,8 +601,12 @@ void sphereOn(Workspace& w, std::initializer_list<std::pair<float, float>> point
 const Refusal Refusals[] = {
     {"NoBodies", [](Workspace& w, RefineOptions&) { testing::loadSample(w, "SPHERE.DAT"); },
      RefineOutcome::NoBodies, 0},
+    // A data file walked backwards is held in reverse; a model file's points are held as
+    // they stand, and model curves run from the first point to the last.
     {"NoCurveOnAProfileWhoseXDecreases",
-     [](Workspace& w, RefineOptions&) { sampleModel(w, "REVERSE.DAT", 0.0f); },
+     [](Workspace& w, RefineOptions&) {
+         sphereOn(w, {{40, 1}, {30, 2}, {20, 3}, {10, 1}, {0, 0}, {-10, 1}}, 5);
+     },
      RefineOutcome::NoCurve, 0},
     {"TooFewPoints",
      [](Workspace& w, RefineOptions&) {

@@ -368,7 +368,17 @@ INSTANTIATE_TEST_SUITE_P(
                       BadModel{"MaskReal", "0\n1\n1 2\n0\n#X 1.0\n"},
                       BadModel{"MaskOfTwoPoints", "0\n2\n1 2\n3 4\n0\n#X 1 2\n"},
                       BadModel{"MaskAlone", "0\n1\n1 2\n0\n#X\n"},
-                      BadModel{"MaskAfterABadRegional", "0\n1\n1 2\n0\n#X 1\n#R 1 2\n"}),
+                      BadModel{"MaskAfterABadRegional", "0\n1\n1 2\n0\n#X 1\n#R 1 2\n"},
+                      BadModel{"SurveyLineShort", "0\n1\n1 2\n0\n#L 512000 5800000\n"},
+                      BadModel{"SurveyLineLong", "0\n1\n1 2\n0\n#L 1 2 3 4\n"},
+                      BadModel{"SurveyLineText", "0\n1\n1 2\n0\n#L 1 2 north\n"},
+                      BadModel{"SurveyLineBeyondADouble", "0\n1\n1 2\n0\n#L 1 2 1e999\n"},
+                      BadModel{"SurveyLineTwice", "0\n1\n1 2\n0\n#L 1 2 3\n#L 1 2 3\n"},
+                      BadModel{"OffsetAlone", "0\n1\n1 2\n0\n#O\n"},
+                      BadModel{"OffsetOfTwo", "0\n1\n1 2\n0\n#O 1 2\n"},
+                      BadModel{"OffsetTwice", "0\n1\n1 2\n0\n#O 5800000\n#O 5800000\n"},
+                      BadModel{"OffsetBesideASurveyLine", "0\n1\n1 2\n0\n#L 1 2 3\n#O 4\n"},
+                      BadModel{"SurveyLineBesideAnOffset", "0\n1\n1 2\n0\n#O 4\n#L 1 2 3\n"}),
     [](const ::testing::TestParamInfo<BadModel>& p) { return std::string(p.param.name); });
 
 // The regional goes after the "#H" lines as one "#R" line while it is on, then a "#X" line
@@ -411,6 +421,47 @@ TEST(ModelFile, RegionalAndMaskLinesRoundTrip) {
     EXPECT_FALSE(table.regional.on);
     EXPECT_EQ(std::count(table.masked.begin(), table.masked.end(), true), 0);
     EXPECT_TRUE(parseModelFile(twoPointsThen("#X 2\n#H 1 5\n")).complete);
+}
+
+// The survey line and the offset go between the "#H" lines and the "#R" line, each number
+// the shortest text of its 64-bit real; they read back exactly, and a file without them
+// leaves a profile with neither. A byte order mark before the count is passed over.
+TEST(ModelFile, SurveyLineAndOffsetRoundTrip) {
+    Records r;
+    r.table.rows[2] = body(0, "SHEET", 7, 3, 135);
+    r.table.lowerDepth[2] = 60.0f;
+    r.table.lowerDepthKnown[2] = true;
+    r.table.regional = RegionalBackground{true, 5.0f, 1.0f, 0.5f};
+    r.profile.hasSurveyLine = true;
+    r.profile.surveyLine = SurveyLine{512340.123456789, 5800000.8, 63.43494882292201};
+    r.profile.hasXOffset = true;  // never beside a line: the line is written
+    r.profile.xOffset = 99.0;
+    const std::string withLine = r.file();
+    EXPECT_NE(withLine.find("\r\n#H 3 60.000000\r\n#L 512340.123456789 5800000.8 "
+                            "63.43494882292201\r\n#R 5.000000 "),
+              std::string::npos)
+        << withLine;
+    r.profile.hasSurveyLine = false;
+    r.profile.xOffset = -5800000.25;
+    const std::string withOffset = r.file();
+    EXPECT_NE(withOffset.find("\r\n#H 3 60.000000\r\n#O -5800000.25\r\n#R "), std::string::npos)
+        << withOffset;
+
+    for (const std::string& file : {withLine, withOffset}) {
+        const ModelFileContents m = parseModelFile("\xEF\xBB\xBF" + file);
+        ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
+        ProfileData profile;
+        ModelTable table;
+        ModelCurve curve;
+        applyModelFile(m, table, profile, curve);
+        EXPECT_EQ(formatModelFile(table, profile, curve), file);
+    }
+    ProfileData profile;
+    profile.hasXOffset = profile.hasSurveyLine = true;
+    ModelTable table;
+    ModelCurve curve;
+    applyModelFile(parseModelFile(Records().file()), table, profile, curve);
+    EXPECT_FALSE(profile.hasXOffset || profile.hasSurveyLine);
 }
 
 }  // namespace

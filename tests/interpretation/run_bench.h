@@ -16,21 +16,18 @@ namespace korvelan::testing {
 struct RunBench : RecordingRig {
     using RecordingRig::RecordingRig;
 
-    // Loads the points as File input would (applyDataFile: curve and table emptied) and
-    // plots them.
+    // Loads the points as File input would (applyDataProfile: curve and table emptied), in
+    // the order given, and plots them.
     void loadProfile(std::initializer_list<std::pair<float, float>> points) {
         loadProfile(std::span(points.begin(), points.size()));
     }
     void loadProfile(std::span<const std::pair<float, float>> points) {
-        DataFileContents data;
-        data.status = DataFileContents::Loaded;
+        DataProfile data;
         for (const auto& [x, v] : points) {
-            data.x[static_cast<std::size_t>(data.pointCount)] = x;
-            data.v[static_cast<std::size_t>(data.pointCount)] = v;
-            ++data.pointCount;
+            data.x.push_back(x);
+            data.v.push_back(v);
         }
-        data.pointsInFile = data.pointCount;
-        applyDataFile(data, session.profile, session.table, session.curve);
+        applyDataProfile(data, session.profile, session.table, session.curve);
         plotProfile(session);
     }
 };

@@ -675,6 +675,7 @@ void writeModels(const TempWorkDir& dir) {
     dir.write("GOOD.DAT", dir.read(testing::runDir() / "SPHERE.DAT"));
     dir.write("TEXT.DAT", "0 1\nten 2\n");
     dir.write("FEW.DAT", "0 1\n10 2\n20 1\n");
+    dir.write("ZIGZAG.DAT", "0 1\n10 2\n20 1\n5 0\n");
 }
 
 std::string thirtySixBodies() {
@@ -785,6 +786,10 @@ const BadInput BadInputs[] = {
      {"--data", "--bodies", "sphere", "FEW.DAT", "--json", "-o", "out.mod"},
      1,
      "FEW.DAT: cannot search: 3 points are too few for 4 free parameters\n"},
+    {"data_turning_back",
+     {"--data", "--bodies", "sphere", "ZIGZAG.DAT", "-o", "out.mod"},
+     1,
+     "ZIGZAG.DAT: x turns back at point 4 (read one survey line with --line)\n"},
     {"search_with_fix", {"GOOD.MOD", "--search", "--fix", "h"}, 2, "--fix holds values a search"},
     {"dangling_link_into_a_missing_directory",
      {"GOOD.MOD", "-o", "gone.mod"},
@@ -858,6 +863,61 @@ TEST(FitTool, DataSearchWritesTheModelFoundForModelInput) {
     EXPECT_EQ(single("regional.gradient"), t.regional.gradient);
     EXPECT_TRUE(t.regional.on && t.masked[2]);
     EXPECT_NE(dir.read("FOUND.MOD").find("\r\n#X 3\r\n"), std::string::npos);
+}
+
+// A data file is read as File input reads it: a German export of SPHERE.DAT walked backwards
+// is the same profile, and the report says which columns the header chose and that x were
+// read in reverse; stations given by their coordinates are measured along their line, which
+// the model file keeps.
+TEST(FitTool, DataFilesAsFileInputReadsThem) {
+    TempWorkDir dir(false);
+    const std::string sphere = dir.read(testing::runDir() / "SPHERE.DAT");
+    dir.write("SPHERE.DAT", sphere);
+    std::vector<std::pair<std::string, std::string>> points;
+    std::istringstream in(sphere);
+    for (std::string x, v; in >> x >> v;) points.emplace_back(x, v);
+    const auto comma = [](std::string number) {
+        std::replace(number.begin(), number.end(), '.', ',');
+        return number;
+    };
+    std::string german = "Punkt;Abstand (m);SP (mV)\r\n", line = "Easting,Northing,SP\n";
+    for (std::size_t i = points.size(); i-- > 0;) {
+        german += std::to_string(i + 1) + ";" + comma(points[i].first) + ";" +
+                  comma(points[i].second) + "\r\n";
+    }
+    for (const auto& [x, v] : points) {
+        const double along = std::stod(x);
+        line += std::to_string(512000 + 0.6 * along) + "," + std::to_string(5800000 + 0.8 * along) +
+                "," + v + "\n";
+    }
+    dir.write("GERMAN.CSV", german);
+    dir.write("LINE.CSV", line);
+
+    const ProcessResult plain = fitTool({"--data", "--bodies", "sphere", "--json", "SPHERE.DAT"});
+    const ProcessResult back = fitTool({"--data", "--bodies", "sphere", "--json", "GERMAN.CSV"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(back.out, plain.out);
+    EXPECT_EQ(back.err,
+              "korvelan-fit: GERMAN.CSV: the header names the columns taken: x from column 2 "
+              "(Abstand (m)), V from column 3 (SP (mV))\n"
+              "korvelan-fit: GERMAN.CSV: x decrease along the file: the points are read in "
+              "reverse, and point numbers count in that order\n");
+
+    const ProcessResult along =
+        fitTool({"--data", "--bodies", "sphere", "LINE.CSV", "-o", "LINE.MOD"});
+    ASSERT_EQ(along.status, 0) << along.err;
+    EXPECT_EQ(along.err,
+              "korvelan-fit: LINE.CSV: the header names the columns taken: x along the line of "
+              "column 1 (Easting) and column 2 (Northing), V from column 3 (SP)\n");
+    const std::string model = dir.read("LINE.MOD");
+    const std::size_t tag = model.find("\r\n#L ");
+    ASSERT_NE(tag, std::string::npos) << model;
+    std::istringstream words(model.substr(tag + 5));
+    double e0 = 0, n0 = 0, azimuth = 0;
+    words >> e0 >> n0 >> azimuth;
+    EXPECT_NEAR(e0, 512000, 1e-3);
+    EXPECT_NEAR(n0, 5800000, 1e-3);
+    EXPECT_NEAR(azimuth, 36.8699, 1e-3);
 }
 
 // Several files: each reported in the order named, with -j as without it; a file that fails
