@@ -98,7 +98,7 @@
             event.preventDefault();
             event.stopImmediatePropagation();
             const first = byId("panel").querySelector(
-                "button:not([disabled]), input, summary, a[href], [tabindex='0']");
+                "button:not([disabled]), input, summary, a[href], [tabindex='0']:not(.list-box)");
             if (first) first.focus();
         }
     }, true);
