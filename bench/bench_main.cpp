@@ -26,6 +26,7 @@
 namespace {
 
 using korvelan::bench::Command;
+using korvelan::bench::numberAfter;
 using korvelan::bench::PairedTimes;
 using korvelan::bench::timePaired;
 
@@ -135,14 +136,6 @@ class GoalReporter : public benchmark::ConsoleReporter {
 
     std::vector<Figure> figures;
 };
-
-// The number after "key": in `text`, from `from` on; NaN when there is none.
-double numberAfter(const std::string& text, std::string_view key, std::size_t from = 0) {
-    const std::string quoted = "\"" + std::string(key) + "\":";
-    const std::size_t at = text.find(quoted, from);
-    if (at == std::string::npos) return std::nan("");
-    return std::strtod(text.c_str() + at + quoted.size(), nullptr);
-}
 
 // How far korvelan-fit's posterior percentiles stand from the peer's, in Monte Carlo
 // standard errors of their difference: the largest over the parameters and percentiles. A

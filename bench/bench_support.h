@@ -91,4 +91,8 @@ inline constexpr std::size_t McmcSamples = 100000;
 bool writeMcmcModel(std::string& error);
 Command mcmcCommand();
 
+// The number after "key": in the JSON `text`, from `from` on; NaN when the key is not there
+// or no number follows it (null).
+double numberAfter(const std::string& text, std::string_view key, std::size_t from = 0);
+
 }  // namespace korvelan::bench
