@@ -19,9 +19,10 @@ rounded to what the model file holds.
   every parameter (x0, M, h, H, angle and the regional) within the same bounds, the angles
   of spheres and cylinders within [0, 360] too; the best polished result is taken.
 
-The program's formulas, bounds and rounding are bench/peer_fit.py's. It prints one JSON
-object: the RMS, the bodies as korvelan-fit --json names them, the regional and the work done.
-The same file and seed give the same result.
+The program's formulas, what the model file's fields hold and the rounding to it are
+bench/peer_fit.py's. It prints one JSON object: the RMS, the bodies as korvelan-fit --json
+names them, the regional and the work done (generations of the four searches, evaluations of
+the polishes). The same file and seed give the same result.
 
     python3 bench/peer_search_fair.py DATA.DAT sphere[,cylinder,sheet...] [--regional] [--seed S]
 """
@@ -39,8 +40,9 @@ from peer_fit import HIGHEST, LOWEST, PI, as_file_holds, model_at
 RESTARTS = 4
 # korvelan-fit's differential evolution takes most of a trial from the mutant, which suits
 # bodies whose parameters move together; the peer does the same. Its other settings are
-# scipy's defaults, which are korvelan-fit's too: best1bin, 15 members per parameter, the
-# mutation dithered within [0.5, 1), a tolerance of 0.01, at most 1000 generations.
+# scipy's defaults, which are korvelan-fit's too: best1bin, 15 members per parameter from a
+# Latin hypercube, the mutation dithered within [0.5, 1), a tolerance of 0.01, at most 1000
+# generations.
 CROSSOVER = 0.9
 DEGREES = 180 / PI  # the program's degrees per radian
 
@@ -225,7 +227,7 @@ def main(path, models, regional, seed):
     problem = Problem(profile[:, 0], profile[:, 1], models, regional)
     low, high = problem.full_bounds()
     inset = 1e-9 * np.where(np.isfinite(high - low), high - low, 0.0)
-    best, evaluations = None, 0
+    best, generations, polish_evaluations = None, 0, 0
     for restart in range(RESTARTS):
         found = differential_evolution(problem.energy, problem.search_bounds,
                                        recombination=CROSSOVER, seed=seed + restart,
@@ -233,7 +235,8 @@ def main(path, models, regional, seed):
         start = np.clip(problem.full_vector(*problem.model_of(found.x)), low + inset, high - inset)
         polished = least_squares(problem.residuals, start, bounds=(low, high), method="trf",
                                  x_scale="jac")
-        evaluations += found.nfev + polished.nfev
+        generations += found.nit
+        polish_evaluations += polished.nfev
         bodies, line = problem.full_model(polished.x)
         bodies = as_file_holds(bodies)
         if line is not None:
@@ -246,7 +249,8 @@ def main(path, models, regional, seed):
               "bodies": [{"row": k + 1, "model": b["model"], "x0": b["x0"], "M": b["M"],
                           "h": b["h"], "H": b["H"], "angle": b["angle"]}
                          for k, b in enumerate(bodies)],
-              "evaluations": evaluations, "restarts": RESTARTS, "seed": seed}
+              "restarts": RESTARTS, "generations": generations,
+              "polish_evaluations": polish_evaluations, "seed": seed}
     if line is not None:
         report["regional"] = {"xc": problem.centre, "level": line[0], "gradient": line[1]}
     print(json.dumps(report))
