@@ -1,10 +1,12 @@
 // The benchmarks' main: Google Benchmark's own report, then each figure beside its goal.
 // With --paired it also times whole processes against each other in paired runs: the
 // headless session against its peer written with numpy and matplotlib, korvelan-fit against
-// its peer written with numpy and scipy, its search against scipy's and its posterior
-// sampling against emcee's (with the RMS each search reaches and how far the posteriors'
-// percentiles stand apart), and a headless start that ends on the title screen
-// against /bin/true. Exit status 1 when a figure misses its goal or could not be measured.
+// its peer written with numpy and scipy, its posterior sampling against emcee's (with how far
+// the posteriors' percentiles stand apart), a headless start that ends on the title screen
+// against /bin/true, and its search on the project set of random profiles against a fair
+// peer written with scipy (search_set.h), which takes minutes. --search-set runs the search's
+// benchmarks and the project set alone. Exit status 1 when a figure misses its goal or could
+// not be measured.
 
 #include <benchmark/benchmark.h>
 
@@ -22,10 +24,12 @@
 
 #include "bench/bench_support.h"
 #include "bench/paired.h"
+#include "bench/search_set.h"
 
 namespace {
 
 using korvelan::bench::Command;
+using korvelan::bench::numberAfter;
 using korvelan::bench::PairedTimes;
 using korvelan::bench::timePaired;
 
@@ -66,7 +70,7 @@ constexpr Goal Goals[] = {
      "ensemble sampler: 100 000 samples, 4 parameters"},
     {"BM_ChainStatistics", "", Bound::AtMost, 50, "ms",
      "autocorrelation times, percentiles: 100 000 x 4"},
-    {"BM_SearchOneBodyProcess", "", Bound::AtMost, 20, "ms",
+    {"BM_SearchOneBodyProcess", "", Bound::AtMost, 10, "ms",
      "korvelan-fit --data: 1 body, 101 points"},
     {"BM_SearchThreeBodiesProcess", "", Bound::AtMost, 500, "ms",
      "korvelan-fit --data: 3 bodies, 1000 points"},
@@ -82,10 +86,13 @@ constexpr Goal PeerGoal{"",  "",  Bound::AtLeast,
                         200, "x", "headless session process: times faster than the peer"};
 constexpr Goal FitPeerGoal{"", "",  Bound::AtLeast,
                            50, "x", "korvelan-fit process: times faster than the peer"};
-constexpr Goal SearchPeerGoal{"", "",  Bound::AtLeast,
-                              50, "x", "korvelan-fit --data: times faster than the peer"};
-constexpr Goal SearchRmsGoal{"", "",  Bound::AtLeast,
-                             1, "x", "the search peer's RMS over korvelan-fit's"};
+// The search on the project set of random profiles (search_set.h) against its fair peer.
+constexpr Goal SetSuccessGoal{"", "",  Bound::AtLeast,
+                              97, "%", "korvelan-fit --data, project set: success"};
+constexpr Goal SetAgainstPeerGoal{"", "",  Bound::AtLeast,
+                                  0, "pts", "the same: its success less the fair peer's"};
+constexpr Goal SetSpeedGoal{"", "",  Bound::AtLeast,
+                            30, "x", "the same: times faster than the peer (median)"};
 constexpr Goal McmcPeerGoal{"", "",  Bound::AtLeast,
                             50, "x", "korvelan-fit --mcmc: times faster than the peer"};
 constexpr Goal McmcAgreementGoal{"", "",  Bound::AtMost,
@@ -136,14 +143,6 @@ class GoalReporter : public benchmark::ConsoleReporter {
     std::vector<Figure> figures;
 };
 
-// The number after "key": in `text`, from `from` on; NaN when there is none.
-double numberAfter(const std::string& text, std::string_view key, std::size_t from = 0) {
-    const std::string quoted = "\"" + std::string(key) + "\":";
-    const std::size_t at = text.find(quoted, from);
-    if (at == std::string::npos) return std::nan("");
-    return std::strtod(text.c_str() + at + quoted.size(), nullptr);
-}
-
 // How far korvelan-fit's posterior percentiles stand from the peer's, in Monte Carlo
 // standard errors of their difference: the largest over the parameters and percentiles. A
 // percentile q of N samples whose autocorrelation time is tau steps has an error of about
@@ -177,8 +176,29 @@ double percentileAgreement(const std::string& ours, const std::string& peer) {
     return worst;
 }
 
+// The interpreter the peers run with.
+std::string peerPython() {
+    const char* chosen = std::getenv("KORVELAN_PEER_PYTHON");
+    return chosen ? chosen : "/usr/bin/python3";
+}
+
+// The search on the project set against its fair peer, in the current directory: its
+// success, its success against the peer's and its speed as figures. KORVELAN_SEARCH_SET_DIR
+// names a directory to keep the set's profiles and true models in.
+std::vector<Figure> searchSetFigures() {
+    const char* keep = std::getenv("KORVELAN_SEARCH_SET_DIR");
+    const korvelan::bench::SearchSetFigures set =
+        korvelan::bench::runSearchSet(peerPython(), keep ? keep : "");
+    const bool failed = !set.error.empty();
+    if (failed) std::printf("search set: %s\n", set.error.c_str());
+    return {{&SetSuccessGoal, set.successPercent, failed},
+            {&SetAgainstPeerGoal, set.successPercent - set.peerSuccessPercent, failed},
+            {&SetSpeedGoal, set.medianTimeRatio, failed || !(set.medianTimeRatio > 0)}};
+}
+
 // The paired process runs, in a working directory with the assets, LONG.DAT and the model
-// korvelan-fit is timed on. Each prints the two medians, and gives its ratio as a figure.
+// korvelan-fit is timed on. Each prints the two medians, and gives its ratio as a figure;
+// the project set's figures come last.
 std::vector<Figure> pairedFigures() {
     korvelan::bench::WorkDir dir;
     {
@@ -189,8 +209,7 @@ std::vector<Figure> pairedFigures() {
     }
     const bool fitModel = korvelan::bench::writeFitModel(korvelan::bench::FitModelFile);
     const std::string korvelan = KORVELAN_BINARY_PATH;
-    const char* chosen = std::getenv("KORVELAN_PEER_PYTHON");
-    const std::string python = chosen ? chosen : "/usr/bin/python3";
+    const std::string python = peerPython();
     const Command session{
         "korvelan session",
         {korvelan, "--headless", "--keys", "session.keys", "--printer", "session.prn"}};
@@ -225,44 +244,17 @@ std::vector<Figure> pairedFigures() {
     }
     report(FitPeerGoal, fit, fitPeer, fitTimes, false);
 
-    // The search of one body against scipy's, and the RMS each reaches.
-    const bool searchFiles = korvelan::bench::writeSearchFiles();
-    const Command search = korvelan::bench::searchOneCommand();
-    const Command searchPeer{"search peer",
-                             {python, "-I", KORVELAN_SOURCE_DIR "/bench/peer_search.py",
-                              korvelan::bench::SearchOneFile, "sphere"}};
-    PairedTimes searchTimes;
-    Figure rms{&SearchRmsGoal};
-    rms.failed = true;
-    if (searchFiles) {
-        searchTimes = timePaired(search, searchPeer, 7);
-        std::string error;
-        Command json = search;
-        json.argv.push_back("--json");
-        const std::string ours = korvelan::bench::processOutput(json, error);
-        const std::string theirs = korvelan::bench::processOutput(searchPeer, error);
-        const double ourRms = numberAfter(ours, "rms_after");
-        const std::size_t at = theirs.rfind("RMS ");
-        const double peerRms = at == std::string::npos ? std::nan("")
-                                                       : std::strtod(theirs.c_str() + at + 4, nullptr);
-        std::printf("paired: %-18s RMS %.6f mV   %-18s RMS %.6f mV\n", search.label.c_str(), ourRms,
-                    searchPeer.label.c_str(), peerRms);
-        rms.measured = peerRms / ourRms;
-        rms.failed = !std::isfinite(rms.measured);
-    } else {
-        searchTimes.error = "the data files for korvelan-fit --data could not be made";
-    }
-    report(SearchPeerGoal, search, searchPeer, searchTimes, false);
-    figures.push_back(rms);
-
-    // The posterior of that sphere against emcee's, with the same walkers and steps.
+    // The posterior of the sphere of the search's data file against emcee's, with the same
+    // walkers and steps.
     std::string error;
     PairedTimes mcmcTimes;
     Figure agreement{&McmcAgreementGoal};
     agreement.failed = true;
     const Command mcmc = korvelan::bench::mcmcCommand();
     std::string ours;
-    if (searchFiles && korvelan::bench::writeMcmcModel(error)) ours = korvelan::bench::processOutput(mcmc, error);
+    if (korvelan::bench::writeSearchFiles() && korvelan::bench::writeMcmcModel(error)) {
+        ours = korvelan::bench::processOutput(mcmc, error);
+    }
     const double walkers = numberAfter(ours, "walkers"), burnIn = numberAfter(ours, "burn_in");
     if (!ours.empty() && std::isfinite(walkers) && std::isfinite(burnIn)) {
         const Command mcmcPeer{"mcmc peer",
@@ -285,21 +277,28 @@ std::vector<Figure> pairedFigures() {
     }
     figures.push_back(agreement);
     report(StartGoal, start, truth, timePaired(start, truth, 200), true);
+    for (const Figure& f : searchSetFigures()) figures.push_back(f);
     return figures;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool paired = false;
+    bool paired = false, searchSet = false, filtered = false;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (i > 0 && std::strcmp(argv[i], "--paired") == 0) {
             paired = true;
+        } else if (i > 0 && std::strcmp(argv[i], "--search-set") == 0) {
+            searchSet = true;
         } else {
+            filtered = filtered || std::strncmp(argv[i], "--benchmark_filter", 18) == 0;
             args.push_back(argv[i]);
         }
     }
+    // The search alone: its two timed processes, unless a filter chooses others.
+    char searchFilter[] = "--benchmark_filter=BM_Search";
+    if (searchSet && !paired && !filtered) args.push_back(searchFilter);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
@@ -309,6 +308,9 @@ int main(int argc, char** argv) {
     std::vector<Figure> figures = reporter.figures;
     if (paired) {
         for (const Figure& f : pairedFigures()) figures.push_back(f);
+    } else if (searchSet) {
+        korvelan::bench::WorkDir dir;
+        for (const Figure& f : searchSetFigures()) figures.push_back(f);
     }
 
     bool allMet = true;

@@ -1,5 +1,7 @@
 #include "bench/bench_support.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -61,6 +63,16 @@ std::string sessionScript() {
         "Down*2 Enter Esc             # Result notes\n"
         "Esc \"y\"                      # the exit question\n";
     return script;
+}
+
+double numberAfter(const std::string& text, std::string_view key, std::size_t from) {
+    const std::string quoted = "\"" + std::string(key) + "\":";
+    const std::size_t at = text.find(quoted, from);
+    if (at == std::string::npos) return std::nan("");
+    const char* begin = text.c_str() + at + quoted.size();
+    char* end = nullptr;
+    const double value = std::strtod(begin, &end);
+    return end == begin ? std::nan("") : value;
 }
 
 }  // namespace korvelan::bench

@@ -76,9 +76,11 @@ inline constexpr const char* SessionModelFile = "SESSION.MOD";
 bool writeFitModel(const std::string& name);
 inline constexpr const char* FitModelFile = "FIT.MOD";
 
-// The data files korvelan-fit's search is timed on, alone and against its peers: one sphere
-// on a 101-point profile, and a sphere, a cylinder and a sheet on a 1000-point one, with
-// noise, in the working directory. False when they could not be written.
+// The data files korvelan-fit's search is timed on as a whole process (its success against
+// its peer is measured on the project set, search_set.h): one sphere on a 101-point profile,
+// whose posterior is then timed against its peer, and a sphere, a cylinder and a sheet on a
+// 1000-point one, with noise, in the working directory. False when they could not be
+// written.
 bool writeSearchFiles();
 inline constexpr const char* SearchOneFile = "SEARCH1.DAT";
 inline constexpr const char* SearchThreeFile = "SEARCH3.DAT";
@@ -90,5 +92,9 @@ inline constexpr const char* McmcModelFile = "SEARCH1.MOD";
 inline constexpr std::size_t McmcSamples = 100000;
 bool writeMcmcModel(std::string& error);
 Command mcmcCommand();
+
+// The number after "key": in the JSON `text`, from `from` on; NaN when the key is not there
+// or no number follows it (null).
+double numberAfter(const std::string& text, std::string_view key, std::size_t from = 0);
 
 }  // namespace korvelan::bench

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <span>
+#include <utility>
 
 extern char** environ;
 
@@ -61,15 +62,16 @@ double timeProcess(const Command& command, std::string& error) {
     return timeProcesses(std::span<const Command>(&command, 1), error);
 }
 
-std::string processOutput(const Command& command, std::string& error) {
+ProcessRun runProcess(const Command& command) {
+    ProcessRun run;
     std::vector<char*> argv;
     std::vector<std::string> copies = command.argv;
     for (std::string& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) {
-        error = command.label + ": cannot make a pipe";
-        return {};
+        run.error = command.label + ": cannot make a pipe";
+        return run;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -78,27 +80,43 @@ std::string processOutput(const Command& command, std::string& error) {
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
+    const auto start = std::chrono::steady_clock::now();
     const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
-    std::string output;
     if (spawned == 0) {
         char buffer[65536];
         for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-            output.append(buffer, static_cast<std::size_t>(n));
+            run.output.append(buffer, static_cast<std::size_t>(n));
         }
     }
     close(pipeEnds[0]);
     if (spawned != 0) {
-        error = command.label + ": cannot start " + command.argv[0] + ": " + std::strerror(spawned);
-        return {};
+        run.error =
+            command.label + ": cannot start " + command.argv[0] + ": " + std::strerror(spawned);
+        return run;
     }
     int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = command.label + ": did not end with status 0";
+    if (waitpid(child, &status, 0) != child) {
+        run.error = command.label + ": lost its process";
+        return run;
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    run.seconds = elapsed.count();
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (run.status != 0) {
+        run.error = command.label + ": ended with status " + std::to_string(run.status);
+    }
+    return run;
+}
+
+std::string processOutput(const Command& command, std::string& error) {
+    ProcessRun run = runProcess(command);
+    if (!run.error.empty()) {
+        error = run.error;
         return {};
     }
-    return output;
+    return std::move(run.output);
 }
 
 namespace {

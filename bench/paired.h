@@ -33,6 +33,16 @@ double timeProcesses(std::span<const Command> commands, std::string& error);
 // could not be started or did not end with status 0.
 std::string processOutput(const Command& command, std::string& error);
 
+// One run of a process, timed from its start to its end, with what it writes on its
+// standard output and how it ended.
+struct ProcessRun {
+    std::string output;
+    double seconds = -1;  // negative when it could not be started
+    int status = -1;      // the exit status; 128 + the signal's number when a signal ended it
+    std::string error;    // why it could not be started, or how it failed; empty after status 0
+};
+ProcessRun runProcess(const Command& command);
+
 // One run of each to warm the caches, then `rounds` rounds of A then B.
 PairedTimes timePaired(const Command& a, const Command& b, int rounds);
 
