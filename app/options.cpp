@@ -3,6 +3,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "command_line/reader.h"
 #include "formats/data_file.h"
 #include "formats/text_file.h"
 
@@ -99,88 +100,76 @@ const char* const UsageText =
     "  $ korvelan --columns easting,sp_mv logger.csv\n"
     "  $ korvelan --headless --keys session.txt --screenshot end.png\n";
 
+namespace {
+
+// Every option may be given again, the last one counting.
+constexpr KnownOption KnownOptions[] = {
+    {"--keys", "", OptionKind::NonEmpty, true},    {"--screenshot", "", OptionKind::NonEmpty, true},
+    {"--printer", "", OptionKind::NonEmpty, true}, {"--scale", "", OptionKind::NonEmpty, true},
+    {"--columns", "", OptionKind::NonEmpty, true}, {"--headless", "", OptionKind::Flag, true},
+    {"--fullscreen", "", OptionKind::Flag, true},
+};
+
+// One argument taken into the options, in the order given; the message of a bad one.
+Refusal take(const Argument& a, Options& o) {
+    if (a.kind == Argument::Help) {
+        o.help = true;
+        return std::nullopt;
+    }
+    if (a.kind == Argument::Version) {
+        o.version = true;
+        return std::nullopt;
+    }
+    const std::string& value = a.value;
+    if (a.kind == Argument::Operand) {
+        if (value.empty()) return "the file name is empty";
+        if (o.file) return "more than one file named ('" + *o.file + "' and '" + value + "')";
+        o.file = value;
+        return std::nullopt;
+    }
+    const std::string_view name = a.option->name;
+    if (name == "--keys") {
+        o.keysFile = value;
+    } else if (name == "--screenshot") {
+        o.screenshot = value;
+    } else if (name == "--printer") {
+        if (value == "|") return "option '--printer' needs a command after '|'";
+        o.printer = value;
+    } else if (name == "--scale") {
+        int scale = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), scale);
+        if (ec != std::errc{} || end != value.data() + value.size() || scale < 1 || scale > 16) {
+            return "option '--scale' needs a whole number from 1 to 16, not '" + value + "'";
+        }
+        o.scale = scale;
+    } else if (name == "--columns") {
+        std::string why;
+        o.columns = parseColumnRequest(value, why);
+        if (!o.columns) return "option '--columns' " + why;
+        o.columnsText = value;
+    } else if (name == "--headless") {
+        o.headless = true;
+    } else if (name == "--fullscreen") {
+        o.fullscreen = true;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 OptionsResult parseOptions(std::span<const std::string_view> args) {
     OptionsResult result;
     Options& o = result.options;
-    const auto fail = [&result](std::string message) {
-        result.error = std::move(message);
-        return result;
-    };
-    bool optionsEnded = false;  // after "--" every argument is a PATH
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (optionsEnded || !arg.starts_with('-') || arg == "-") {
-            if (arg.empty()) return fail("the file name is empty");
-            if (o.file) {
-                return fail("more than one file named ('" + *o.file + "' and '" + std::string(arg) +
-                            "')");
-            }
-            o.file = std::string(arg);
-            continue;
-        }
-        std::optional<std::string_view> inlineValue;
-        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-            inlineValue = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-        }
-        const bool takesValue = arg == "--keys" || arg == "--screenshot" || arg == "--printer" ||
-                                arg == "--scale" || arg == "--columns";
-        if (inlineValue && !takesValue)
-            return fail("option '" + std::string(arg) + "' takes no value");
-        std::string value;
-        if (takesValue) {
-            if (inlineValue) {
-                value = std::string(*inlineValue);
-            } else if (i + 1 < args.size()) {
-                value = std::string(args[++i]);
-            } else {
-                return fail("option '" + std::string(arg) + "' needs a value");
-            }
-            if (value.empty()) return fail("option '" + std::string(arg) + "' needs a value");
-        }
-        if (arg == "--keys") {
-            o.keysFile = value;
-        } else if (arg == "--screenshot") {
-            o.screenshot = value;
-        } else if (arg == "--printer") {
-            if (value == "|") return fail("option '--printer' needs a command after '|'");
-            o.printer = value;
-        } else if (arg == "--scale") {
-            int scale = 0;
-            const auto [end, ec] =
-                std::from_chars(value.data(), value.data() + value.size(), scale);
-            if (ec != std::errc{} || end != value.data() + value.size() || scale < 1 ||
-                scale > 16) {
-                return fail("option '--scale' needs a whole number from 1 to 16, not '" + value +
-                            "'");
-            }
-            o.scale = scale;
-        } else if (arg == "--columns") {
-            std::string why;
-            o.columns = parseColumnRequest(value, why);
-            if (!o.columns) return fail("option '--columns' " + why);
-            o.columnsText = value;
-        } else if (arg == "--headless") {
-            o.headless = true;
-        } else if (arg == "--fullscreen") {
-            o.fullscreen = true;
-        } else if (arg == "--help" || arg == "-h") {
-            o.help = true;
-        } else if (arg == "--version") {
-            o.version = true;
-        } else {
-            return fail("unknown option '" + std::string(args[i]) + "'");
-        }
-    }
-    if (o.help || o.version) return result;
-    if (o.headless && !o.keysFile) return fail("--headless needs --keys FILE");
-    if (o.columns && !o.file) return fail("--columns needs a data FILE");
-    if (o.columns && isModelFileName(*o.file)) {
-        return fail("--columns is for a data file, not the model file '" + *o.file + "'");
+    result.error = readCommandLine(
+        args, KnownOptions, [&o](const Argument& a) { return take(a, o); },
+        ReadingRules{.valueOfUnknownTakesNone = true});
+    if (result.error || o.help || o.version) return result;
+    if (o.headless && !o.keysFile) {
+        result.error = "--headless needs --keys FILE";
+    } else if (o.columns && !o.file) {
+        result.error = "--columns needs a data FILE";
+    } else if (o.columns && isModelFileName(*o.file)) {
+        result.error = "--columns is for a data file, not the model file '" + *o.file + "'";
     }
     return result;
 }
