@@ -1,19 +1,27 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "command_line/reader.h"
 #include "formats/data_file.h"
 #include "formats/text_file.h"
+#include "interpretation/run_keys.h"
 
 namespace korvelan {
+
+namespace {
 
 // The one description of the command line: `korvelan --help` prints it and the manual page
 // korvelan.1 is made from it (help2man), so its layout follows help2man's reading: a usage
 // line, option lines starting with "-", "Options:", "Files:" and "Examples:" as sections,
-// other headings ending in ':' as subsections, tagged paragraphs aligned at column 25.
-const char* const UsageText =
+// other headings ending in ':' as subsections, tagged paragraphs aligned at column 25. The
+// rows of the interpretation run's keys are written from the run's table of keys, between
+// the text up to them and the text after them.
+constexpr std::string_view UsageBeforeRunKeys =
     "Usage: korvelan [OPTION]... [--] [FILE]\n"
     "Interpret a self-potential (SP) profile by hand: place spheres, horizontal cylinders\n"
     "and inclined sheets under it and watch their summed anomaly over the field curve.\n"
@@ -43,23 +51,9 @@ const char* const UsageText =
     "  Menus                  Left and Right choose File, Print or Notes, Up and Down a\n"
     "                         line, Enter runs it; Esc asks whether to leave (y or n)\n"
     "  Text fields            (file names, titles) printable characters, Backspace takes\n"
-    "                         one back, Enter accepts, Esc cancels\n"
-    "  Interpretation run     Left and Right move the arrow along the zero line; 1 to 9\n"
-    "                         set its speed in pixels, 0 sets 10; P, C or S adds a sphere,\n"
-    "                         a horizontal cylinder or an inclined sheet at the arrow; Esc\n"
-    "                         ends the run (File > Interpretation reopens it)\n"
-    "  Fitting aids           in the run: Del or Backspace takes the last change of the\n"
-    "                         model back (up to 64), Ins puts it back; F refines every\n"
-    "                         body by least squares; A searches for the bodies anew, the\n"
-    "                         table one of its starts, for at most about 5 s, then refines\n"
-    "                         them as F does; M shows or hides the misfit panel\n"
-    "                         (RMS, NRMS, max |r|, N), R the residual curve; G asks for\n"
-    "                         an x and puts the arrow there; B turns the regional\n"
-    "                         background (a level and a gradient, refined by F) on or\n"
-    "                         off; E masks or unmasks the point nearest the arrow (left\n"
-    "                         out of the misfit, crossed on the plot); T shows the table\n"
-    "                         of bodies with every value the model file keeps, PgDn and\n"
-    "                         PgUp turning its pages, any other key ending it\n"
+    "                         one back, Enter accepts, Esc cancels\n";
+
+constexpr std::string_view UsageAfterRunKeys =
     "  Body parameters        digits and one point (M and the angle also a leading minus),\n"
     "                         Backspace takes one back, Enter ends a value (Enter alone\n"
     "                         gives 0); then y keeps the body and n asks again; Esc in a\n"
@@ -99,6 +93,59 @@ const char* const UsageText =
     "  $ korvelan --printer '|lp -o raw' line7.mod\n"
     "  $ korvelan --columns easting,sp_mv logger.csv\n"
     "  $ korvelan --headless --keys session.txt --screenshot end.png\n";
+
+// The widest line of the help, which the rows of the run's keys are wrapped within.
+constexpr std::size_t HelpWidth = 83;
+// Where a row's text starts, after its name: help2man's tagged paragraphs.
+constexpr std::size_t RowIndent = 25;
+
+// The words of `text` in lines of at most `width` characters (a longer word stands alone).
+std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
+    std::vector<std::string> lines{""};
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        const std::string_view word = text.substr(start, end - start);
+        if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width) {
+            lines.emplace_back();
+        }
+        if (!lines.back().empty()) lines.back() += ' ';
+        lines.back() += word;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A row of the Keys section for the run's keys of one group: its name, then each key on a
+// line of its own, its names and what it does, wrapped within the help's width; a ';' ends
+// each but the last, so that the row reads as one sentence where its lines are joined (the
+// manual page, the page's Keys panel).
+std::string runKeysRow(std::string_view name, KeyGroup group) {
+    std::vector<std::string> entries;
+    for (const RunKey& k : runKeys()) {
+        if (k.group == group) entries.push_back(std::string(k.names) + " " + std::string(k.help));
+    }
+    std::string row = "  " + std::string(name);
+    row.resize(RowIndent, ' ');
+    bool firstLine = true;
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        if (e + 1 < entries.size()) entries[e] += ";";
+        for (const std::string& line : wrapped(entries[e], HelpWidth - RowIndent)) {
+            if (!firstLine) row += "\n" + std::string(RowIndent, ' ');
+            row += line;
+            firstLine = false;
+        }
+    }
+    return row + "\n";
+}
+
+}  // namespace
+
+const std::string& usageText() {
+    static const std::string text =
+        std::string(UsageBeforeRunKeys) + runKeysRow("Interpretation run", KeyGroup::Run) +
+        runKeysRow("Fitting aids", KeyGroup::FittingAid) + std::string(UsageAfterRunKeys);
+    return text;
+}
 
 namespace {
 

@@ -1,14 +1,18 @@
 // korvelan's own command line, read in this process: every form an option is accepted in,
 // the last of an option given twice counting, and the message of each bad command line,
-// which is korvelan's own where it differs from the companion tools'.
+// which is korvelan's own where it differs from the companion tools'; and the keys of the
+// interpretation run in its --help.
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/options.h"
+#include "interpretation/run_keys.h"
 
 namespace korvelan {
 namespace {
@@ -82,6 +86,35 @@ TEST(Options, EachBadCommandLineHasItsMessage) {
         ASSERT_TRUE(r.error) << c.message;
         EXPECT_EQ(*r.error, c.message);
     }
+}
+
+// The rows of the Keys section of the help as the page's Keys panel reads them: a name in
+// columns 3 to 24, its text from column 25 on, continued on lines that start blank.
+std::map<std::string, std::string> keyRows(const std::string& usage) {
+    std::map<std::string, std::string> rows;
+    std::istringstream lines(usage);
+    std::string line, name;
+    while (std::getline(lines, line) && line != "Keys:") {
+    }
+    while (std::getline(lines, line) && !line.empty()) {
+        if (line.find_first_not_of(' ') < 25) name = line.substr(2, line.find("  ", 2) - 2);
+        std::string& text = rows[name];
+        text += (text.empty() ? "" : " ") + line.substr(line.find_first_not_of(' ', 25));
+    }
+    return rows;
+}
+
+// Every key of the run's table is listed in the row of its group, in its own words.
+TEST(Options, TheHelpListsEveryKeyOfTheRun) {
+    const std::map<std::string, std::string> rows = keyRows(usageText());
+    ASSERT_TRUE(rows.contains("Interpretation run") && rows.contains("Fitting aids"));
+    for (const RunKey& k : runKeys()) {
+        const std::string& row =
+            rows.at(k.group == KeyGroup::Run ? "Interpretation run" : "Fitting aids");
+        EXPECT_NE(row.find(std::string(k.names) + " " + std::string(k.help)), std::string::npos)
+            << k.names << " in: " << row;
+    }
+    EXPECT_EQ(rows.at("Title screen"), "any key goes on; Esc ends the program");
 }
 
 }  // namespace
