@@ -205,134 +205,80 @@ AfterKey moveArrow(Session& s, ArrowTravel& travel, int key) {
     return AfterKey::DrawArrow;
 }
 
+// 0 to 9: the arrow's speed.
+AfterKey setSpeed(Session&, ArrowTravel& travel, int key) {
+    setArrowSpeed(travel, key);
+    return AfterKey::Wait;
+}
+
+AfterKey endRun(Session&, ArrowTravel&, int) {
+    return AfterKey::EndRun;
+}
+
+// G: the arrow drawn again where it moved.
+AfterKey goToXKey(Session& s, ArrowTravel& travel, int) {
+    return goToX(s, travel) ? AfterKey::DrawArrow : AfterKey::Wait;
+}
+
+void takeBack(Session& s, float originX) {
+    takeBackOrPutBack(s, true, originX);
+}
+void putBack(Session& s, float originX) {
+    takeBackOrPutBack(s, false, originX);
+}
+
+// A key that acts at the arrow's origin x, then waits for the next key.
+template <void (*Act)(Session&, float)>
+AfterKey atArrow(Session& s, ArrowTravel& travel, int) {
+    Act(s, travel.originX);
+    return AfterKey::Wait;
+}
+
+// A key that acts on the session alone, then waits for the next key.
+template <void (*Act)(Session&)>
+AfterKey onSession(Session& s, ArrowTravel&, int) {
+    Act(s);
+    return AfterKey::Wait;
+}
+
 // The keys' texts are one line each of --help's Keys section: the names, then what the key
 // does, as a clause of the sentence that the row of its group makes.
+// A key a line or two, as a table reads.
+// clang-format off
 constexpr RunKey Keys[] = {
-    {{key::Left, key::Right},
-     "Left and Right",
-     KeyGroup::Run,
-     moveArrow,
+    {{key::Left, key::Right}, "Left and Right", KeyGroup::Run, moveArrow,
      "move the arrow along the zero line"},
-    {{'1', '2', '3', '4', '5', '6', '7', '8', '9', '0'},
-     "1 to 9",
-     KeyGroup::Run,
-     [](Session&, ArrowTravel& travel, int key) {
-         setArrowSpeed(travel, key);
-         return AfterKey::Wait;
-     },
+    {{'1', '2', '3', '4', '5', '6', '7', '8', '9', '0'}, "1 to 9", KeyGroup::Run, setSpeed,
      "set the arrow's speed in pixels, 0 sets 10"},
-    {{'p', 'P'},
-     "P",
-     KeyGroup::Run,
-     [](Session& s, ArrowTravel& travel, int) {
-         addSphere(s, travel.originX);
-         return AfterKey::Wait;
-     },
-     "adds a sphere at the arrow"},
-    {{'c', 'C'},
-     "C",
-     KeyGroup::Run,
-     [](Session& s, ArrowTravel& travel, int) {
-         addCylinder(s, travel.originX);
-         return AfterKey::Wait;
-     },
+    {{'p', 'P'}, "P", KeyGroup::Run, atArrow<addSphere>, "adds a sphere at the arrow"},
+    {{'c', 'C'}, "C", KeyGroup::Run, atArrow<addCylinder>,
      "adds a horizontal cylinder at the arrow"},
-    {{'s', 'S'},
-     "S",
-     KeyGroup::Run,
-     [](Session& s, ArrowTravel& travel, int) {
-         addSheet(s, travel.originX);
-         return AfterKey::Wait;
-     },
-     "adds an inclined sheet at the arrow"},
-    {{key::Esc},
-     "Esc",
-     KeyGroup::Run,
-     [](Session&, ArrowTravel&, int) { return AfterKey::EndRun; },
-     "ends the run (File > Interpretation reopens it)"},
-    {{key::Del, key::Backspace},
-     "Del or Backspace",
-     KeyGroup::FittingAid,
-     [](Session& s, ArrowTravel& travel, int) {
-         takeBackOrPutBack(s, true, travel.originX);
-         return AfterKey::Wait;
-     },
+    {{'s', 'S'}, "S", KeyGroup::Run, atArrow<addSheet>, "adds an inclined sheet at the arrow"},
+    {{key::Esc}, "Esc", KeyGroup::Run, endRun, "ends the run (File > Interpretation reopens it)"},
+    {{key::Del, key::Backspace}, "Del or Backspace", KeyGroup::FittingAid, atArrow<takeBack>,
      "takes the last change of the model back (up to 64)"},
-    {{key::Ins},
-     "Ins",
-     KeyGroup::FittingAid,
-     [](Session& s, ArrowTravel& travel, int) {
-         takeBackOrPutBack(s, false, travel.originX);
-         return AfterKey::Wait;
-     },
+    {{key::Ins}, "Ins", KeyGroup::FittingAid, atArrow<putBack>,
      "puts back what Del took, in turn"},
-    {{'f', 'F'},
-     "F",
-     KeyGroup::FittingAid,
-     [](Session& s, ArrowTravel& travel, int) {
-         refineBodies(s, travel.originX);
-         return AfterKey::Wait;
-     },
+    {{'f', 'F'}, "F", KeyGroup::FittingAid, atArrow<refineBodies>,
      "refines every body by least squares"},
-    {{'a', 'A'},
-     "A",
-     KeyGroup::FittingAid,
-     [](Session& s, ArrowTravel& travel, int) {
-         searchTableBodies(s, travel.originX);
-         return AfterKey::Wait;
-     },
+    {{'a', 'A'}, "A", KeyGroup::FittingAid, atArrow<searchTableBodies>,
      "searches for the bodies anew, the table one of its starts, for at most about 5 s, then "
      "refines them as F does"},
-    {{'m', 'M'},
-     "M",
-     KeyGroup::FittingAid,
-     [](Session& s, ArrowTravel& travel, int) {
-         toggleMisfitPanel(s, travel.originX);
-         return AfterKey::Wait;
-     },
+    {{'m', 'M'}, "M", KeyGroup::FittingAid, atArrow<toggleMisfitPanel>,
      "shows or hides the misfit panel (RMS, NRMS, max |r|, N)"},
-    {{'r', 'R'},
-     "R",
-     KeyGroup::FittingAid,
-     [](Session& s, ArrowTravel&, int) {
-         toggleResidualCurve(s);
-         return AfterKey::Wait;
-     },
+    {{'r', 'R'}, "R", KeyGroup::FittingAid, onSession<toggleResidualCurve>,
      "shows or hides the residual curve"},
-    {{'g', 'G'},
-     "G",
-     KeyGroup::FittingAid,
-     [](Session& s, ArrowTravel& travel, int) {
-         return goToX(s, travel) ? AfterKey::DrawArrow : AfterKey::Wait;
-     },
-     "asks for an x and puts the arrow there"},
-    {{'b', 'B'},
-     "B",
-     KeyGroup::FittingAid,
-     [](Session& s, ArrowTravel& travel, int) {
-         toggleRegional(s, travel.originX);
-         return AfterKey::Wait;
-     },
+    {{'g', 'G'}, "G", KeyGroup::FittingAid, goToXKey, "asks for an x and puts the arrow there"},
+    {{'b', 'B'}, "B", KeyGroup::FittingAid, atArrow<toggleRegional>,
      "turns the regional background (a level and a gradient, refined by F) on or off"},
-    {{'e', 'E'},
-     "E",
-     KeyGroup::FittingAid,
-     [](Session& s, ArrowTravel& travel, int) {
-         toggleMask(s, travel.originX);
-         return AfterKey::Wait;
-     },
+    {{'e', 'E'}, "E", KeyGroup::FittingAid, atArrow<toggleMask>,
      "masks or unmasks the point nearest the arrow (left out of the misfit, crossed on the "
      "plot)"},
-    {{'t', 'T'},
-     "T",
-     KeyGroup::FittingAid,
-     [](Session& s, ArrowTravel&, int) {
-         showBodyTable(s);
-         return AfterKey::Wait;
-     },
+    {{'t', 'T'}, "T", KeyGroup::FittingAid, onSession<showBodyTable>,
      "shows the table of bodies with every value the model file keeps, PgDn and PgUp turning "
      "its pages, any other key ending it"},
 };
+// clang-format on
 
 }  // namespace
 
