@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     if (parsed.error) return badCommandLine(*parsed.error + " (try --help)");
     const Options& options = parsed.options;
     if (options.help) {
-        std::cout << UsageText;
+        std::cout << usageText();
         return 0;
     }
     if (options.version) {

@@ -1,18 +1,27 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "command_line/reader.h"
 #include "formats/data_file.h"
 #include "formats/text_file.h"
+#include "interpretation/run_keys.h"
 
 namespace korvelan {
+
+namespace {
 
 // The one description of the command line: `korvelan --help` prints it and the manual page
 // korvelan.1 is made from it (help2man), so its layout follows help2man's reading: a usage
 // line, option lines starting with "-", "Options:", "Files:" and "Examples:" as sections,
-// other headings ending in ':' as subsections, tagged paragraphs aligned at column 25.
-const char* const UsageText =
+// other headings ending in ':' as subsections, tagged paragraphs aligned at column 25. The
+// rows of the interpretation run's keys are written from the run's table of keys, between
+// the text up to them and the text after them.
+constexpr std::string_view UsageBeforeRunKeys =
     "Usage: korvelan [OPTION]... [--] [FILE]\n"
     "Interpret a self-potential (SP) profile by hand: place spheres, horizontal cylinders\n"
     "and inclined sheets under it and watch their summed anomaly over the field curve.\n"
@@ -42,23 +51,9 @@ const char* const UsageText =
     "  Menus                  Left and Right choose File, Print or Notes, Up and Down a\n"
     "                         line, Enter runs it; Esc asks whether to leave (y or n)\n"
     "  Text fields            (file names, titles) printable characters, Backspace takes\n"
-    "                         one back, Enter accepts, Esc cancels\n"
-    "  Interpretation run     Left and Right move the arrow along the zero line; 1 to 9\n"
-    "                         set its speed in pixels, 0 sets 10; P, C or S adds a sphere,\n"
-    "                         a horizontal cylinder or an inclined sheet at the arrow; Esc\n"
-    "                         ends the run (File > Interpretation reopens it)\n"
-    "  Fitting aids           in the run: Del or Backspace takes the last change of the\n"
-    "                         model back (up to 64), Ins puts it back; F refines every\n"
-    "                         body by least squares; A searches for the bodies anew, the\n"
-    "                         table one of its starts, for at most about 5 s, then refines\n"
-    "                         them as F does; M shows or hides the misfit panel\n"
-    "                         (RMS, NRMS, max |r|, N), R the residual curve; G asks for\n"
-    "                         an x and puts the arrow there; B turns the regional\n"
-    "                         background (a level and a gradient, refined by F) on or\n"
-    "                         off; E masks or unmasks the point nearest the arrow (left\n"
-    "                         out of the misfit, crossed on the plot); T shows the table\n"
-    "                         of bodies with every value the model file keeps, PgDn and\n"
-    "                         PgUp turning its pages, any other key ending it\n"
+    "                         one back, Enter accepts, Esc cancels\n";
+
+constexpr std::string_view UsageAfterRunKeys =
     "  Body parameters        digits and one point (M and the angle also a leading minus),\n"
     "                         Backspace takes one back, Enter ends a value (Enter alone\n"
     "                         gives 0); then y keeps the body and n asks again; Esc in a\n"
@@ -99,88 +94,129 @@ const char* const UsageText =
     "  $ korvelan --columns easting,sp_mv logger.csv\n"
     "  $ korvelan --headless --keys session.txt --screenshot end.png\n";
 
+// The widest line of the help, which the rows of the run's keys are wrapped within.
+constexpr std::size_t HelpWidth = 83;
+// Where a row's text starts, after its name: help2man's tagged paragraphs.
+constexpr std::size_t RowIndent = 25;
+
+// The words of `text` in lines of at most `width` characters (a longer word stands alone).
+std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
+    std::vector<std::string> lines{""};
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        const std::string_view word = text.substr(start, end - start);
+        if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width) {
+            lines.emplace_back();
+        }
+        if (!lines.back().empty()) lines.back() += ' ';
+        lines.back() += word;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A row of the Keys section for the run's keys of one group: its name, then each key on a
+// line of its own, its names and what it does, wrapped within the help's width; a ';' ends
+// each but the last, so that the row reads as one sentence where its lines are joined (the
+// manual page, the page's Keys panel).
+std::string runKeysRow(std::string_view name, KeyGroup group) {
+    std::vector<std::string> entries;
+    for (const RunKey& k : runKeys()) {
+        if (k.group == group) entries.push_back(std::string(k.names) + " " + std::string(k.help));
+    }
+    std::string row = "  " + std::string(name);
+    row.resize(RowIndent, ' ');
+    bool firstLine = true;
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        if (e + 1 < entries.size()) entries[e] += ";";
+        for (const std::string& line : wrapped(entries[e], HelpWidth - RowIndent)) {
+            if (!firstLine) row += "\n" + std::string(RowIndent, ' ');
+            row += line;
+            firstLine = false;
+        }
+    }
+    return row + "\n";
+}
+
+}  // namespace
+
+const std::string& usageText() {
+    static const std::string text =
+        std::string(UsageBeforeRunKeys) + runKeysRow("Interpretation run", KeyGroup::Run) +
+        runKeysRow("Fitting aids", KeyGroup::FittingAid) + std::string(UsageAfterRunKeys);
+    return text;
+}
+
+namespace {
+
+// Every option may be given again, the last one counting.
+constexpr KnownOption KnownOptions[] = {
+    {"--keys", "", OptionKind::NonEmpty, true},    {"--screenshot", "", OptionKind::NonEmpty, true},
+    {"--printer", "", OptionKind::NonEmpty, true}, {"--scale", "", OptionKind::NonEmpty, true},
+    {"--columns", "", OptionKind::NonEmpty, true}, {"--headless", "", OptionKind::Flag, true},
+    {"--fullscreen", "", OptionKind::Flag, true},
+};
+
+// One argument taken into the options, in the order given; the message of a bad one.
+Refusal take(const Argument& a, Options& o) {
+    if (a.kind == Argument::Help) {
+        o.help = true;
+        return std::nullopt;
+    }
+    if (a.kind == Argument::Version) {
+        o.version = true;
+        return std::nullopt;
+    }
+    const std::string& value = a.value;
+    if (a.kind == Argument::Operand) {
+        if (value.empty()) return "the file name is empty";
+        if (o.file) return "more than one file named ('" + *o.file + "' and '" + value + "')";
+        o.file = value;
+        return std::nullopt;
+    }
+    const std::string_view name = a.option->name;
+    if (name == "--keys") {
+        o.keysFile = value;
+    } else if (name == "--screenshot") {
+        o.screenshot = value;
+    } else if (name == "--printer") {
+        if (value == "|") return "option '--printer' needs a command after '|'";
+        o.printer = value;
+    } else if (name == "--scale") {
+        int scale = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), scale);
+        if (ec != std::errc{} || end != value.data() + value.size() || scale < 1 || scale > 16) {
+            return "option '--scale' needs a whole number from 1 to 16, not '" + value + "'";
+        }
+        o.scale = scale;
+    } else if (name == "--columns") {
+        std::string why;
+        o.columns = parseColumnRequest(value, why);
+        if (!o.columns) return "option '--columns' " + why;
+        o.columnsText = value;
+    } else if (name == "--headless") {
+        o.headless = true;
+    } else if (name == "--fullscreen") {
+        o.fullscreen = true;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 OptionsResult parseOptions(std::span<const std::string_view> args) {
     OptionsResult result;
     Options& o = result.options;
-    const auto fail = [&result](std::string message) {
-        result.error = std::move(message);
-        return result;
-    };
-    bool optionsEnded = false;  // after "--" every argument is a PATH
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (optionsEnded || !arg.starts_with('-') || arg == "-") {
-            if (arg.empty()) return fail("the file name is empty");
-            if (o.file) {
-                return fail("more than one file named ('" + *o.file + "' and '" + std::string(arg) +
-                            "')");
-            }
-            o.file = std::string(arg);
-            continue;
-        }
-        std::optional<std::string_view> inlineValue;
-        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-            inlineValue = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-        }
-        const bool takesValue = arg == "--keys" || arg == "--screenshot" || arg == "--printer" ||
-                                arg == "--scale" || arg == "--columns";
-        if (inlineValue && !takesValue)
-            return fail("option '" + std::string(arg) + "' takes no value");
-        std::string value;
-        if (takesValue) {
-            if (inlineValue) {
-                value = std::string(*inlineValue);
-            } else if (i + 1 < args.size()) {
-                value = std::string(args[++i]);
-            } else {
-                return fail("option '" + std::string(arg) + "' needs a value");
-            }
-            if (value.empty()) return fail("option '" + std::string(arg) + "' needs a value");
-        }
-        if (arg == "--keys") {
-            o.keysFile = value;
-        } else if (arg == "--screenshot") {
-            o.screenshot = value;
-        } else if (arg == "--printer") {
-            if (value == "|") return fail("option '--printer' needs a command after '|'");
-            o.printer = value;
-        } else if (arg == "--scale") {
-            int scale = 0;
-            const auto [end, ec] =
-                std::from_chars(value.data(), value.data() + value.size(), scale);
-            if (ec != std::errc{} || end != value.data() + value.size() || scale < 1 ||
-                scale > 16) {
-                return fail("option '--scale' needs a whole number from 1 to 16, not '" + value +
-                            "'");
-            }
-            o.scale = scale;
-        } else if (arg == "--columns") {
-            std::string why;
-            o.columns = parseColumnRequest(value, why);
-            if (!o.columns) return fail("option '--columns' " + why);
-            o.columnsText = value;
-        } else if (arg == "--headless") {
-            o.headless = true;
-        } else if (arg == "--fullscreen") {
-            o.fullscreen = true;
-        } else if (arg == "--help" || arg == "-h") {
-            o.help = true;
-        } else if (arg == "--version") {
-            o.version = true;
-        } else {
-            return fail("unknown option '" + std::string(args[i]) + "'");
-        }
-    }
-    if (o.help || o.version) return result;
-    if (o.headless && !o.keysFile) return fail("--headless needs --keys FILE");
-    if (o.columns && !o.file) return fail("--columns needs a data FILE");
-    if (o.columns && isModelFileName(*o.file)) {
-        return fail("--columns is for a data file, not the model file '" + *o.file + "'");
+    result.error = readCommandLine(
+        args, KnownOptions, [&o](const Argument& a) { return take(a, o); },
+        ReadingRules{.valueOfUnknownTakesNone = true});
+    if (result.error || o.help || o.version) return result;
+    if (o.headless && !o.keysFile) {
+        result.error = "--headless needs --keys FILE";
+    } else if (o.columns && !o.file) {
+        result.error = "--columns needs a data FILE";
+    } else if (o.columns && isModelFileName(*o.file)) {
+        result.error = "--columns is for a data file, not the model file '" + *o.file + "'";
     }
     return result;
 }

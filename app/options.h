@@ -43,6 +43,8 @@ bool isModelFileName(std::string_view path);
 // such columns (a file that cannot be read gives its messages in the program instead).
 std::optional<std::string> checkRequestedColumns(const Options& options);
 
-extern const char* const UsageText;
+// What `korvelan --help` prints, from which the manual page and the page's Keys panel are
+// made: the usage, the options, the keys of every screen, the exit status, files, examples.
+const std::string& usageText();
 
 }  // namespace korvelan

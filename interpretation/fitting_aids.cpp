@@ -7,6 +7,7 @@
 
 #include "bodies/single_precision.h"
 #include "fielddata/plot.h"
+#include "fitting/fit_outcome.h"
 #include "fitting/misfit.h"
 #include "screen/text.h"
 #include "widgets/dialogs.h"
@@ -45,11 +46,6 @@ std::string formatOrigin(float x) {
     if (!std::isfinite(value)) return "-";
     if (std::fabs(value) < 1.0e8) return printed(value, 2, false);
     return printed(value, 3, true);
-}
-
-bool decreasing(const ProfileData& p) {
-    const auto count = std::clamp<std::int32_t>(p.pointCount, 0, MaxPoints);
-    return count > 0 && p.x[static_cast<std::size_t>(count - 1)] < p.x[0];
 }
 
 }  // namespace
@@ -119,9 +115,6 @@ void drawResidualCurve(Session& s) {
 
 std::array<std::string, 3> refineNotice(const RefineResult& r, const ProfileData& profile,
                                         const ModelCurve& curve) {
-    const std::string nothing = "Nothing was changed: ";
-    const std::string row = std::to_string(r.problemRow);
-    const std::string parameter(fitParameterName(r.problemParameter));
     const std::string steps = std::to_string(r.steps) + (r.steps == 1 ? " step" : " steps");
     switch (r.outcome) {
         case RefineOutcome::Refined:
@@ -151,41 +144,24 @@ std::array<std::string, 3> refineNotice(const RefineResult& r, const ProfileData
                         formatMillivolts(r.after.rms) + " mV after.",
                     third};
         }
-        case RefineOutcome::NoBodies:
-            return {"Nothing to refine: the table holds no body.",
-                    "Add bodies with P, C or S first.", ""};
-        case RefineOutcome::NoCurve:
-            if (curve.sampleCount <= 0 || decreasing(profile)) {
-                return {"Nothing to refine: there is no model curve.",
-                        decreasing(profile) ? "A curve needs x increasing along the file." : "",
-                        ""};
-            }
-            return {"Nothing to refine: no point of the profile", "lies on the model curve.", ""};
-        case RefineOutcome::UnknownModel:
-            return {nothing + "row " + row + " is not", "a sphere, cylinder or sheet.", ""};
-        case RefineOutcome::LowerDepthUnknown:
-            return {nothing + "the H of", "sheet row " + row + " is not known, and the file's",
-                    "curve does not give it."};
-        case RefineOutcome::NothingFree:
-            return {nothing + "every", "parameter is held.", ""};
-        case RefineOutcome::TooFewPoints:
-            return {nothing + std::to_string(r.points) + " points",
-                    "are too few for " + std::to_string(r.freeParameters) + " free parameters.",
-                    ""};
-        case RefineOutcome::ProfileBeyondFields:
-            return {nothing + "the profile's x", "lie beyond what the model file's columns",
-                    "can hold (-100000 to 1000000)."};
-        case RefineOutcome::HeldOutsideBounds:
-            return {nothing + "row " + row + "'s",
-                    "held " + parameter + " lies outside its bounds.", ""};
-        case RefineOutcome::NoRoomForDepth:
-            return {nothing + "row " + row + "'s", "held H leaves its h no room.", ""};
-        case RefineOutcome::NotFinite:
-            return {nothing + "refining", "would give values that are not finite.", ""};
         case RefineOutcome::NotLower:
-            return {nothing + "no result of", "the solver's " + steps + " lowered the RMS",
+            return {"Nothing was changed: no result of", "the solver's " + steps + " lowered the RMS",
                     "of " + formatMillivolts(r.before.rms) +
                         " mV (N = " + std::to_string(r.before.count) + " points)."};
+        case RefineOutcome::NoBodies:
+        case RefineOutcome::NoCurve:
+        case RefineOutcome::UnknownModel:
+        case RefineOutcome::LowerDepthUnknown:
+        case RefineOutcome::NothingFree:
+        case RefineOutcome::TooFewPoints:
+        case RefineOutcome::ProfileBeyondFields:
+        case RefineOutcome::HeldOutsideBounds:
+        case RefineOutcome::NoRoomForDepth:
+        case RefineOutcome::NotFinite:
+            break;  // the refinement did not run
+    }
+    if (const std::optional<NotRefinedText> why = notRefinedText(r, profile, curve)) {
+        return why->notice;
     }
     return {"", "", ""};
 }

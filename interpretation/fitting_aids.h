@@ -30,7 +30,8 @@ void drawMisfitPanel(Session& s, float originX);
 // own mapping, clipped by the plot's viewport. Leaves the whole screen as viewport.
 void drawResidualCurve(Session& s);
 
-// The notice after the F key: what the refinement did, or why it changed nothing.
+// The notice after the F key: what the refinement did, or why it changed nothing (the
+// words of fitting/fit_outcome.h for an outcome on which it did not run).
 std::array<std::string, 3> refineNotice(const RefineResult& r, const ProfileData& profile,
                                         const ModelCurve& curve);
 

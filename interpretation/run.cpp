@@ -1,24 +1,17 @@
 #include "interpretation/run.h"
 
-#include <algorithm>
 #include <array>
-#include <chrono>
-#include <cmath>
 #include <optional>
 #include <string>
 
 #include "bodies/forward_models.h"
 #include "bodies/superposition.h"
-#include "devices/keys.h"
 #include "fielddata/plot.h"
-#include "fitting/refine.h"
-#include "fitting/regional.h"
-#include "fitting/search.h"
 #include "formats/number_format.h"
 #include "interpretation/arrow.h"
 #include "interpretation/fitting_aids.h"
 #include "interpretation/parameter_entry.h"
-#include "interpretation/table_view.h"
+#include "interpretation/run_keys.h"
 #include "screen/drawing.h"
 #include "screen/text.h"
 #include "widgets/dialogs.h"
@@ -26,9 +19,6 @@
 namespace korvelan {
 
 namespace {
-
-// How long the A key's search works at most before it takes the best it found.
-constexpr std::chrono::seconds SearchTime{5};
 
 constexpr std::string_view RunTitle = "INTERPRETATION";
 
@@ -47,30 +37,6 @@ constexpr ModelKey SheetKey{BodyModel::Sheet, "Sheet model", 131, 336, " INTERPR
 
 void eraseModelMarker(Graphics& g) {
     drawFrameBox(g, 131, 335, 161, 447, 7, 7);
-}
-
-// The plot drawn anew with the total curve over it (and the residual curve when it is on),
-// and the arrow at its place on top. The plot itself would put the arrow right after
-// clearing its area, under the frame and the curve that it draws next; erasing the arrow
-// later (Xor) would then leave the arrow's colours in the frame and the curve wherever they
-// crossed it. So the arrow is kept out of the plot's drawing and put last, where its next
-// Xor removes exactly what it added. It is erased first: the plot clears only its own area
-// (to row 434, column 635), and any part of the arrow beyond that (a zero line below vMin,
-// above vMax, the end of the travel) would otherwise be put a second time, that is erased,
-// and come back at the arrow's next move.
-void redrawPlotAndCurve(Session& s) {
-    putArrow(s.gfx, s.arrow);
-    const auto image = s.arrow.image;
-    s.arrow.image.fill(0);  // an all-zero picture draws nothing
-    plotProfile(s);
-    drawModelCurve(s);
-    if (s.residualCurveOn) drawResidualCurve(s);
-    s.arrow.image = image;
-    putArrow(s.gfx, s.arrow);
-}
-
-void refreshMisfitPanel(Session& s, float originX) {
-    if (s.misfitPanelOn) drawMisfitPanel(s, originX);
 }
 
 BodyFormula formulaFor(BodyModel model, float moment, float depth, float lowerDepth,
@@ -142,158 +108,6 @@ void addBody(Session& s, const ModelKey& m, float x) {
     refreshMisfitPanel(s, x);
 }
 
-// Del and Ins: the kept state put back, the plot redrawn as after a body.
-void takeBackOrPutBack(Session& s, bool takeBack, float originX) {
-    const bool changed =
-        takeBack ? s.history.takeBack(s.table, s.curve) : s.history.putBack(s.table, s.curve);
-    if (!changed) return;
-    redrawPlotAndCurve(s);
-    refreshMisfitPanel(s, originX);
-}
-
-// A refinement's or search's result taken, the state before kept for Del, when it changed
-// the table.
-void takeIfChanged(Session& s, const RefineResult& r) {
-    if (!r.changed()) return;
-    s.history.keep(s.table, s.curve);
-    s.table = r.table;
-    s.curve = r.curve;
-}
-
-// F's and A's notice shown, then the plot redrawn and the panel brought up to date.
-void showFitNotice(Session& s, const std::array<std::string, 3>& notice, float originX) {
-    showPlotMessage(s, notice[0], notice[1], notice[2]);
-    redrawPlotAndCurve(s);
-    refreshMisfitPanel(s, originX);
-}
-
-// F: every body refined; the notice says what came of it, then the plot is redrawn.
-void refineBodies(Session& s, float originX) {
-    RefineOptions options;
-    options.loaded = &s.history.bottom();
-    const RefineResult r = refineModel(s.profile, s.table, s.curve, options);
-    takeIfChanged(s, r);
-    showFitNotice(s, refineNotice(r, s.profile, s.curve), originX);
-}
-
-// A: the table's bodies searched for anew (their models kept, the table one of the starts)
-// and refined as F refines, taken only when the RMS is lower; at most about 5 s, then the best
-// found. The notice says what came of it, then the plot is redrawn.
-void searchTableBodies(Session& s, float originX) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + SearchTime;
-    ModelSearchOptions options;
-    options.loaded = &s.history.bottom();
-    options.stop = [deadline, &s](const SearchProgress&) {
-        return s.searchStop ? s.searchStop() : Clock::now() >= deadline;
-    };
-    const ModelSearchResult found = searchModel(s.profile, s.table, {}, options);
-    takeIfChanged(s, found.result);
-    showFitNotice(s, searchNotice(found, s.profile, s.curve), originX);
-}
-
-// The first row (1-based) that cannot be computed at the points' own x: no body model, or
-// a sheet whose H is not known; 0 when every row can.
-int firstRowNotComputed(const ModelTable& table) {
-    for (int k = 1; k <= table.bodyCount(); ++k) {
-        const auto i = static_cast<std::size_t>(k - 1);
-        const std::optional<BodyModel> model = modelOfRow(table.rows[i]);
-        if (!model || (*model == BodyModel::Sheet && !table.lowerDepthKnown[i])) return k;
-    }
-    return 0;
-}
-
-// A change of the table that leaves every row as it is: kept for Del, the curve computed
-// afresh, the plot redrawn.
-void changeBesideRows(Session& s, const ModelTable& changed, float originX) {
-    s.history.keep(s.table, s.curve);
-    s.table = changed;
-    if (const std::optional<ModelCurve> fresh = computedCurve(s.profile, s.table)) {
-        s.curve = *fresh;
-    }
-    redrawPlotAndCurve(s);
-    refreshMisfitPanel(s, originX);
-}
-
-// B: the regional turned on (the line through the residuals) or off.
-void toggleRegional(Session& s, float originX) {
-    if (const int row = firstRowNotComputed(s.table); row > 0) {
-        const std::string k = std::to_string(row);
-        const ModelTable& t = s.table;
-        const bool sheet = isSheetRow(t.rows[static_cast<std::size_t>(row - 1)]);
-        showPlotNotice(s, "The regional cannot be turned on or off:",
-                       sheet ? "the H of sheet row " + k + " is not known;"
-                             : "row " + k + " is not a sphere, cylinder or sheet.",
-                       sheet ? "F estimates it from the file's curve." : "");
-        return;
-    }
-    ModelTable changed = s.table;
-    if (changed.regional.on) {
-        changed.regional = RegionalBackground{};
-        changeBesideRows(s, changed, originX);
-        return;
-    }
-    if (s.table.bodyCount() == 0) {
-        showPlotNotice(s, "The regional is fitted under the bodies:",
-                       "add a body with P, C or S first.");
-        return;
-    }
-    const std::optional<RegionalStart> start =
-        regionalThroughResiduals(s.profile, s.table, s.curve);
-    if (!start) {
-        showPlotNotice(s, "The regional cannot be fitted: no point", "counts in the misfit.");
-        return;
-    }
-    changed.regional = start->regional;
-    changeBesideRows(s, changed, originX);
-    if (start->gradientHeld) {
-        showPlotNotice(s, "The profile's points lie at one x: the",
-                       "regional's gradient is 0 and held.");
-    }
-}
-
-// E: the profile point nearest the arrow's x masked, or unmasked.
-void toggleMask(Session& s, float originX) {
-    const auto points = static_cast<std::size_t>(std::clamp(s.profile.pointCount, 0, MaxPoints));
-    if (points == 0) {
-        showPlotNotice(s, "No point to mask: the profile holds none.");
-        return;
-    }
-    std::size_t nearest = 0;
-    for (std::size_t i = 1; i < points; ++i) {
-        const double origin = static_cast<double>(originX);
-        if (std::fabs(static_cast<double>(s.profile.x[i]) - origin) <
-            std::fabs(static_cast<double>(s.profile.x[nearest]) - origin)) {
-            nearest = i;
-        }
-    }
-    ModelTable changed = s.table;
-    changed.masked[nearest] = !changed.masked[nearest];
-    // The model stays as it was: only which points count changes.
-    s.history.keep(s.table, s.curve);
-    s.table = changed;
-    redrawPlotAndCurve(s);
-    refreshMisfitPanel(s, originX);
-}
-
-// G: an x typed in the parameter area moves the arrow there; Esc leaves it where it was.
-// True when the arrow moved (and is erased, to be drawn again at its new place).
-bool goToX(Session& s, ArrowTravel& travel) {
-    Graphics& g = s.gfx;
-    clearParameterArea(g);
-    drawGlyphText(g, 14, 196, "x (m):");
-    float x = travel.originX;
-    const bool typed = editNumberField(g, 62, 196, x, 12, true) == FieldAccepted;
-    clearParameterArea(g);
-    if (!typed) {
-        refreshMisfitPanel(s, travel.originX);
-        return false;
-    }
-    putArrow(g, s.arrow);  // erase at the present place before moving
-    placeArrowAt(s.arrow, travel, x);
-    return true;
-}
-
 void drawStatusLine(Graphics& g) {
     g.selectFont("t'tms rmn'h13w15b");
     drawFrameBox(g, 110, 463, 350, 474, 7, 7);
@@ -317,6 +131,30 @@ void drawReadoutPanel(Graphics& g, const ProfileData& p) {
 }
 
 }  // namespace
+
+// The plot drawn anew with the total curve over it (and the residual curve when it is on),
+// and the arrow at its place on top. The plot itself would put the arrow right after
+// clearing its area, under the frame and the curve that it draws next; erasing the arrow
+// later (Xor) would then leave the arrow's colours in the frame and the curve wherever they
+// crossed it. So the arrow is kept out of the plot's drawing and put last, where its next
+// Xor removes exactly what it added. It is erased first: the plot clears only its own area
+// (to row 434, column 635), and any part of the arrow beyond that (a zero line below vMin,
+// above vMax, the end of the travel) would otherwise be put a second time, that is erased,
+// and come back at the arrow's next move.
+void redrawPlotAndCurve(Session& s) {
+    putArrow(s.gfx, s.arrow);
+    const auto image = s.arrow.image;
+    s.arrow.image.fill(0);  // an all-zero picture draws nothing
+    plotProfile(s);
+    drawModelCurve(s);
+    if (s.residualCurveOn) drawResidualCurve(s);
+    s.arrow.image = image;
+    putArrow(s.gfx, s.arrow);
+}
+
+void refreshMisfitPanel(Session& s, float originX) {
+    if (s.misfitPanelOn) drawMisfitPanel(s, originX);
+}
 
 void showModeTitle(Graphics& g, std::string_view text) {
     drawFrameBox(g, 4, 30, 164, 131, 7, 7);
@@ -366,48 +204,11 @@ void runInterpretation(Session& s) {
         }
         drawArrow = false;
         const int key = g.readKey();
-        if (key == key::Esc) break;
-        if (key == key::Right || key == key::Left) {
-            putArrow(g, s.arrow);  // erase at the present place before moving
-            if (key == key::Right) {
-                stepArrowRight(s.arrow, travel);
-            } else {
-                stepArrowLeft(s.arrow, travel);
-            }
-            drawArrow = true;
-        } else if (key == 'p' || key == 'P') {
-            addSphere(s, travel.originX);
-        } else if (key == 'c' || key == 'C') {
-            addCylinder(s, travel.originX);
-        } else if (key == 's' || key == 'S') {
-            addSheet(s, travel.originX);
-        } else if (key == key::Del || key == key::Backspace || key == key::Ins) {
-            takeBackOrPutBack(s, key != key::Ins, travel.originX);
-        } else if (key == 'f' || key == 'F') {
-            refineBodies(s, travel.originX);
-        } else if (key == 'a' || key == 'A') {
-            searchTableBodies(s, travel.originX);
-        } else if (key == 'm' || key == 'M') {
-            s.misfitPanelOn = !s.misfitPanelOn;
-            if (s.misfitPanelOn) {
-                drawMisfitPanel(s, travel.originX);
-            } else {
-                clearParameterArea(g);
-            }
-        } else if (key == 'r' || key == 'R') {
-            s.residualCurveOn = !s.residualCurveOn;
-            redrawPlotAndCurve(s);
-        } else if (key == 'g' || key == 'G') {
-            drawArrow = goToX(s, travel);
-        } else if (key == 'b' || key == 'B') {
-            toggleRegional(s, travel.originX);
-        } else if (key == 'e' || key == 'E') {
-            toggleMask(s, travel.originX);
-        } else if (key == 't' || key == 'T') {
-            showBodyTable(s);
-        } else {
-            setArrowSpeed(travel, key);
-        }
+        const RunKey* pressed = findRunKey(key);
+        if (!pressed) continue;  // a key the run does not know
+        const AfterKey after = pressed->handle(s, travel, key);
+        if (after == AfterKey::EndRun) break;
+        drawArrow = after == AfterKey::DrawArrow;
     }
 
     s.state.interpretationState = 2;

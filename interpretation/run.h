@@ -23,4 +23,10 @@ void addSheet(Session& s, float x);
 // The title panel over the pull-down area: grey box, red rule, the text in glyph text.
 void showModeTitle(Graphics& g, std::string_view text);
 
+// What the run's keys (run_keys.h) draw after a change: the plot drawn anew with the total
+// curve over it (and the residual curve when it is on) and the arrow at its place on top;
+// and the misfit panel for the arrow's origin x, when it is on.
+void redrawPlotAndCurve(Session& s);
+void refreshMisfitPanel(Session& s, float originX);
+
 }  // namespace korvelan

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "bodies/single_precision.h"
+#include "fitting/fit_outcome.h"
 #include "formats/real_chars.h"
 #include "formats/utf8.h"
 #include "reporting/command_line.h"
@@ -42,34 +43,6 @@ std::string rowList(const std::vector<int>& rows) {
 std::string bodyNameOf(const RefineResult& r, int row) {
     if (row == 0) return "regional";
     return std::string(r.table.rows[static_cast<std::size_t>(row - 1)].bodyName.trimmed());
-}
-
-std::string shortReal(double value) {
-    std::array<char, 32> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "%.7g", value);
-    return buffer.data();
-}
-
-// The bounds that the held parameter of the outcome's row had to lie within, as a text:
-// "x0 within [-1000, 2000]", "H within [h + 0.1, h + 20000]".
-std::string heldBounds(const RefineResult& r, const ProfileData& profile) {
-    const ProfileReach reach = profileReach(profile);
-    const FitParameter p = r.problemParameter;
-    const auto interval = [](const Interval& i) {
-        return "[" + shortReal(i.low) + ", " + shortReal(i.high) + "]";
-    };
-    const Interval height = parameterBounds(FitParameter::LowerDepth, reach, 0.0);
-    const Interval depth = parameterBounds(FitParameter::Depth, reach, 0.0);
-    if (r.outcome == RefineOutcome::NoRoomForDepth) {
-        return "h within " + interval(depth) + " and H within [h + " + shortReal(height.low) +
-               ", h + " + shortReal(height.high) + "]";
-    }
-    if (p == FitParameter::LowerDepth) {
-        return "H within [h + " + shortReal(height.low) + ", h + " + shortReal(height.high) + "]";
-    }
-    const double angle = widen(rowParameter(r.table, r.problemRow, FitParameter::Angle));
-    return std::string(fitParameterName(p)) + " within " +
-           interval(parameterBounds(p, reach, angle));
 }
 
 std::string parameterLabel(const RefineResult& r, std::size_t index) {
@@ -216,48 +189,8 @@ bool refinementRan(const RefineResult& r) {
 
 std::string whyNotRefined(const RefineResult& r, const ProfileData& profile,
                           const ModelCurve& curve) {
-    const std::string row = std::to_string(r.problemRow);
-    switch (r.outcome) {
-        case RefineOutcome::Refined:
-        case RefineOutcome::StepLimitReached:
-        case RefineOutcome::NotLower:
-            break;
-        case RefineOutcome::NoBodies:
-            return "the model holds no body";
-        case RefineOutcome::NoCurve: {
-            if (curve.sampleCount > 0) return "no point of the profile lies on the model curve";
-            const auto last =
-                static_cast<std::size_t>(std::clamp(profile.pointCount, 1, MaxPoints));
-            return profile.x[last - 1] < profile.x[0]
-                       ? "the model has no computed curve (a curve needs x increasing along the "
-                         "file)"
-                       : "the model has no computed curve";
-        }
-        case RefineOutcome::UnknownModel:
-            return "row " + row + " is not a sphere, cylinder or sheet";
-        case RefineOutcome::LowerDepthUnknown:
-            return "the H of sheet row " + row +
-                   " is not in the file, and the file's curve does not give it";
-        case RefineOutcome::NothingFree:
-            return "every parameter is held";
-        case RefineOutcome::TooFewPoints:
-            return std::to_string(r.points) + (r.points == 1 ? " point is" : " points are") +
-                   " too few for " + std::to_string(r.freeParameters) + " free parameters";
-        case RefineOutcome::ProfileBeyondFields:
-            return "the profile's x lie beyond what the model file's x0 and h columns can hold "
-                   "(above -100000 and below 1000000)";
-        case RefineOutcome::HeldOutsideBounds: {
-            const std::string name(fitParameterName(r.problemParameter));
-            return "row " + row + ": the held " + name + " = " +
-                   exactNumber(rowParameter(r.table, r.problemRow, r.problemParameter)) +
-                   " lies outside its bounds, " + heldBounds(r, profile);
-        }
-        case RefineOutcome::NoRoomForDepth:
-            return "row " + row + ": the held H = " +
-                   exactNumber(rowParameter(r.table, r.problemRow, FitParameter::LowerDepth)) +
-                   " leaves the free h no room within its bounds, " + heldBounds(r, profile);
-        case RefineOutcome::NotFinite:
-            return "refining would give values that are not finite";
+    if (const std::optional<NotRefinedText> why = notRefinedText(r, profile, curve)) {
+        return why->line;
     }
     return "it did not run";
 }

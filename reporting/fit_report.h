@@ -34,7 +34,8 @@ std::optional<std::string> holdFixed(const std::vector<FixEntry>& entries, const
 // True when the refinement ran (it refined, reached its step limit, or no result lowered the
 // RMS); otherwise it could not refine, and whyNotRefined says why.
 bool refinementRan(const RefineResult& r);
-// One line, for a refinement that could not run: "the model holds no body".
+// One line, for a refinement that could not run: "the model holds no body" (the words of
+// fitting/fit_outcome.h).
 std::string whyNotRefined(const RefineResult& r, const ProfileData& profile,
                           const ModelCurve& curve);
 

@@ -61,7 +61,7 @@ extern "C" {
 
 // The program's --help, whose Keys section the page shows for the screen it is on.
 EMSCRIPTEN_KEEPALIVE const char* korvelan_usage() {
-    return UsageText;
+    return usageText().c_str();
 }
 
 }  // extern "C"

@@ -1,0 +1,243 @@
+// korvelan-fit as a whole process, beyond one refinement: a data file searched with no
+// start, several files in a batch, --search on a model's rows, --compare, and the posterior
+// with its samples.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "records/workspace.h"
+#include "reporting/model_source.h"
+#include "tests/reporting/fit_tool.h"
+#include "tests/support/harness.h"
+
+namespace korvelan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::fitTool;
+using testing::flatJson;
+using testing::ProcessResult;
+using testing::TempWorkDir;
+using testing::writeModels;
+
+// The lines of a text.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A data file searched with no start: the report has no start values, and -o writes a model
+// file (with the regional's #R line and the masks' #X lines) that Model input's reader takes
+// back as the rows the JSON reports.
+TEST(FitTool, DataSearchWritesTheModelFoundForModelInput) {
+    TempWorkDir dir(false);
+    writeModels(dir);
+    const ProcessResult text = fitTool({"--data", "--bodies", "sphere", "GOOD.DAT"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_TRUE(text.out.starts_with("GOOD.DAT: found by a search of ")) << text.out;
+    EXPECT_NE(text.out.find("  1  SPHERE  x0             -   250.09"), std::string::npos)
+        << text.out;
+
+    const ProcessResult p = fitTool({"--data", "--bodies=SPHERE", "--regional", "--mask", "3",
+                                     "GOOD.DAT", "-o", "FOUND.MOD", "--json"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    const std::map<std::string, std::string> json = flatJson(dir, p.out);
+    EXPECT_EQ(json.at("{}"), "stations,steps,rms_before,rms_after,bodies,regional,search");
+    EXPECT_EQ(json.at("stations"), "100");
+    EXPECT_EQ(json.at("search.seed"), "1");
+    const auto records = std::make_unique<Workspace>();
+    ASSERT_TRUE(reporting::readModel("FOUND.MOD", *records).read);
+    const ModelTable& t = records->table;
+    ASSERT_EQ(t.bodyCount(), 1);
+    const auto single = [&json](const std::string& key) {
+        return static_cast<float>(std::stod(json.at(key)));
+    };
+    EXPECT_EQ(single("bodies.0.x0"), t.rows[0].originX);
+    EXPECT_EQ(single("bodies.0.M"), t.rows[0].moment);
+    EXPECT_EQ(single("bodies.0.angle"), t.rows[0].polAngle);
+    EXPECT_EQ(single("regional.level"), t.regional.level);
+    EXPECT_EQ(single("regional.gradient"), t.regional.gradient);
+    EXPECT_TRUE(t.regional.on && t.masked[2]);
+    EXPECT_NE(dir.read("FOUND.MOD").find("\r\n#X 3\r\n"), std::string::npos);
+}
+
+// A data file is read as File input reads it: a German export of SPHERE.DAT walked backwards
+// is the same profile, and the report says which columns the header chose and that x were
+// read in reverse; stations given by their coordinates are measured along their line, which
+// the model file keeps.
+TEST(FitTool, DataFilesAsFileInputReadsThem) {
+    TempWorkDir dir(false);
+    const std::string sphere = dir.read(testing::runDir() / "SPHERE.DAT");
+    dir.write("SPHERE.DAT", sphere);
+    std::vector<std::pair<std::string, std::string>> points;
+    std::istringstream in(sphere);
+    for (std::string x, v; in >> x >> v;) points.emplace_back(x, v);
+    const auto comma = [](std::string number) {
+        std::replace(number.begin(), number.end(), '.', ',');
+        return number;
+    };
+    std::string german = "Punkt;Abstand (m);SP (mV)\r\n", line = "Easting,Northing,SP\n";
+    for (std::size_t i = points.size(); i-- > 0;) {
+        german += std::to_string(i + 1) + ";" + comma(points[i].first) + ";" +
+                  comma(points[i].second) + "\r\n";
+    }
+    for (const auto& [x, v] : points) {
+        const double along = std::stod(x);
+        line += std::to_string(512000 + 0.6 * along) + "," + std::to_string(5800000 + 0.8 * along) +
+                "," + v + "\n";
+    }
+    dir.write("GERMAN.CSV", german);
+    dir.write("LINE.CSV", line);
+
+    const ProcessResult plain = fitTool({"--data", "--bodies", "sphere", "--json", "SPHERE.DAT"});
+    const ProcessResult back = fitTool({"--data", "--bodies", "sphere", "--json", "GERMAN.CSV"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(back.out, plain.out);
+    EXPECT_EQ(back.err,
+              "korvelan-fit: GERMAN.CSV: the header names the columns taken: x from column 2 "
+              "(Abstand (m)), V from column 3 (SP (mV))\n"
+              "korvelan-fit: GERMAN.CSV: x decrease along the file: the points are read in "
+              "reverse, and point numbers count in that order\n");
+
+    const ProcessResult along =
+        fitTool({"--data", "--bodies", "sphere", "LINE.CSV", "-o", "LINE.MOD"});
+    ASSERT_EQ(along.status, 0) << along.err;
+    EXPECT_EQ(along.err,
+              "korvelan-fit: LINE.CSV: the header names the columns taken: x along the line of "
+              "column 1 (Easting) and column 2 (Northing), V from column 3 (SP)\n");
+    const std::string model = dir.read("LINE.MOD");
+    const std::size_t tag = model.find("\r\n#L ");
+    ASSERT_NE(tag, std::string::npos) << model;
+    std::istringstream words(model.substr(tag + 5));
+    double e0 = 0, n0 = 0, azimuth = 0;
+    words >> e0 >> n0 >> azimuth;
+    EXPECT_NEAR(e0, 512000, 1e-3);
+    EXPECT_NEAR(n0, 5800000, 1e-3);
+    EXPECT_NEAR(azimuth, 36.8699, 1e-3);
+}
+
+// Several files: each reported in the order named, with -j as without it; a file that fails
+// is reported and the others are still done; --out-dir takes each result under the file's
+// name with .MOD; the exit status is the highest.
+TEST(FitTool, BatchReportsEveryFileInOrderWithTheHighestStatus) {
+    TempWorkDir dir(false);
+    writeModels(dir);
+    dir.write("CYL.DAT", dir.read(testing::runDir() / "CYLINDER.DAT"));
+    fs::create_directory(dir.path() / "out");
+    const std::vector<std::string> files{"GOOD.DAT", "TEXT.DAT", "CYL.DAT"};
+    const auto run = [&](std::vector<std::string> options) {
+        options.insert(options.end(), files.begin(), files.end());
+        return fitTool(options);
+    };
+    const ProcessResult jobs =
+        run({"--data", "--bodies", "sphere", "--json", "-j", "3", "--out-dir", "out"});
+    EXPECT_EQ(jobs.status, 2);
+    const std::vector<std::string> lines = linesOf(jobs.out);
+    ASSERT_EQ(lines.size(), 3u) << jobs.out;
+    EXPECT_TRUE(lines[0].starts_with("{\"file\": \"GOOD.DAT\", \"stations\": 101, "));
+    EXPECT_EQ(lines[1],
+              "{\"file\": \"TEXT.DAT\", \"status\": 2, \"error\": \"TEXT.DAT: the "
+              "data file could not be read: line 2 does not hold numbers\"}");
+    EXPECT_TRUE(lines[2].starts_with("{\"file\": \"CYL.DAT\", \"stations\": 121, "));
+    EXPECT_EQ(jobs.err,
+              "korvelan-fit: TEXT.DAT: the data file could not be read: line 2 does "
+              "not hold numbers\n");
+    EXPECT_TRUE(fs::exists(dir.path() / "out/GOOD.MOD"));
+    EXPECT_TRUE(fs::exists(dir.path() / "out/CYL.MOD"));
+    EXPECT_FALSE(fs::exists(dir.path() / "out/TEXT.MOD"));
+    for (const std::string& line : lines) flatJson(dir, line);  // each line JSON on its own
+
+    fs::remove_all(dir.path() / "out");
+    fs::create_directory(dir.path() / "out");
+    const ProcessResult one =
+        run({"--data", "--bodies", "sphere", "--json", "-j", "1", "--out-dir", "out"});
+    EXPECT_EQ(one.out, jobs.out);
+    EXPECT_EQ(one.status, 2);
+
+    const ProcessResult text = run({"--data", "--bodies", "sphere"});
+    EXPECT_EQ(text.status, 2);
+    EXPECT_TRUE(text.out.starts_with("GOOD.DAT: found by a search of ")) << text.out;
+    EXPECT_NE(text.out.find("\n\nCYL.DAT: found by a search of "), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("TEXT.DAT"), std::string::npos);
+}
+
+// --search on a model's rows finds a lower RMS from a start 20 % off and keeps the rows'
+// models; searching its result again finds nothing lower than a hair below it.
+TEST(FitTool, SearchOnAModelTakesOnlyALowerRms) {
+    TempWorkDir dir(false);
+    writeModels(dir);
+    const ProcessResult p = fitTool({"GOOD.MOD", "--search", "-o", "FOUND.MOD", "--json"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    const std::map<std::string, std::string> json = flatJson(dir, p.out);
+    EXPECT_LT(std::stod(json.at("rms_after")), std::stod(json.at("rms_before")));
+    EXPECT_EQ(json.at("bodies.0.model"), "'SPHERE'");
+    const ProcessResult again = fitTool({"FOUND.MOD", "--search", "--json"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    const std::map<std::string, std::string> next = flatJson(dir, again.out);
+    EXPECT_EQ(next.at("rms_before"), json.at("rms_after"));
+    EXPECT_NEAR(std::stod(next.at("rms_after")), std::stod(json.at("rms_after")), 1e-4);
+}
+
+// --compare ranks one body of each model by BIC, the generating cylinder first.
+TEST(FitTool, CompareRanksOneBodyOfEachModelByBic) {
+    TempWorkDir dir(false);
+    dir.write("CYL.DAT", dir.read(testing::runDir() / "CYLINDER.DAT"));
+    const ProcessResult p = fitTool({"--data", "--compare", "CYL.DAT", "--json"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    const std::map<std::string, std::string> json = flatJson(dir, p.out);
+    ASSERT_EQ(json.at("compare[]"), "3");
+    EXPECT_EQ(json.at("compare.0{}"), "model,rms,p,aic,bic,delta_bic,bodies");
+    EXPECT_EQ(json.at("compare.0.model"), "'CYLINDER'");
+    EXPECT_EQ(json.at("compare.0.delta_bic"), "0");
+    EXPECT_EQ(json.at("bodies.0.model"), "'CYLINDER'");  // the best is the result
+    EXPECT_LE(std::stod(json.at("compare.1.delta_bic")), std::stod(json.at("compare.2.delta_bic")));
+    EXPECT_GT(std::stod(json.at("compare.1.delta_bic")), 2.0);
+}
+
+// --mcmc: the same seed repeats every number and sample, another seed gives others; the
+// percentiles come in order; --samples writes the chain with its header.
+TEST(FitTool, PosteriorRepeatsForItsSeedAndWritesItsSamples) {
+    TempWorkDir dir(false);
+    writeModels(dir);
+    const std::vector<std::string> args{"GOOD.MOD", "--mcmc",    "3000",
+                                        "--json",   "--samples", "s.csv"};
+    const ProcessResult a = fitTool(args);
+    ASSERT_EQ(a.status, 0) << a.err;
+    const std::string samples = dir.read("s.csv");
+    const ProcessResult b = fitTool(args);
+    EXPECT_EQ(b.out, a.out);
+    EXPECT_EQ(dir.read("s.csv"), samples);
+    std::vector<std::string> seeded = args;
+    seeded.insert(seeded.end(), {"--seed", "2"});
+    EXPECT_NE(fitTool(seeded).out, a.out);
+
+    const std::map<std::string, std::string> json = flatJson(dir, a.out);
+    EXPECT_EQ(json.at("mcmc{}"), "samples,walkers,burn_in,acceptance,autocorrelation,rows");
+    EXPECT_EQ(json.at("mcmc.samples"), "3000");
+    EXPECT_EQ(json.at("mcmc.rows.0{}"), "row,x0,M,h,angle");
+    for (const char* p : {"x0", "M", "h", "angle"}) {
+        const std::string at = std::string("mcmc.rows.0.") + p + ".";
+        double last = -1e300;
+        for (const char* q : {"p2.5", "p16", "median", "p84", "p97.5"}) {
+            const double v = std::stod(json.at(at + q));
+            EXPECT_LE(last, v) << at << q;
+            last = v;
+        }
+    }
+    const std::vector<std::string> lines = linesOf(samples);
+    ASSERT_EQ(lines.size(), 3001u);
+    EXPECT_EQ(lines[0], "x0_1,M_1,h_1,angle_1");
+    EXPECT_EQ(std::count(lines[3000].begin(), lines[3000].end(), ','), 3);
+}
+
+}  // namespace
+}  // namespace korvelan
