@@ -1,4 +1,4 @@
-#include "fitting/search.h"
+#include "inference/search.h"
 
 #include <Eigen/Dense>
 #include <algorithm>

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "fitting/misfit.h"
-#include "fitting/search.h"
+#include "inference/search.h"
 #include "tests/fitting/sample_models.h"
-#include "tests/fitting/synthetic_profiles.h"
+#include "tests/inference/synthetic_profiles.h"
 
 namespace korvelan {
 namespace {

@@ -41,10 +41,10 @@
 #include <vector>
 
 #include "fitting/bounds.h"
-#include "fitting/differential_evolution.h"
 #include "fitting/fit_problem.h"
 #include "fitting/misfit.h"
 #include "fitting/refine.h"
+#include "inference/differential_evolution.h"
 #include "records/history.h"
 #include "records/interpretation.h"
 #include "records/profile.h"

@@ -1,4 +1,4 @@
-#include "fitting/posterior.h"
+#include "inference/posterior.h"
 
 #include <algorithm>
 #include <array>
@@ -8,10 +8,10 @@
 
 #include "bodies/single_precision.h"
 #include "fitting/bounds.h"
-#include "fitting/chain_statistics.h"
-#include "fitting/ensemble_sampler.h"
-#include "fitting/search.h"
-#include "fitting/seeded_random.h"
+#include "inference/chain_statistics.h"
+#include "inference/ensemble_sampler.h"
+#include "inference/search.h"
+#include "inference/seeded_random.h"
 
 namespace korvelan {
 
