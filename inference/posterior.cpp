@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "bodies/body_terms.h"
 #include "bodies/single_precision.h"
 #include "fitting/bounds.h"
 #include "inference/chain_statistics.h"
@@ -91,8 +92,9 @@ class LogPosterior {
     }
 
   private:
-    // The body's values at the points added to the model: the formulas of fitBodyValue,
-    // written out per model so that the loop over the points is tight.
+    // The body's values at the points added to the model: the formulas of body_terms.h, a
+    // sphere's and a cylinder's from their linear coefficients, with the model fixed in each
+    // loop so that the loop over the points is tight.
     void add(const FitBody& b) {
         const FitBodyAngle angle(b);
         const double x0 = b[FitParameter::OriginX];
@@ -101,33 +103,26 @@ class LogPosterior {
         const double* x = points_.x.data();
         double* model = model_.data();
         const std::size_t n = points_.x.size();
+        const auto addDipole = [&](BodyModel dipole) {
+            const double factor = dipoleScale(dipole) * m;
+            const double along = factor * angle.cosine;
+            const double across = factor * angle.sine;
+            for (std::size_t i = 0; i < n; ++i) {
+                model[i] += dipoleValueOfCoefficients(dipole, along, across, h, x[i] - x0);
+            }
+        };
         switch (b.model) {
-            case BodyModel::Sphere: {
-                const double along = SphereScale * m * angle.cosine;
-                const double down = SphereScale * m * angle.sine * h;
-                for (std::size_t i = 0; i < n; ++i) {
-                    const double d = x[i] - x0;
-                    const double q = d * d + h * h;
-                    model[i] += (along * d - down) / (q * std::sqrt(q));
-                }
+            case BodyModel::Sphere:
+                addDipole(BodyModel::Sphere);
                 return;
-            }
-            case BodyModel::Cylinder: {
-                const double along = m * angle.cosine;
-                const double down = m * angle.sine * h;
-                for (std::size_t i = 0; i < n; ++i) {
-                    const double d = x[i] - x0;
-                    model[i] += (along * d - down) / (d * d + h * h);
-                }
+            case BodyModel::Cylinder:
+                addDipole(BodyModel::Cylinder);
                 return;
-            }
             case BodyModel::Sheet: {
                 const double lower = b[FitParameter::LowerDepth];
-                const double offset = (lower - h) / angle.tangent;
+                const double offset = sheetEdgeOffset(h, lower, angle.tangent);
                 for (std::size_t i = 0; i < n; ++i) {
-                    const double d = x[i] - x0;
-                    const double t = d - offset;
-                    model[i] += m * std::log((d * d + h * h) / (t * t + lower * lower));
+                    model[i] += m * sheetColumn(h, lower, offset, x[i] - x0);
                 }
                 return;
             }

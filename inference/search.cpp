@@ -8,6 +8,7 @@
 #include <numeric>
 #include <utility>
 
+#include "bodies/body_terms.h"
 #include "bodies/single_precision.h"
 #include "bodies/superposition.h"
 #include "fitting/file_values.h"
@@ -19,9 +20,6 @@ namespace {
 using Eigen::MatrixXd;
 
 constexpr double Infinity = std::numeric_limits<double>::infinity();
-
-// The program's degrees to radians, with 3.14 for pi.
-constexpr double RadiansPerDegree = ModelPi / 180.0;
 
 // How far a search's angle may stand from the row's.
 constexpr double SearchAngleReach = 180.0;
@@ -204,29 +202,22 @@ class LinearizedModel {
             switch (body.model) {
                 case BodyModel::Sphere:
                 case BodyModel::Cylinder: {
-                    // k M (d cos - h sin) / q^e: the columns k d / q^e and -k h / q^e.
-                    const bool sphere = body.model == BodyModel::Sphere;
-                    const double k = sphere ? SphereScale : 1.0;
+                    // k M (d cos - h sin) / q^e: the columns of M cos and M sin.
                     double* second = g_.col(c + 1).data();
                     for (std::size_t i = 0; i < n; ++i) {
-                        const double d = x[i] - x0;
-                        const double q = d * d + h * h;
-                        const double power = sphere ? q * std::sqrt(q) : q;
-                        const double f = k / power;
-                        first[i] = f * d;
-                        second[i] = -f * h;
+                        const DipoleColumns columns = dipoleColumns(body.model, h, x[i] - x0);
+                        first[i] = columns.cosine;
+                        second[i] = columns.sine;
                     }
                     break;
                 }
                 case BodyModel::Sheet: {
-                    // M ln((d^2 + h^2) / ((d - a)^2 + H^2)), a = (H - h) / tan(theta).
+                    // M ln((d^2 + h^2) / ((d - a)^2 + H^2)): the column of M.
                     const double lower = body[FitParameter::LowerDepth];
-                    const double a =
-                        (lower - h) / std::tan(body[FitParameter::Angle] * RadiansPerDegree);
+                    const double a = sheetEdgeOffset(
+                        h, lower, std::tan(body[FitParameter::Angle] * RadiansPerDegree));
                     for (std::size_t i = 0; i < n; ++i) {
-                        const double d = x[i] - x0;
-                        const double t = d - a;
-                        first[i] = std::log((d * d + h * h) / (t * t + lower * lower));
+                        first[i] = sheetColumn(h, lower, a, x[i] - x0);
                     }
                     break;
                 }
