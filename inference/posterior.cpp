@@ -11,7 +11,7 @@
 #include "fitting/bounds.h"
 #include "inference/chain_statistics.h"
 #include "inference/ensemble_sampler.h"
-#include "inference/search.h"
+#include "inference/linearized_model.h"
 #include "inference/seeded_random.h"
 
 namespace korvelan {
