@@ -11,7 +11,7 @@
 #include "bodies/single_precision.h"
 #include "bodies/superposition.h"
 #include "fitting/file_values.h"
-#include "raster/pixel.h"
+#include "fitting/levenberg_marquardt.h"
 
 namespace korvelan {
 
@@ -21,112 +21,6 @@ using Eigen::MatrixXd;
 using Eigen::VectorXd;
 
 constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
-
-// What the solver sees of a residual that is not finite (a trial step into a singular
-// point): large enough that the step is refused, small enough that its norm stays finite.
-constexpr double RefusedResidual = 1.0e30;
-
-std::size_t index(FitParameter p) {
-    return static_cast<std::size_t>(p);
-}
-
-// A Levenberg-Marquardt functor over residual and Jacobian functions.
-template <class Residuals, class Jacobian>
-struct LmFunctor : Eigen::DenseFunctor<double> {
-    LmFunctor(std::size_t inputs, std::size_t values, Residuals r, Jacobian j)
-        : Eigen::DenseFunctor<double>(static_cast<int>(inputs), static_cast<int>(values)),
-          residuals(std::move(r)),
-          jacobian(std::move(j)) {}
-
-    int operator()(const VectorXd& u, VectorXd& f) {
-        residuals(u, f);
-        for (Eigen::Index i = 0; i < f.size(); ++i) {
-            if (!std::isfinite(f[i])) f[i] = RefusedResidual;
-        }
-        return 0;
-    }
-    // A Jacobian that is not finite stops the solver where it stands.
-    int df(const VectorXd& u, MatrixXd& j) {
-        jacobian(u, j);
-        return j.allFinite() ? 0 : -1;
-    }
-
-    Residuals residuals;
-    Jacobian jacobian;
-};
-
-template <class Residuals, class Jacobian>
-LmFunctor<Residuals, Jacobian> makeFunctor(std::size_t inputs, std::size_t values, Residuals r,
-                                           Jacobian j) {
-    return LmFunctor<Residuals, Jacobian>(inputs, values, std::move(r), std::move(j));
-}
-
-std::span<const double> spanOf(const VectorXd& v) {
-    return {v.data(), static_cast<std::size_t>(v.size())};
-}
-std::span<double> spanOf(VectorXd& v) {
-    return {v.data(), static_cast<std::size_t>(v.size())};
-}
-std::span<double> spanOf(MatrixXd& m) {
-    return {m.data(), static_cast<std::size_t>(m.size())};
-}
-
-// --- the lower edge of sheets read without it
-
-// The loaded curve's samples as the sum of the loaded rows on the grid: the rows whose
-// values are known, summed once, and the sheets whose H is sought.
-struct LowerDepthProblem {
-    std::vector<double> target;  // loaded sample less the known rows' values
-    struct Sheet {
-        int row = 0;
-        FitBody body;  // H is the unknown
-        FitBodyAngle angle;
-        std::int64_t first = 0;  // the distance of sample 1
-        std::size_t count = 0;   // the samples this sheet reaches
-    };
-    std::vector<Sheet> sheets;
-
-    double sheetValue(const Sheet& s, double lowerDepth, std::size_t i,
-                      std::array<double, FitParameterCount>* gradient) const {
-        FitBody b = s.body;
-        b[FitParameter::LowerDepth] = lowerDepth;
-        return fitBodyValue(b, s.angle, static_cast<double>(s.first + static_cast<std::int64_t>(i)),
-                            gradient);
-    }
-
-    // r_i for the sheets' H = exp(u).
-    void residuals(std::span<const double> u, std::span<double> r) const {
-        for (std::size_t i = 0; i < target.size(); ++i) {
-            double sum = 0.0;
-            for (std::size_t k = 0; k < sheets.size(); ++k) {
-                if (i < sheets[k].count) sum += sheetValue(sheets[k], std::exp(u[k]), i, nullptr);
-            }
-            r[i] = sum - target[i];
-        }
-    }
-    void jacobian(std::span<const double> u, std::span<double> j) const {
-        std::array<double, FitParameterCount> g{};
-        const std::size_t n = target.size();
-        for (std::size_t k = 0; k < sheets.size(); ++k) {
-            const double lower = std::exp(u[k]);
-            for (std::size_t i = 0; i < n; ++i) {
-                double value = 0.0;
-                if (i < sheets[k].count) {
-                    sheetValue(sheets[k], lower, i, &g);
-                    value = g[index(FitParameter::LowerDepth)] * lower;
-                }
-                j[k * n + i] = value;
-            }
-        }
-    }
-    double squaredSum(std::span<const double> u) const {
-        std::vector<double> r(target.size());
-        residuals(u, r);
-        double sum = 0.0;
-        for (const double x : r) sum += std::isfinite(x) ? x * x : RefusedResidual;
-        return sum;
-    }
-};
 
 // --- the uncertainties
 
@@ -313,6 +207,199 @@ struct Candidate {
     ModelTable table;
     Misfit misfit;
 };
+
+// Why a refinement cannot run, and the row and parameter it names.
+struct Refusal {
+    RefineOutcome outcome = RefineOutcome::NotFinite;
+    int row = 0;
+    FitParameter parameter = FitParameter::OriginX;
+};
+
+// The rows of the start as bodies of the problem, free where the options do not hold them,
+// and every parameter of every row in r.parameters (the free ones in r.freeIndex).
+std::vector<FitBody> bodiesOfRows(const ModelTable& start, const std::vector<BodyModel>& models,
+                                  const FixedParameters& fixed, RefineResult& r) {
+    std::vector<FitBody> bodies;
+    for (int k = 1; k <= static_cast<int>(models.size()); ++k) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        FitBody b;
+        b.model = models[i];
+        for (std::size_t p = 0; p < FitParameterCount; ++p) {
+            const auto parameter = static_cast<FitParameter>(p);
+            if (parameter == FitParameter::LowerDepth && b.model != BodyModel::Sheet) continue;
+            b.value[p] = widen(tableValue(start, i, parameter));
+            b.free[p] = !fixed.isHeld(k, parameter);
+            ParameterResult pr;
+            pr.row = k;
+            pr.parameter = parameter;
+            pr.held = !b.free[p];
+            pr.start = pr.refined = tableValue(start, i, parameter);
+            r.parameters.push_back(pr);
+            if (b.free[p]) r.freeIndex.push_back(r.parameters.size() - 1);
+        }
+        bodies.push_back(b);
+    }
+    return bodies;
+}
+
+// The regional's level and gradient, which follow the bodies' in r.parameters; the gradient
+// is held where the points share one x, which gives it nothing to be fitted to. Nothing when
+// the start has no regional.
+std::optional<FitRegional> regionalOfStart(const ModelTable& start, const FitPoints& points,
+                                           const FixedParameters& fixed, RefineResult& r) {
+    if (!start.regional.on) return std::nullopt;
+    FitRegional g;
+    g.centre = widen(start.regional.centreX);
+    g.level = widen(start.regional.level);
+    g.gradient = widen(start.regional.gradient);
+    const bool oneX = std::adjacent_find(points.x.begin(), points.x.end(),
+                                         std::not_equal_to<>()) == points.x.end();
+    g.levelFree = !fixed.isHeld(0, FitParameter::Level);
+    g.gradientFree = !fixed.isHeld(0, FitParameter::Gradient) && !oneX;
+    for (const FitParameter parameter : {FitParameter::Level, FitParameter::Gradient}) {
+        ParameterResult pr;
+        pr.parameter = parameter;
+        pr.held = !(parameter == FitParameter::Level ? g.levelFree : g.gradientFree);
+        pr.start = pr.refined = tableValue(start, 0, parameter);
+        r.parameters.push_back(pr);
+        if (!pr.held) r.freeIndex.push_back(r.parameters.size() - 1);
+    }
+    return g;
+}
+
+// Each body's box for the profile (its angle narrowed to `angleBounds` where given); why not,
+// when a held value lies outside its box or a free parameter has no room.
+std::optional<Refusal> boxesOf(const std::vector<FitBody>& bodies, const ProfileReach& reach,
+                               const std::vector<Interval>& angleBounds,
+                               std::vector<BodyBox>& boxes) {
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        boxes.push_back(bodyBox(bodies[i], reach));
+        if (i < angleBounds.size()) {
+            Interval& angle = boxes.back().of[static_cast<std::size_t>(FitParameter::Angle)];
+            angle = intersection(angle, angleBounds[i]);
+        }
+        if (const std::optional<BoxProblem> bad = heldOutsideBox(bodies[i], boxes.back())) {
+            return Refusal{bad->kind == BoxProblem::Kind::NoRoomForDepth
+                               ? RefineOutcome::NoRoomForDepth
+                               : RefineOutcome::HeldOutsideBounds,
+                           static_cast<int>(i + 1), bad->parameter};
+        }
+        // Only a start that is not a number leaves a free parameter no interval.
+        for (std::size_t k = 0; k < FitParameterCount; ++k) {
+            if (bodies[i].free[k] && boxes.back().of[k].empty()) return Refusal{};
+        }
+    }
+    return std::nullopt;
+}
+
+// The solver's run from u0: its vector after each step that moved it, its steps, and whether
+// it stopped at its limit of steps or of evaluations.
+struct SolverRun {
+    std::vector<VectorXd> steps;
+    int stepCount = 0;
+    bool limitReached = false;
+};
+
+SolverRun runSolver(const FitProblem& problem, const BoundedVector& vector,
+                    const std::vector<double>& u0, int stepLimit) {
+    const std::size_t p = problem.inputs(), m = problem.values();
+    std::vector<double> natural(p);
+    std::vector<double> naturalJacobian(m * p);
+    auto functor = makeFunctor(
+        p, m,
+        [&](const VectorXd& x, VectorXd& f) {
+            vector.toNatural(spanOf(x), natural);
+            problem.residuals(natural, spanOf(f));
+        },
+        [&](const VectorXd& x, MatrixXd& j) {
+            vector.toNatural(spanOf(x), natural);
+            problem.jacobian(natural, naturalJacobian);
+            vector.chain(spanOf(x), naturalJacobian, spanOf(j), m);
+        });
+    Eigen::LevenbergMarquardt<decltype(functor)> lm(functor);
+    lm.setMaxfev(20 * stepLimit);
+    SolverRun run;
+    const Eigen::Map<const VectorXd> start(u0.data(), static_cast<Eigen::Index>(p));
+    VectorXd u = start;
+    Eigen::LevenbergMarquardtSpace::Status status = lm.minimizeInit(u);
+    while (status == Eigen::LevenbergMarquardtSpace::NotStarted ||
+           status == Eigen::LevenbergMarquardtSpace::Running) {
+        if (run.stepCount == stepLimit) {
+            run.limitReached = true;
+            break;
+        }
+        status = lm.minimizeOneStep(u);
+        ++run.stepCount;
+        const bool moved = run.steps.empty() ? u != start : u != run.steps.back();
+        if (moved) run.steps.push_back(u);
+    }
+    if (status == Eigen::LevenbergMarquardtSpace::TooManyFunctionEvaluation) {
+        run.limitReached = true;
+    }
+    return run;
+}
+
+// The solver's result, or at its step limit the best of its steps, each rounded to what the
+// file holds and measured at the same points as the start; nothing when none lowers the
+// start's RMS. `anyStored` says whether any step could be held by the file at all. The given
+// curve only stands for there being one: every row is computed at the points' own x.
+std::optional<Candidate> bestStep(const ProfileData& profile, const ModelTable& start,
+                                  const ModelCurve& curve, const PointMask& mask,
+                                  const Misfit& before, const FitProblem& problem,
+                                  const BoundedVector& vector, const std::vector<BodyBox>& boxes,
+                                  const SolverRun& run, bool& anyStored) {
+    std::vector<double> natural(problem.inputs());
+    std::optional<Candidate> taken;
+    const auto consider = [&](const VectorXd& step) {
+        vector.toNatural(spanOf(step), natural);
+        std::optional<ModelTable> rounded =
+            roundedTable(start, problem.bodiesAt(natural), problem.regionalAt(natural), boxes);
+        if (!rounded) return;
+        anyStored = true;
+        const Misfit misfit = computeMisfit(profile, *rounded, curve, mask);
+        if (misfit.count != before.count || !(misfit.rms < before.rms)) return;
+        if (!taken || misfit.rms < taken->misfit.rms) taken = Candidate{*rounded, misfit};
+    };
+    if (run.limitReached) {
+        for (const VectorXd& step : run.steps) consider(step);
+    } else if (!run.steps.empty()) {
+        consider(run.steps.back());
+    }
+    return taken;
+}
+
+// The values reported: those of the rows `at` (the rows taken, or the start's), each on its
+// bound or not, and their uncertainties, from the residuals of the program's own formulas at
+// the points' x.
+void reportParameters(RefineResult& r, const ModelTable& at, bool taken, const FitProblem& problem,
+                      const std::vector<BodyBox>& boxes) {
+    const std::size_t p = problem.inputs(), m = problem.values();
+    std::vector<double> values(p);
+    for (std::size_t k = 0; k < p; ++k) {
+        values[k] = widen(tableValue(at, problem.bodyOf(k), problem.parameterOf(k)));
+    }
+    for (ParameterResult& pr : r.parameters) {
+        const auto i = static_cast<std::size_t>(pr.row - 1);
+        pr.refined = tableValue(at, i, pr.parameter);
+        pr.atBound = taken && !pr.held && pr.row > 0 && onBound(at, i, pr.parameter, boxes[i]);
+    }
+    const Misfit atRows = taken ? r.after : r.before;
+    r.sigmaSquared = atRows.sumSquares / static_cast<double>(m - p);
+    std::vector<double> jacobian(m * p);
+    problem.jacobian(values, jacobian);
+    MatrixXd j = Eigen::Map<const MatrixXd>(jacobian.data(), static_cast<Eigen::Index>(m),
+                                            static_cast<Eigen::Index>(p));
+    // A parameter on its bound is held there by the bound, not by the data: it takes no part
+    // in the others' uncertainties, and has none of its own.
+    for (std::size_t k = 0; k < p; ++k) {
+        if (r.parameters[r.freeIndex[k]].atBound) j.col(static_cast<Eigen::Index>(k)).setZero();
+    }
+    if (std::isfinite(r.sigmaSquared) && j.allFinite()) {
+        fillUncertainties(r, j, r.sigmaSquared);
+    } else {
+        r.correlations.assign(p * p, Nan);
+    }
+}
 }  // namespace
 
 std::string_view fitParameterName(FitParameter p) {
@@ -381,138 +468,6 @@ std::vector<CorrelatedPair> RefineResult::strongCorrelations(double threshold) c
     return pairs;
 }
 
-std::optional<std::array<std::optional<float>, MaxBodies>> estimateLowerDepths(
-    const ProfileData& profile, const ModelTable& table, const ModelState* loaded, int& failedRow) {
-    std::array<std::optional<float>, MaxBodies> estimates{};
-    std::vector<int> rows;
-    for (int k = 1; k <= table.bodyCount(); ++k) {
-        const auto i = static_cast<std::size_t>(k - 1);
-        if (isSheetRow(table.rows[i]) && !table.lowerDepthKnown[i]) rows.push_back(k);
-    }
-    if (rows.empty()) return estimates;
-    failedRow = rows.front();
-    if (!loaded) return std::nullopt;
-    const ModelTable& lt = loaded->table;
-    const ModelCurve& lc = loaded->curve;
-    const auto samples =
-        static_cast<std::size_t>(std::clamp<std::int32_t>(lc.sampleCount, 0, MaxSamples));
-    if (samples == 0) return std::nullopt;
-    for (const int k : rows) {
-        const auto i = static_cast<std::size_t>(k - 1);
-        failedRow = k;
-        if (k > lt.bodyCount() || !isSheetRow(lt.rows[i]) || lt.lowerDepthKnown[i]) {
-            return std::nullopt;
-        }
-    }
-
-    const ProfileData span = spannedProfile(profile);
-    LowerDepthProblem problem;
-    problem.target.assign(lc.sampleV.begin(),
-                          lc.sampleV.begin() + static_cast<std::ptrdiff_t>(samples));
-    // A loaded regional is in the loaded curve's samples, beside the rows.
-    if (lt.regional.on) {
-        for (std::size_t j = 0; j < samples; ++j) {
-            problem.target[j] -= regionalValue(lt.regional, widen(lc.sampleX[j]));
-        }
-    }
-    for (int k = 1; k <= lt.bodyCount(); ++k) {
-        const auto i = static_cast<std::size_t>(k - 1);
-        const BodyRow& row = lt.rows[i];
-        const std::optional<BodyModel> model = modelOfRow(row);
-        failedRow = k;
-        if (!model) return std::nullopt;
-        const std::int64_t first = truncToInt32(widen(span.startX) - widen(row.originX));
-        const auto count = static_cast<std::size_t>(
-            std::min<std::int64_t>(samplesNeeded(span, row.originX), MaxSamples));
-        if (*model == BodyModel::Sheet && !lt.lowerDepthKnown[i]) {
-            LowerDepthProblem::Sheet s;
-            s.row = k;
-            s.body.model = BodyModel::Sheet;
-            s.body[FitParameter::Moment] = widen(row.moment);
-            s.body[FitParameter::Depth] = widen(row.depth);
-            s.body[FitParameter::Angle] = widen(row.polAngle);
-            s.angle = FitBodyAngle(s.body);
-            s.first = first;
-            s.count = std::min(count, samples);
-            problem.sheets.push_back(s);
-            continue;
-        }
-        // A known row adds what the run's sampling added: its finite values.
-        const BodyFormula f = formulaOfRow(*model, row, lt.lowerDepth[i]);
-        for (std::size_t j = 0; j < std::min(count, samples); ++j) {
-            const double v = f.value(first + static_cast<std::int64_t>(j));
-            if (std::isfinite(v)) problem.target[j] -= v;
-        }
-    }
-
-    // A start for each H from a scan over 0.1 m to 100 km, the others at their best so far
-    // (the residuals of all the others kept, so that each trial adds one sheet's values);
-    // then all of them together by least squares.
-    const std::size_t m = problem.sheets.size();
-    std::vector<double> u(m, std::log(100.0));
-    std::vector<double> residual(samples), without(samples);
-    problem.residuals(u, residual);
-    const auto contribution = [&](std::size_t k, double lower, std::size_t i) {
-        return i < problem.sheets[k].count
-                   ? problem.sheetValue(problem.sheets[k], lower, i, nullptr)
-                   : 0.0;
-    };
-    for (int pass = 0; pass < 2; ++pass) {
-        for (std::size_t k = 0; k < m; ++k) {
-            for (std::size_t i = 0; i < samples; ++i) {
-                without[i] = residual[i] - contribution(k, std::exp(u[k]), i);
-            }
-            double bestU = u[k], best = std::numeric_limits<double>::infinity();
-            for (int step = -12; step <= 60; ++step) {
-                const double trial = std::log(10.0) * step / 12.0;
-                double sum = 0.0;
-                for (std::size_t i = 0; i < samples; ++i) {
-                    const double r = without[i] + contribution(k, std::exp(trial), i);
-                    sum += std::isfinite(r) ? r * r : RefusedResidual;
-                }
-                if (sum < best) {
-                    best = sum;
-                    bestU = trial;
-                }
-            }
-            u[k] = bestU;
-            for (std::size_t i = 0; i < samples; ++i) {
-                residual[i] = without[i] + contribution(k, std::exp(u[k]), i);
-            }
-        }
-    }
-    if (samples > m) {
-        auto functor = makeFunctor(
-            m, samples,
-            [&problem](const VectorXd& x, VectorXd& f) { problem.residuals(spanOf(x), spanOf(f)); },
-            [&problem](const VectorXd& x, MatrixXd& j) { problem.jacobian(spanOf(x), spanOf(j)); });
-        Eigen::LevenbergMarquardt<decltype(functor)> lm(functor);
-        lm.setMaxfev(400);
-        VectorXd x = Eigen::Map<const VectorXd>(u.data(), static_cast<Eigen::Index>(m));
-        const double before = problem.squaredSum(u);
-        lm.minimize(x);
-        const std::vector<double> solved(x.data(), x.data() + m);
-        if (x.allFinite() && problem.squaredSum(solved) <= before) u = solved;
-    }
-
-    // An H the curve does not determine (the sheet adds the same whatever H is) is no
-    // estimate.
-    std::vector<double> j(samples * m);
-    problem.jacobian(u, j);
-    for (std::size_t k = 0; k < m; ++k) {
-        failedRow = problem.sheets[k].row;
-        const double lower = std::exp(u[k]);
-        bool moves = false;
-        for (std::size_t i = 0; i < samples; ++i) moves = moves || (j[k * samples + i] != 0.0);
-        if (!moves || !std::isfinite(lower) || !(lower <= 1.0e30)) return std::nullopt;
-        const auto value = static_cast<float>(lower);
-        if (!(value > 0.0f)) return std::nullopt;
-        estimates[static_cast<std::size_t>(problem.sheets[k].row - 1)] = value;
-    }
-    failedRow = 0;
-    return estimates;
-}
-
 std::optional<std::size_t> RefineResult::firstAtBound() const {
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         if (parameters[i].atBound) return i;
@@ -566,50 +521,10 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
         r.estimatedRows.push_back(k);
     }
 
-    std::vector<FitBody> bodies;
-    for (int k = 1; k <= n; ++k) {
-        const auto i = static_cast<std::size_t>(k - 1);
-        FitBody b;
-        b.model = models[i];
-        for (std::size_t p = 0; p < FitParameterCount; ++p) {
-            const auto parameter = static_cast<FitParameter>(p);
-            if (parameter == FitParameter::LowerDepth && b.model != BodyModel::Sheet) continue;
-            b.value[p] = widen(tableValue(start, i, parameter));
-            b.free[p] = !options.fixed.isHeld(k, parameter);
-            ParameterResult pr;
-            pr.row = k;
-            pr.parameter = parameter;
-            pr.held = !b.free[p];
-            pr.start = pr.refined = tableValue(start, i, parameter);
-            r.parameters.push_back(pr);
-            if (b.free[p]) r.freeIndex.push_back(r.parameters.size() - 1);
-        }
-        bodies.push_back(b);
-    }
-    // The points that count, before and after alike.
+    // The parameters, and the points that count, before and after alike.
+    const std::vector<FitBody> bodies = bodiesOfRows(start, models, options.fixed, r);
     const FitPoints points = pointsThatCount(profile, options.mask);
-    // The regional's level and gradient follow the bodies'; the gradient is held where the
-    // points share one x, which gives it nothing to be fitted to.
-    std::optional<FitRegional> regional;
-    if (start.regional.on) {
-        FitRegional g;
-        g.centre = widen(start.regional.centreX);
-        g.level = widen(start.regional.level);
-        g.gradient = widen(start.regional.gradient);
-        const bool oneX = std::adjacent_find(points.x.begin(), points.x.end(),
-                                             std::not_equal_to<>()) == points.x.end();
-        g.levelFree = !options.fixed.isHeld(0, FitParameter::Level);
-        g.gradientFree = !options.fixed.isHeld(0, FitParameter::Gradient) && !oneX;
-        for (const FitParameter parameter : {FitParameter::Level, FitParameter::Gradient}) {
-            ParameterResult pr;
-            pr.parameter = parameter;
-            pr.held = !(parameter == FitParameter::Level ? g.levelFree : g.gradientFree);
-            pr.start = pr.refined = tableValue(start, 0, parameter);
-            r.parameters.push_back(pr);
-            if (!pr.held) r.freeIndex.push_back(r.parameters.size() - 1);
-        }
-        regional = g;
-    }
+    const std::optional<FitRegional> regional = regionalOfStart(start, points, options.fixed, r);
     r.freeParameters = static_cast<int>(r.freeIndex.size());
     if (r.freeParameters == 0) return fail(RefineOutcome::NothingFree);
 
@@ -621,24 +536,8 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
         return fail(RefineOutcome::ProfileBeyondFields);
     }
     std::vector<BodyBox> boxes;
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        boxes.push_back(bodyBox(bodies[i], reach));
-        if (i < options.angleBounds.size()) {
-            Interval& angle = boxes.back().of[static_cast<std::size_t>(FitParameter::Angle)];
-            angle = intersection(angle, options.angleBounds[i]);
-        }
-        if (const std::optional<BoxProblem> bad = heldOutsideBox(bodies[i], boxes.back())) {
-            return fail(bad->kind == BoxProblem::Kind::NoRoomForDepth
-                            ? RefineOutcome::NoRoomForDepth
-                            : RefineOutcome::HeldOutsideBounds,
-                        static_cast<int>(i + 1), bad->parameter);
-        }
-        // Only a start that is not a number leaves a free parameter no interval.
-        for (std::size_t k = 0; k < FitParameterCount; ++k) {
-            if (bodies[i].free[k] && boxes.back().of[k].empty()) {
-                return fail(RefineOutcome::NotFinite);
-            }
-        }
+    if (const std::optional<Refusal> refused = boxesOf(bodies, reach, options.angleBounds, boxes)) {
+        return fail(refused->outcome, refused->row, refused->parameter);
     }
 
     r.points = static_cast<int>(points.x.size());
@@ -648,110 +547,34 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
 
     const FitProblem problem(bodies, points.x, points.v, regional);
     const BoundedVector vector(problem, boxes);
-    const std::size_t p = problem.inputs(), m = problem.values();
     const std::vector<double> u0 = vector.fromNatural(problem.start());
-    VectorXd u = Eigen::Map<const VectorXd>(u0.data(), static_cast<Eigen::Index>(p));
-    std::vector<double> natural(p);
     {
-        VectorXd f(static_cast<Eigen::Index>(m));
-        vector.toNatural(spanOf(u), natural);
+        std::vector<double> natural(problem.inputs());
+        VectorXd f(static_cast<Eigen::Index>(problem.values()));
+        vector.toNatural(u0, natural);
         problem.residuals(natural, spanOf(f));
         if (!f.allFinite()) return fail(RefineOutcome::NotFinite);
     }
 
-    std::vector<double> naturalJacobian(m * p);
-    auto functor = makeFunctor(
-        p, m,
-        [&](const VectorXd& x, VectorXd& f) {
-            vector.toNatural(spanOf(x), natural);
-            problem.residuals(natural, spanOf(f));
-        },
-        [&](const VectorXd& x, MatrixXd& j) {
-            vector.toNatural(spanOf(x), natural);
-            problem.jacobian(natural, naturalJacobian);
-            vector.chain(spanOf(x), naturalJacobian, spanOf(j), m);
-        });
-    Eigen::LevenbergMarquardt<decltype(functor)> lm(functor);
     const int stepLimit =
         options.stepLimit > 0 ? options.stepLimit : refineStepLimit(r.points, r.freeParameters);
-    lm.setMaxfev(20 * stepLimit);
-    std::vector<VectorXd> steps;  // the solver's vector after each step that moved it
-    bool limitReached = false;
-    Eigen::LevenbergMarquardtSpace::Status status = lm.minimizeInit(u);
-    while (status == Eigen::LevenbergMarquardtSpace::NotStarted ||
-           status == Eigen::LevenbergMarquardtSpace::Running) {
-        if (r.steps == stepLimit) {
-            limitReached = true;
-            break;
-        }
-        status = lm.minimizeOneStep(u);
-        ++r.steps;
-        const bool moved =
-            steps.empty() ? u != Eigen::Map<const VectorXd>(u0.data(), static_cast<Eigen::Index>(p))
-                          : u != steps.back();
-        if (moved) steps.push_back(u);
-    }
-    if (status == Eigen::LevenbergMarquardtSpace::TooManyFunctionEvaluation) limitReached = true;
-
-    // The solver's result, or at its step limit the best of its steps, each rounded to what
-    // the file holds and measured at the same points as the start. The given curve only
-    // stands for there being one: every row is computed at the points' own x.
+    const SolverRun run = runSolver(problem, vector, u0, stepLimit);
+    r.steps = run.stepCount;
     bool anyStored = false;
-    std::optional<Candidate> taken;
-    const auto consider = [&](const VectorXd& step) {
-        vector.toNatural(spanOf(step), natural);
-        std::optional<ModelTable> rounded =
-            roundedTable(start, problem.bodiesAt(natural), problem.regionalAt(natural), boxes);
-        if (!rounded) return;
-        anyStored = true;
-        const Misfit misfit = computeMisfit(profile, *rounded, curve, options.mask);
-        if (misfit.count != r.before.count || !(misfit.rms < r.before.rms)) return;
-        if (!taken || misfit.rms < taken->misfit.rms) taken = Candidate{*rounded, misfit};
-    };
-    if (limitReached) {
-        for (const VectorXd& step : steps) consider(step);
-    } else if (!steps.empty()) {
-        consider(steps.back());
-    }
-
+    const std::optional<Candidate> taken = bestStep(profile, start, curve, options.mask, r.before,
+                                                    problem, vector, boxes, run, anyStored);
     const ModelTable* at = &start;
     if (taken) {
-        r.outcome = limitReached ? RefineOutcome::StepLimitReached : RefineOutcome::Refined;
+        r.outcome = run.limitReached ? RefineOutcome::StepLimitReached : RefineOutcome::Refined;
         r.table = taken->table;
         r.curve = computedCurve(span, r.table).value_or(ModelCurve{});
         r.after = taken->misfit;
         at = &r.table;
     } else {
-        r.outcome = anyStored || steps.empty() ? RefineOutcome::NotLower : RefineOutcome::NotFinite;
+        r.outcome =
+            anyStored || run.steps.empty() ? RefineOutcome::NotLower : RefineOutcome::NotFinite;
     }
-
-    // The values reported are those of the rows taken (or the start's), and so are the
-    // uncertainties, from the residuals of the program's own formulas at the points' x.
-    std::vector<double> values(p);
-    for (std::size_t k = 0; k < p; ++k) {
-        values[k] = widen(tableValue(*at, problem.bodyOf(k), problem.parameterOf(k)));
-    }
-    for (ParameterResult& pr : r.parameters) {
-        const auto i = static_cast<std::size_t>(pr.row - 1);
-        pr.refined = tableValue(*at, i, pr.parameter);
-        pr.atBound = taken && !pr.held && pr.row > 0 && onBound(*at, i, pr.parameter, boxes[i]);
-    }
-    const Misfit atRows = taken ? r.after : r.before;
-    r.sigmaSquared = atRows.sumSquares / static_cast<double>(m - p);
-    std::vector<double> jacobian(m * p);
-    problem.jacobian(values, jacobian);
-    MatrixXd j = Eigen::Map<const MatrixXd>(jacobian.data(), static_cast<Eigen::Index>(m),
-                                            static_cast<Eigen::Index>(p));
-    // A parameter on its bound is held there by the bound, not by the data: it takes no part
-    // in the others' uncertainties, and has none of its own.
-    for (std::size_t k = 0; k < p; ++k) {
-        if (r.parameters[r.freeIndex[k]].atBound) j.col(static_cast<Eigen::Index>(k)).setZero();
-    }
-    if (std::isfinite(r.sigmaSquared) && j.allFinite()) {
-        fillUncertainties(r, j, r.sigmaSquared);
-    } else {
-        r.correlations.assign(p * p, Nan);
-    }
+    reportParameters(r, *at, taken.has_value(), problem, boxes);
     return r;
 }
 
