@@ -11,7 +11,8 @@
 #include "bodies/single_precision.h"
 #include "bodies/superposition.h"
 #include "fitting/file_values.h"
-#include "fitting/levenberg_marquardt.h"
+#include "fitting/uncertainties.h"
+#include "raster/pixel.h"
 
 namespace korvelan {
 
@@ -22,95 +23,111 @@ using Eigen::VectorXd;
 
 constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
 
-// --- the uncertainties
+// What the solver sees of a residual that is not finite (a trial step into a singular
+// point): large enough that the step is refused, small enough that its norm stays finite.
+constexpr double RefusedResidual = 1.0e30;
 
-// Standard errors and correlations of the free parameters from the Jacobian J (natural
-// parameters) at the result: covariance sigma^2 (J^T J)^-1, formed on the columns scaled to
-// unit length so that the rank decision does not depend on the parameters' units. A
-// parameter with a share in a direction J^T J does not determine gets nothing.
-void fillUncertainties(RefineResult& r, const MatrixXd& j, double sigmaSquared) {
-    const Eigen::Index p = j.cols();
-    const MatrixXd normal = j.transpose() * j;
-    VectorXd scale(p);
-    for (Eigen::Index k = 0; k < p; ++k) scale[k] = std::sqrt(normal(k, k));
-    std::vector<bool> determined(static_cast<std::size_t>(p), true);
-    std::vector<Eigen::Index> used;
-    for (Eigen::Index k = 0; k < p; ++k) {
-        if (scale[k] > 0.0 && std::isfinite(scale[k])) {
-            used.push_back(k);
-        } else {
-            determined[static_cast<std::size_t>(k)] = false;
-        }
-    }
-    const auto q = static_cast<Eigen::Index>(used.size());
-    MatrixXd scaled(q, q);
-    for (Eigen::Index a = 0; a < q; ++a) {
-        for (Eigen::Index b = 0; b < q; ++b) {
-            scaled(a, b) =
-                normal(used[static_cast<std::size_t>(a)], used[static_cast<std::size_t>(b)]) /
-                (scale[used[static_cast<std::size_t>(a)]] *
-                 scale[used[static_cast<std::size_t>(b)]]);
-        }
-    }
-    MatrixXd covariance = MatrixXd::Constant(p, p, Nan);
-    const auto spread = [&](const MatrixXd& inverse) {
-        for (Eigen::Index a = 0; a < q; ++a) {
-            for (Eigen::Index b = 0; b < q; ++b) {
-                const Eigen::Index ka = used[static_cast<std::size_t>(a)];
-                const Eigen::Index kb = used[static_cast<std::size_t>(b)];
-                covariance(ka, kb) = sigmaSquared * inverse(a, b) / (scale[ka] * scale[kb]);
-            }
-        }
-    };
-    // Well determined (the usual case): the Cholesky factor gives the inverse; otherwise the
-    // eigenvectors tell which parameters take part in what is not determined.
-    const Eigen::LLT<MatrixXd> cholesky(scaled);
-    const bool regular = q > 0 && cholesky.info() == Eigen::Success && cholesky.rcond() > 1.0e-12;
-    if (regular) {
-        spread(cholesky.solve(MatrixXd::Identity(q, q)));
-    } else if (q > 0) {
-        const Eigen::SelfAdjointEigenSolver<MatrixXd> eigen(scaled);
-        const VectorXd& lambda = eigen.eigenvalues();
-        const MatrixXd& vectors = eigen.eigenvectors();
-        const double largest = lambda.cwiseAbs().maxCoeff();
-        const double tolerance = largest * 1.0e-12;
-        // The pseudo-inverse over the directions J^T J determines; whoever takes part in one
-        // it does not is left undetermined.
-        VectorXd reciprocal = VectorXd::Zero(q);
-        for (Eigen::Index e = 0; e < q; ++e) {
-            if (lambda[e] > tolerance) {
-                reciprocal[e] = 1.0 / lambda[e];
-                continue;
-            }
-            for (Eigen::Index a = 0; a < q; ++a) {
-                if (std::fabs(vectors(a, e)) > 1.0e-6) {
-                    determined[static_cast<std::size_t>(used[static_cast<std::size_t>(a)])] = false;
-                }
-            }
-        }
-        spread(vectors * reciprocal.asDiagonal() * vectors.transpose());
-    }
-    const auto size = static_cast<std::size_t>(p);
-    r.correlations.assign(size * size, Nan);
-    for (std::size_t a = 0; a < size; ++a) {
-        if (!determined[a]) continue;
-        const auto ea = static_cast<Eigen::Index>(a);
-        const double variance = covariance(ea, ea);
-        if (!(variance >= 0.0) || !std::isfinite(variance)) continue;
-        r.parameters[r.freeIndex[a]].standardError = std::sqrt(variance);
-    }
-    for (std::size_t a = 0; a < size; ++a) {
-        for (std::size_t b = 0; b < size; ++b) {
-            const auto& sa = r.parameters[r.freeIndex[a]].standardError;
-            const auto& sb = r.parameters[r.freeIndex[b]].standardError;
-            if (!sa || !sb || *sa == 0.0 || *sb == 0.0) continue;
-            const double c =
-                covariance(static_cast<Eigen::Index>(a), static_cast<Eigen::Index>(b)) /
-                (*sa * *sb);
-            r.correlations[a * size + b] = std::clamp(c, -1.0, 1.0);
-        }
-    }
+std::size_t index(FitParameter p) {
+    return static_cast<std::size_t>(p);
 }
+
+// A Levenberg-Marquardt functor over residual and Jacobian functions.
+template <class Residuals, class Jacobian>
+struct LmFunctor : Eigen::DenseFunctor<double> {
+    LmFunctor(std::size_t inputs, std::size_t values, Residuals r, Jacobian j)
+        : Eigen::DenseFunctor<double>(static_cast<int>(inputs), static_cast<int>(values)),
+          residuals(std::move(r)),
+          jacobian(std::move(j)) {}
+
+    int operator()(const VectorXd& u, VectorXd& f) {
+        residuals(u, f);
+        for (Eigen::Index i = 0; i < f.size(); ++i) {
+            if (!std::isfinite(f[i])) f[i] = RefusedResidual;
+        }
+        return 0;
+    }
+    // A Jacobian that is not finite stops the solver where it stands.
+    int df(const VectorXd& u, MatrixXd& j) {
+        jacobian(u, j);
+        return j.allFinite() ? 0 : -1;
+    }
+
+    Residuals residuals;
+    Jacobian jacobian;
+};
+
+template <class Residuals, class Jacobian>
+LmFunctor<Residuals, Jacobian> makeFunctor(std::size_t inputs, std::size_t values, Residuals r,
+                                           Jacobian j) {
+    return LmFunctor<Residuals, Jacobian>(inputs, values, std::move(r), std::move(j));
+}
+
+std::span<const double> spanOf(const VectorXd& v) {
+    return {v.data(), static_cast<std::size_t>(v.size())};
+}
+std::span<double> spanOf(VectorXd& v) {
+    return {v.data(), static_cast<std::size_t>(v.size())};
+}
+std::span<double> spanOf(MatrixXd& m) {
+    return {m.data(), static_cast<std::size_t>(m.size())};
+}
+
+// --- the lower edge of sheets read without it
+
+// The loaded curve's samples as the sum of the loaded rows on the grid: the rows whose
+// values are known, summed once, and the sheets whose H is sought.
+struct LowerDepthProblem {
+    std::vector<double> target;  // loaded sample less the known rows' values
+    struct Sheet {
+        int row = 0;
+        FitBody body;  // H is the unknown
+        FitBodyAngle angle;
+        std::int64_t first = 0;  // the distance of sample 1
+        std::size_t count = 0;   // the samples this sheet reaches
+    };
+    std::vector<Sheet> sheets;
+
+    double sheetValue(const Sheet& s, double lowerDepth, std::size_t i,
+                      std::array<double, FitParameterCount>* gradient) const {
+        FitBody b = s.body;
+        b[FitParameter::LowerDepth] = lowerDepth;
+        return fitBodyValue(b, s.angle, static_cast<double>(s.first + static_cast<std::int64_t>(i)),
+                            gradient);
+    }
+
+    // r_i for the sheets' H = exp(u).
+    void residuals(std::span<const double> u, std::span<double> r) const {
+        for (std::size_t i = 0; i < target.size(); ++i) {
+            double sum = 0.0;
+            for (std::size_t k = 0; k < sheets.size(); ++k) {
+                if (i < sheets[k].count) sum += sheetValue(sheets[k], std::exp(u[k]), i, nullptr);
+            }
+            r[i] = sum - target[i];
+        }
+    }
+    void jacobian(std::span<const double> u, std::span<double> j) const {
+        std::array<double, FitParameterCount> g{};
+        const std::size_t n = target.size();
+        for (std::size_t k = 0; k < sheets.size(); ++k) {
+            const double lower = std::exp(u[k]);
+            for (std::size_t i = 0; i < n; ++i) {
+                double value = 0.0;
+                if (i < sheets[k].count) {
+                    sheetValue(sheets[k], lower, i, &g);
+                    value = g[index(FitParameter::LowerDepth)] * lower;
+                }
+                j[k * n + i] = value;
+            }
+        }
+    }
+    double squaredSum(std::span<const double> u) const {
+        std::vector<double> r(target.size());
+        residuals(u, r);
+        double sum = 0.0;
+        for (const double x : r) sum += std::isfinite(x) ? x * x : RefusedResidual;
+        return sum;
+    }
+};
 
 // --- refinement
 
@@ -300,44 +317,72 @@ struct SolverRun {
     bool limitReached = false;
 };
 
-SolverRun runSolver(const FitProblem& problem, const BoundedVector& vector,
-                    const std::vector<double>& u0, int stepLimit) {
-    const std::size_t p = problem.inputs(), m = problem.values();
-    std::vector<double> natural(p);
-    std::vector<double> naturalJacobian(m * p);
-    auto functor = makeFunctor(
-        p, m,
-        [&](const VectorXd& x, VectorXd& f) {
-            vector.toNatural(spanOf(x), natural);
-            problem.residuals(natural, spanOf(f));
-        },
-        [&](const VectorXd& x, MatrixXd& j) {
-            vector.toNatural(spanOf(x), natural);
-            problem.jacobian(natural, naturalJacobian);
-            vector.chain(spanOf(x), naturalJacobian, spanOf(j), m);
-        });
-    Eigen::LevenbergMarquardt<decltype(functor)> lm(functor);
-    lm.setMaxfev(20 * stepLimit);
-    SolverRun run;
-    const Eigen::Map<const VectorXd> start(u0.data(), static_cast<Eigen::Index>(p));
-    VectorXd u = start;
-    Eigen::LevenbergMarquardtSpace::Status status = lm.minimizeInit(u);
-    while (status == Eigen::LevenbergMarquardtSpace::NotStarted ||
-           status == Eigen::LevenbergMarquardtSpace::Running) {
-        if (run.stepCount == stepLimit) {
-            run.limitReached = true;
-            break;
+// Eigen's Levenberg-Marquardt solver on the problem's free parameters as the bounded vector,
+// with its working space. It is made once per refinement and kept until the refinement ends,
+// as its large buffers (the Jacobian's, N P values each) then are allocated once.
+class BoundedSolver {
+  public:
+    BoundedSolver(const FitProblem& problem, const BoundedVector& vector, int stepLimit)
+        : problem_(problem),
+          vector_(vector),
+          stepLimit_(stepLimit),
+          natural_(problem.inputs()),
+          naturalJacobian_(problem.values() * problem.inputs()),
+          functor_(problem.inputs(), problem.values(), Residuals{this}, Jacobian{this}),
+          lm_(functor_) {
+        lm_.setMaxfev(20 * stepLimit);
+    }
+    BoundedSolver(const BoundedSolver&) = delete;
+    BoundedSolver& operator=(const BoundedSolver&) = delete;
+
+    SolverRun run(const std::vector<double>& u0) {
+        SolverRun run;
+        const Eigen::Map<const VectorXd> start(u0.data(), static_cast<Eigen::Index>(u0.size()));
+        VectorXd u = start;
+        Eigen::LevenbergMarquardtSpace::Status status = lm_.minimizeInit(u);
+        while (status == Eigen::LevenbergMarquardtSpace::NotStarted ||
+               status == Eigen::LevenbergMarquardtSpace::Running) {
+            if (run.stepCount == stepLimit_) {
+                run.limitReached = true;
+                break;
+            }
+            status = lm_.minimizeOneStep(u);
+            ++run.stepCount;
+            const bool moved = run.steps.empty() ? u != start : u != run.steps.back();
+            if (moved) run.steps.push_back(u);
         }
-        status = lm.minimizeOneStep(u);
-        ++run.stepCount;
-        const bool moved = run.steps.empty() ? u != start : u != run.steps.back();
-        if (moved) run.steps.push_back(u);
+        if (status == Eigen::LevenbergMarquardtSpace::TooManyFunctionEvaluation) {
+            run.limitReached = true;
+        }
+        return run;
     }
-    if (status == Eigen::LevenbergMarquardtSpace::TooManyFunctionEvaluation) {
-        run.limitReached = true;
-    }
-    return run;
-}
+
+  private:
+    // The residuals and the Jacobian by the solver's vector x, through the natural values.
+    struct Residuals {
+        BoundedSolver* solver;
+        void operator()(const VectorXd& x, VectorXd& f) const {
+            solver->vector_.toNatural(spanOf(x), solver->natural_);
+            solver->problem_.residuals(solver->natural_, spanOf(f));
+        }
+    };
+    struct Jacobian {
+        BoundedSolver* solver;
+        void operator()(const VectorXd& x, MatrixXd& j) const {
+            BoundedSolver& s = *solver;
+            s.vector_.toNatural(spanOf(x), s.natural_);
+            s.problem_.jacobian(s.natural_, s.naturalJacobian_);
+            s.vector_.chain(spanOf(x), s.naturalJacobian_, spanOf(j), s.problem_.values());
+        }
+    };
+
+    const FitProblem& problem_;
+    const BoundedVector& vector_;
+    int stepLimit_;
+    std::vector<double> natural_, naturalJacobian_;
+    LmFunctor<Residuals, Jacobian> functor_;
+    Eigen::LevenbergMarquardt<LmFunctor<Residuals, Jacobian>> lm_;
+};
 
 // The solver's result, or at its step limit the best of its steps, each rounded to what the
 // file holds and measured at the same points as the start; nothing when none lowers the
@@ -395,7 +440,7 @@ void reportParameters(RefineResult& r, const ModelTable& at, bool taken, const F
         if (r.parameters[r.freeIndex[k]].atBound) j.col(static_cast<Eigen::Index>(k)).setZero();
     }
     if (std::isfinite(r.sigmaSquared) && j.allFinite()) {
-        fillUncertainties(r, j, r.sigmaSquared);
+        fillUncertainties(r, {j.data(), static_cast<std::size_t>(j.size())}, m, r.sigmaSquared);
     } else {
         r.correlations.assign(p * p, Nan);
     }
@@ -466,6 +511,138 @@ std::vector<CorrelatedPair> RefineResult::strongCorrelations(double threshold) c
         }
     }
     return pairs;
+}
+
+std::optional<std::array<std::optional<float>, MaxBodies>> estimateLowerDepths(
+    const ProfileData& profile, const ModelTable& table, const ModelState* loaded, int& failedRow) {
+    std::array<std::optional<float>, MaxBodies> estimates{};
+    std::vector<int> rows;
+    for (int k = 1; k <= table.bodyCount(); ++k) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        if (isSheetRow(table.rows[i]) && !table.lowerDepthKnown[i]) rows.push_back(k);
+    }
+    if (rows.empty()) return estimates;
+    failedRow = rows.front();
+    if (!loaded) return std::nullopt;
+    const ModelTable& lt = loaded->table;
+    const ModelCurve& lc = loaded->curve;
+    const auto samples =
+        static_cast<std::size_t>(std::clamp<std::int32_t>(lc.sampleCount, 0, MaxSamples));
+    if (samples == 0) return std::nullopt;
+    for (const int k : rows) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        failedRow = k;
+        if (k > lt.bodyCount() || !isSheetRow(lt.rows[i]) || lt.lowerDepthKnown[i]) {
+            return std::nullopt;
+        }
+    }
+
+    const ProfileData span = spannedProfile(profile);
+    LowerDepthProblem problem;
+    problem.target.assign(lc.sampleV.begin(),
+                          lc.sampleV.begin() + static_cast<std::ptrdiff_t>(samples));
+    // A loaded regional is in the loaded curve's samples, beside the rows.
+    if (lt.regional.on) {
+        for (std::size_t j = 0; j < samples; ++j) {
+            problem.target[j] -= regionalValue(lt.regional, widen(lc.sampleX[j]));
+        }
+    }
+    for (int k = 1; k <= lt.bodyCount(); ++k) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        const BodyRow& row = lt.rows[i];
+        const std::optional<BodyModel> model = modelOfRow(row);
+        failedRow = k;
+        if (!model) return std::nullopt;
+        const std::int64_t first = truncToInt32(widen(span.startX) - widen(row.originX));
+        const auto count = static_cast<std::size_t>(
+            std::min<std::int64_t>(samplesNeeded(span, row.originX), MaxSamples));
+        if (*model == BodyModel::Sheet && !lt.lowerDepthKnown[i]) {
+            LowerDepthProblem::Sheet s;
+            s.row = k;
+            s.body.model = BodyModel::Sheet;
+            s.body[FitParameter::Moment] = widen(row.moment);
+            s.body[FitParameter::Depth] = widen(row.depth);
+            s.body[FitParameter::Angle] = widen(row.polAngle);
+            s.angle = FitBodyAngle(s.body);
+            s.first = first;
+            s.count = std::min(count, samples);
+            problem.sheets.push_back(s);
+            continue;
+        }
+        // A known row adds what the run's sampling added: its finite values.
+        const BodyFormula f = formulaOfRow(*model, row, lt.lowerDepth[i]);
+        for (std::size_t j = 0; j < std::min(count, samples); ++j) {
+            const double v = f.value(first + static_cast<std::int64_t>(j));
+            if (std::isfinite(v)) problem.target[j] -= v;
+        }
+    }
+
+    // A start for each H from a scan over 0.1 m to 100 km, the others at their best so far
+    // (the residuals of all the others kept, so that each trial adds one sheet's values);
+    // then all of them together by least squares.
+    const std::size_t m = problem.sheets.size();
+    std::vector<double> u(m, std::log(100.0));
+    std::vector<double> residual(samples), without(samples);
+    problem.residuals(u, residual);
+    const auto contribution = [&](std::size_t k, double lower, std::size_t i) {
+        return i < problem.sheets[k].count
+                   ? problem.sheetValue(problem.sheets[k], lower, i, nullptr)
+                   : 0.0;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t k = 0; k < m; ++k) {
+            for (std::size_t i = 0; i < samples; ++i) {
+                without[i] = residual[i] - contribution(k, std::exp(u[k]), i);
+            }
+            double bestU = u[k], best = std::numeric_limits<double>::infinity();
+            for (int step = -12; step <= 60; ++step) {
+                const double trial = std::log(10.0) * step / 12.0;
+                double sum = 0.0;
+                for (std::size_t i = 0; i < samples; ++i) {
+                    const double r = without[i] + contribution(k, std::exp(trial), i);
+                    sum += std::isfinite(r) ? r * r : RefusedResidual;
+                }
+                if (sum < best) {
+                    best = sum;
+                    bestU = trial;
+                }
+            }
+            u[k] = bestU;
+            for (std::size_t i = 0; i < samples; ++i) {
+                residual[i] = without[i] + contribution(k, std::exp(u[k]), i);
+            }
+        }
+    }
+    if (samples > m) {
+        auto functor = makeFunctor(
+            m, samples,
+            [&problem](const VectorXd& x, VectorXd& f) { problem.residuals(spanOf(x), spanOf(f)); },
+            [&problem](const VectorXd& x, MatrixXd& j) { problem.jacobian(spanOf(x), spanOf(j)); });
+        Eigen::LevenbergMarquardt<decltype(functor)> lm(functor);
+        lm.setMaxfev(400);
+        VectorXd x = Eigen::Map<const VectorXd>(u.data(), static_cast<Eigen::Index>(m));
+        const double before = problem.squaredSum(u);
+        lm.minimize(x);
+        const std::vector<double> solved(x.data(), x.data() + m);
+        if (x.allFinite() && problem.squaredSum(solved) <= before) u = solved;
+    }
+
+    // An H the curve does not determine (the sheet adds the same whatever H is) is no
+    // estimate.
+    std::vector<double> j(samples * m);
+    problem.jacobian(u, j);
+    for (std::size_t k = 0; k < m; ++k) {
+        failedRow = problem.sheets[k].row;
+        const double lower = std::exp(u[k]);
+        bool moves = false;
+        for (std::size_t i = 0; i < samples; ++i) moves = moves || (j[k * samples + i] != 0.0);
+        if (!moves || !std::isfinite(lower) || !(lower <= 1.0e30)) return std::nullopt;
+        const auto value = static_cast<float>(lower);
+        if (!(value > 0.0f)) return std::nullopt;
+        estimates[static_cast<std::size_t>(problem.sheets[k].row - 1)] = value;
+    }
+    failedRow = 0;
+    return estimates;
 }
 
 std::optional<std::size_t> RefineResult::firstAtBound() const {
@@ -558,7 +735,8 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
 
     const int stepLimit =
         options.stepLimit > 0 ? options.stepLimit : refineStepLimit(r.points, r.freeParameters);
-    const SolverRun run = runSolver(problem, vector, u0, stepLimit);
+    BoundedSolver solver(problem, vector, stepLimit);
+    const SolverRun run = solver.run(u0);
     r.steps = run.stepCount;
     bool anyStored = false;
     const std::optional<Candidate> taken = bestStep(profile, start, curve, options.mask, r.before,

@@ -51,7 +51,6 @@
 
 #include "fitting/bounds.h"
 #include "fitting/fit_problem.h"
-#include "fitting/lower_depth.h"
 #include "fitting/misfit.h"
 #include "records/history.h"
 #include "records/interpretation.h"
@@ -188,5 +187,15 @@ struct RefineResult {
 
 RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
                          const ModelCurve& curve, const RefineOptions& options = {});
+
+// Estimates the H of every sheet row of `table` that has none, from `loaded` (the model as
+// Model input left it, whose rows include those sheets): the H that makes the curve of the
+// loaded rows, computed on the 1-metre grid as the run computes it, match the loaded curve
+// best. Entry k holds row k + 1's estimate; nothing for rows that need none. Returns nothing
+// at all, with `failedRow` set, when a row's H cannot be estimated (no loaded model or
+// curve, the row not a sheet without H there, or a sheet whose H the curve does not
+// determine).
+std::optional<std::array<std::optional<float>, MaxBodies>> estimateLowerDepths(
+    const ProfileData& profile, const ModelTable& table, const ModelState* loaded, int& failedRow);
 
 }  // namespace korvelan
