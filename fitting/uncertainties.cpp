@@ -21,7 +21,7 @@ void fillUncertainties(RefineResult& r, std::span<const double> jacobian, std::s
                        double sigmaSquared) {
     const auto n = static_cast<Eigen::Index>(points);
     const Eigen::Index columns = n > 0 ? static_cast<Eigen::Index>(jacobian.size()) / n : 0;
-    const MatrixXd j = Eigen::Map<const MatrixXd>(jacobian.data(), n, columns);
+    const Eigen::Map<const MatrixXd> j(jacobian.data(), n, columns);
     const Eigen::Index p = j.cols();
     const MatrixXd normal = j.transpose() * j;
     VectorXd scale(p);
