@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
-#include "fitting/chain_statistics.h"
-#include "fitting/differential_evolution.h"
-#include "fitting/ensemble_sampler.h"
+#include "inference/chain_statistics.h"
+#include "inference/differential_evolution.h"
+#include "inference/ensemble_sampler.h"
 
 namespace korvelan::bench {
 namespace {

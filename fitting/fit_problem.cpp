@@ -1,81 +1,9 @@
 #include "fitting/fit_problem.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace korvelan {
-
-namespace {
-
-// d(theta) / d(angle): the program's degrees to radians with 3.14 for pi.
-constexpr double RadiansPerDegree = ModelPi / 180.0;
-
-}  // namespace
-
-FitBodyAngle::FitBodyAngle(const FitBody& body) {
-    const double theta = body[FitParameter::Angle] * RadiansPerDegree;
-    sine = std::sin(theta);
-    cosine = std::cos(theta);
-    tangent = std::tan(theta);
-}
-
-double fitBodyValue(const FitBody& body, double d,
-                    std::array<double, FitParameterCount>* gradient) {
-    return fitBodyValue(body, FitBodyAngle(body), d, gradient);
-}
-
-double fitBodyValue(const FitBody& body, const FitBodyAngle& angle, double d,
-                    std::array<double, FitParameterCount>* gradient) {
-    const double m = body[FitParameter::Moment];
-    const double h = body[FitParameter::Depth];
-    const double s = angle.sine, c = angle.cosine;
-    switch (body.model) {
-        case BodyModel::Sphere:
-        case BodyModel::Cylinder: {
-            // f = k M (d c - h s) / q^e with q = d^2 + h^2: the sphere k = 25, e = 1.5; the
-            // cylinder k = 1, e = 1.
-            const bool sphere = body.model == BodyModel::Sphere;
-            const double k = sphere ? SphereScale : 1.0;
-            const double q = d * d + h * h;
-            const double power = sphere ? q * std::sqrt(q) : q;
-            const double e = sphere ? 1.5 : 1.0;
-            const double shape = d * c - h * s;
-            const double value = k * m * shape / power;
-            if (gradient) {
-                auto& g = *gradient;
-                const double byD = k * m * (c - 2.0 * e * d * shape / q) / power;
-                g[0] = -byD;
-                g[1] = k * shape / power;
-                g[2] = k * m * (-s - 2.0 * e * h * shape / q) / power;
-                g[3] = 0.0;
-                g[4] = k * m * (-d * s - h * c) / power * RadiansPerDegree;
-            }
-            return value;
-        }
-        case BodyModel::Sheet: {
-            // f = M ln(n / w), n = d^2 + h^2, w = t^2 + H^2, t = d - a, a = (H - h) / tan(theta).
-            const double lower = body[FitParameter::LowerDepth];
-            const double tangent = angle.tangent;
-            const double a = (lower - h) / tangent;
-            const double t = d - a;
-            const double n = d * d + h * h;
-            const double w = t * t + lower * lower;
-            const double logarithm = std::log(n / w);
-            if (gradient) {
-                auto& g = *gradient;
-                g[0] = -m * (2.0 * d / n - 2.0 * t / w);
-                g[1] = logarithm;
-                g[2] = m * (2.0 * h / n - 2.0 * t / (w * tangent));
-                g[3] = m * (2.0 * t / tangent - 2.0 * lower) / w;
-                // da/dtheta = -(H - h) / sin^2(theta), and t moves the other way.
-                g[4] = -m * 2.0 * t * (lower - h) / (s * s * w) * RadiansPerDegree;
-            }
-            return m * logarithm;
-        }
-    }
-    return 0.0;
-}
 
 FitProblem::FitProblem(std::vector<FitBody> bodies, std::vector<double> x, std::vector<double> v,
                        std::optional<FitRegional> regional)

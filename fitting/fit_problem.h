@@ -1,8 +1,8 @@
 #pragma once
 // The least-squares problem of a refinement: the bodies' parameters against the points that
 // count, each body's value computed at the point's own x (a real distance from its origin)
-// by the body formulas, with the derivatives worked out by hand beside the values. This is
-// the one place where the model at a point and its derivatives are formed for a solver.
+// by the body formulas, with the derivatives worked out by hand beside the values
+// (bodies/body_terms.h).
 //
 // The problem works on the natural values of the free parameters, body by body in the
 // order x0, M, h, H (sheets only), angle; the solver's own vector, which keeps every value
@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "bodies/body_terms.h"
 #include "bodies/forward_models.h"
 
 namespace korvelan {
@@ -24,6 +25,7 @@ namespace korvelan {
 // two (its level at its centre and its gradient), which follow every body's.
 enum class FitParameter { OriginX, Moment, Depth, LowerDepth, Angle, Level, Gradient };
 inline constexpr std::size_t FitParameterCount = 5;  // a body's
+static_assert(FitParameterCount == BodyParameterCount);
 inline constexpr std::size_t AllFitParameterCount = 7;
 inline bool isRegionalParameter(FitParameter p) {
     return p == FitParameter::Level || p == FitParameter::Gradient;
@@ -41,20 +43,25 @@ struct FitBody {
     bool isFree(FitParameter p) const { return free[static_cast<std::size_t>(p)]; }
 };
 
+// What fitBodyValue forms once per body: the angle's sine, cosine and tangent.
+struct FitBodyAngle : BodyAngle {
+    FitBodyAngle() = default;
+    explicit FitBodyAngle(const FitBody& body) : BodyAngle(body[FitParameter::Angle]) {}
+};
+
 // A body's value at distance d (metres from its origin) and, when `gradient` is given, its
 // derivatives by x0, M, h, H and the angle (in degrees); H's is 0 for a sphere or cylinder.
-// The angle in radians is angle * 3.14 / 180, the sphere's factor 25, as in the program.
-double fitBodyValue(const FitBody& body, double d,
-                    std::array<double, FitParameterCount>* gradient = nullptr);
-
-// What fitBodyValue forms once per body: the angle's sine, cosine and tangent.
-struct FitBodyAngle {
-    FitBodyAngle() = default;
-    explicit FitBodyAngle(const FitBody& body);
-    double sine = 0.0, cosine = 0.0, tangent = 0.0;
-};
-double fitBodyValue(const FitBody& body, const FitBodyAngle& angle, double d,
-                    std::array<double, FitParameterCount>* gradient = nullptr);
+// The angle in radians is angle * 3.14 / 180, the sphere's factor 25, as in the program: the
+// formulas of bodies/body_terms.h.
+inline double fitBodyValue(const FitBody& body, const FitBodyAngle& angle, double d,
+                           std::array<double, FitParameterCount>* gradient = nullptr) {
+    return bodyValue(body.model, body[FitParameter::Moment], body[FitParameter::Depth],
+                     body[FitParameter::LowerDepth], angle, d, gradient);
+}
+inline double fitBodyValue(const FitBody& body, double d,
+                           std::array<double, FitParameterCount>* gradient = nullptr) {
+    return fitBodyValue(body, FitBodyAngle(body), d, gradient);
+}
 
 // The regional background of the problem: level + gradient (x - centre), mV, with x in
 // metres; the centre is never refined.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <span>
 
+#include "bodies/body_terms.h"
 #include "bodies/single_precision.h"
 
 namespace korvelan {
@@ -92,20 +93,17 @@ PointModel::PointModel(const ModelTable& table, const ModelCurve& curve)
     if (fromRows_ && table.regional.on) regional_ = table.regional;
 }
 
-// The formulas at a real distance d from the single-precision derived values, as the
-// program forms them on the grid: the sphere's (d^2 + h^2)^1.5 as q sqrt(q).
+// The formulas at a real distance d (bodies/body_terms.h) from the single-precision derived
+// values, as the program forms them on the grid.
 double PointModel::rowValue(const Row& r, double d) {
-    const double q = d * d + r.depth * r.depth;
     switch (r.model) {
         case BodyModel::Sphere:
-            return (d * r.cosine - r.depth * r.sine) * r.factor / (q * std::sqrt(q));
         case BodyModel::Cylinder:
-            return (d * r.cosine - r.depth * r.sine) * r.factor / q;
+            return dipoleValue(r.model, r.factor, r.cosine, r.sine, r.depth, d);
         case BodyModel::Sheet:
             break;
     }
-    const double t = d - r.offset;
-    return std::log(q / (t * t + r.lower * r.lower)) * r.factor;
+    return sheetColumn(r.depth, r.lower, r.offset, d) * r.factor;
 }
 
 std::optional<double> PointModel::valueAt(double x) const {

@@ -11,6 +11,7 @@
 #include "bodies/single_precision.h"
 #include "bodies/superposition.h"
 #include "fitting/file_values.h"
+#include "fitting/uncertainties.h"
 #include "raster/pixel.h"
 
 namespace korvelan {
@@ -128,96 +129,6 @@ struct LowerDepthProblem {
     }
 };
 
-// --- the uncertainties
-
-// Standard errors and correlations of the free parameters from the Jacobian J (natural
-// parameters) at the result: covariance sigma^2 (J^T J)^-1, formed on the columns scaled to
-// unit length so that the rank decision does not depend on the parameters' units. A
-// parameter with a share in a direction J^T J does not determine gets nothing.
-void fillUncertainties(RefineResult& r, const MatrixXd& j, double sigmaSquared) {
-    const Eigen::Index p = j.cols();
-    const MatrixXd normal = j.transpose() * j;
-    VectorXd scale(p);
-    for (Eigen::Index k = 0; k < p; ++k) scale[k] = std::sqrt(normal(k, k));
-    std::vector<bool> determined(static_cast<std::size_t>(p), true);
-    std::vector<Eigen::Index> used;
-    for (Eigen::Index k = 0; k < p; ++k) {
-        if (scale[k] > 0.0 && std::isfinite(scale[k])) {
-            used.push_back(k);
-        } else {
-            determined[static_cast<std::size_t>(k)] = false;
-        }
-    }
-    const auto q = static_cast<Eigen::Index>(used.size());
-    MatrixXd scaled(q, q);
-    for (Eigen::Index a = 0; a < q; ++a) {
-        for (Eigen::Index b = 0; b < q; ++b) {
-            scaled(a, b) =
-                normal(used[static_cast<std::size_t>(a)], used[static_cast<std::size_t>(b)]) /
-                (scale[used[static_cast<std::size_t>(a)]] *
-                 scale[used[static_cast<std::size_t>(b)]]);
-        }
-    }
-    MatrixXd covariance = MatrixXd::Constant(p, p, Nan);
-    const auto spread = [&](const MatrixXd& inverse) {
-        for (Eigen::Index a = 0; a < q; ++a) {
-            for (Eigen::Index b = 0; b < q; ++b) {
-                const Eigen::Index ka = used[static_cast<std::size_t>(a)];
-                const Eigen::Index kb = used[static_cast<std::size_t>(b)];
-                covariance(ka, kb) = sigmaSquared * inverse(a, b) / (scale[ka] * scale[kb]);
-            }
-        }
-    };
-    // Well determined (the usual case): the Cholesky factor gives the inverse; otherwise the
-    // eigenvectors tell which parameters take part in what is not determined.
-    const Eigen::LLT<MatrixXd> cholesky(scaled);
-    const bool regular = q > 0 && cholesky.info() == Eigen::Success && cholesky.rcond() > 1.0e-12;
-    if (regular) {
-        spread(cholesky.solve(MatrixXd::Identity(q, q)));
-    } else if (q > 0) {
-        const Eigen::SelfAdjointEigenSolver<MatrixXd> eigen(scaled);
-        const VectorXd& lambda = eigen.eigenvalues();
-        const MatrixXd& vectors = eigen.eigenvectors();
-        const double largest = lambda.cwiseAbs().maxCoeff();
-        const double tolerance = largest * 1.0e-12;
-        // The pseudo-inverse over the directions J^T J determines; whoever takes part in one
-        // it does not is left undetermined.
-        VectorXd reciprocal = VectorXd::Zero(q);
-        for (Eigen::Index e = 0; e < q; ++e) {
-            if (lambda[e] > tolerance) {
-                reciprocal[e] = 1.0 / lambda[e];
-                continue;
-            }
-            for (Eigen::Index a = 0; a < q; ++a) {
-                if (std::fabs(vectors(a, e)) > 1.0e-6) {
-                    determined[static_cast<std::size_t>(used[static_cast<std::size_t>(a)])] = false;
-                }
-            }
-        }
-        spread(vectors * reciprocal.asDiagonal() * vectors.transpose());
-    }
-    const auto size = static_cast<std::size_t>(p);
-    r.correlations.assign(size * size, Nan);
-    for (std::size_t a = 0; a < size; ++a) {
-        if (!determined[a]) continue;
-        const auto ea = static_cast<Eigen::Index>(a);
-        const double variance = covariance(ea, ea);
-        if (!(variance >= 0.0) || !std::isfinite(variance)) continue;
-        r.parameters[r.freeIndex[a]].standardError = std::sqrt(variance);
-    }
-    for (std::size_t a = 0; a < size; ++a) {
-        for (std::size_t b = 0; b < size; ++b) {
-            const auto& sa = r.parameters[r.freeIndex[a]].standardError;
-            const auto& sb = r.parameters[r.freeIndex[b]].standardError;
-            if (!sa || !sb || *sa == 0.0 || *sb == 0.0) continue;
-            const double c =
-                covariance(static_cast<Eigen::Index>(a), static_cast<Eigen::Index>(b)) /
-                (*sa * *sb);
-            r.correlations[a * size + b] = std::clamp(c, -1.0, 1.0);
-        }
-    }
-}
-
 // --- refinement
 
 // A row's parameter as the table holds it (a sheet's H beside its row); the regional's
@@ -313,6 +224,227 @@ struct Candidate {
     ModelTable table;
     Misfit misfit;
 };
+
+// Why a refinement cannot run, and the row and parameter it names.
+struct Refusal {
+    RefineOutcome outcome = RefineOutcome::NotFinite;
+    int row = 0;
+    FitParameter parameter = FitParameter::OriginX;
+};
+
+// The rows of the start as bodies of the problem, free where the options do not hold them,
+// and every parameter of every row in r.parameters (the free ones in r.freeIndex).
+std::vector<FitBody> bodiesOfRows(const ModelTable& start, const std::vector<BodyModel>& models,
+                                  const FixedParameters& fixed, RefineResult& r) {
+    std::vector<FitBody> bodies;
+    for (int k = 1; k <= static_cast<int>(models.size()); ++k) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        FitBody b;
+        b.model = models[i];
+        for (std::size_t p = 0; p < FitParameterCount; ++p) {
+            const auto parameter = static_cast<FitParameter>(p);
+            if (parameter == FitParameter::LowerDepth && b.model != BodyModel::Sheet) continue;
+            b.value[p] = widen(tableValue(start, i, parameter));
+            b.free[p] = !fixed.isHeld(k, parameter);
+            ParameterResult pr;
+            pr.row = k;
+            pr.parameter = parameter;
+            pr.held = !b.free[p];
+            pr.start = pr.refined = tableValue(start, i, parameter);
+            r.parameters.push_back(pr);
+            if (b.free[p]) r.freeIndex.push_back(r.parameters.size() - 1);
+        }
+        bodies.push_back(b);
+    }
+    return bodies;
+}
+
+// The regional's level and gradient, which follow the bodies' in r.parameters; the gradient
+// is held where the points share one x, which gives it nothing to be fitted to. Nothing when
+// the start has no regional.
+std::optional<FitRegional> regionalOfStart(const ModelTable& start, const FitPoints& points,
+                                           const FixedParameters& fixed, RefineResult& r) {
+    if (!start.regional.on) return std::nullopt;
+    FitRegional g;
+    g.centre = widen(start.regional.centreX);
+    g.level = widen(start.regional.level);
+    g.gradient = widen(start.regional.gradient);
+    const bool oneX = std::adjacent_find(points.x.begin(), points.x.end(),
+                                         std::not_equal_to<>()) == points.x.end();
+    g.levelFree = !fixed.isHeld(0, FitParameter::Level);
+    g.gradientFree = !fixed.isHeld(0, FitParameter::Gradient) && !oneX;
+    for (const FitParameter parameter : {FitParameter::Level, FitParameter::Gradient}) {
+        ParameterResult pr;
+        pr.parameter = parameter;
+        pr.held = !(parameter == FitParameter::Level ? g.levelFree : g.gradientFree);
+        pr.start = pr.refined = tableValue(start, 0, parameter);
+        r.parameters.push_back(pr);
+        if (!pr.held) r.freeIndex.push_back(r.parameters.size() - 1);
+    }
+    return g;
+}
+
+// Each body's box for the profile (its angle narrowed to `angleBounds` where given); why not,
+// when a held value lies outside its box or a free parameter has no room.
+std::optional<Refusal> boxesOf(const std::vector<FitBody>& bodies, const ProfileReach& reach,
+                               const std::vector<Interval>& angleBounds,
+                               std::vector<BodyBox>& boxes) {
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        boxes.push_back(bodyBox(bodies[i], reach));
+        if (i < angleBounds.size()) {
+            Interval& angle = boxes.back().of[static_cast<std::size_t>(FitParameter::Angle)];
+            angle = intersection(angle, angleBounds[i]);
+        }
+        if (const std::optional<BoxProblem> bad = heldOutsideBox(bodies[i], boxes.back())) {
+            return Refusal{bad->kind == BoxProblem::Kind::NoRoomForDepth
+                               ? RefineOutcome::NoRoomForDepth
+                               : RefineOutcome::HeldOutsideBounds,
+                           static_cast<int>(i + 1), bad->parameter};
+        }
+        // Only a start that is not a number leaves a free parameter no interval.
+        for (std::size_t k = 0; k < FitParameterCount; ++k) {
+            if (bodies[i].free[k] && boxes.back().of[k].empty()) return Refusal{};
+        }
+    }
+    return std::nullopt;
+}
+
+// The solver's run from u0: its vector after each step that moved it, its steps, and whether
+// it stopped at its limit of steps or of evaluations.
+struct SolverRun {
+    std::vector<VectorXd> steps;
+    int stepCount = 0;
+    bool limitReached = false;
+};
+
+// Eigen's Levenberg-Marquardt solver on the problem's free parameters as the bounded vector,
+// with its working space. It is made once per refinement and kept until the refinement ends,
+// as its large buffers (the Jacobian's, N P values each) then are allocated once.
+class BoundedSolver {
+  public:
+    BoundedSolver(const FitProblem& problem, const BoundedVector& vector, int stepLimit)
+        : problem_(problem),
+          vector_(vector),
+          stepLimit_(stepLimit),
+          natural_(problem.inputs()),
+          naturalJacobian_(problem.values() * problem.inputs()),
+          functor_(problem.inputs(), problem.values(), Residuals{this}, Jacobian{this}),
+          lm_(functor_) {
+        lm_.setMaxfev(20 * stepLimit);
+    }
+    BoundedSolver(const BoundedSolver&) = delete;
+    BoundedSolver& operator=(const BoundedSolver&) = delete;
+
+    SolverRun run(const std::vector<double>& u0) {
+        SolverRun run;
+        const Eigen::Map<const VectorXd> start(u0.data(), static_cast<Eigen::Index>(u0.size()));
+        VectorXd u = start;
+        Eigen::LevenbergMarquardtSpace::Status status = lm_.minimizeInit(u);
+        while (status == Eigen::LevenbergMarquardtSpace::NotStarted ||
+               status == Eigen::LevenbergMarquardtSpace::Running) {
+            if (run.stepCount == stepLimit_) {
+                run.limitReached = true;
+                break;
+            }
+            status = lm_.minimizeOneStep(u);
+            ++run.stepCount;
+            const bool moved = run.steps.empty() ? u != start : u != run.steps.back();
+            if (moved) run.steps.push_back(u);
+        }
+        if (status == Eigen::LevenbergMarquardtSpace::TooManyFunctionEvaluation) {
+            run.limitReached = true;
+        }
+        return run;
+    }
+
+  private:
+    // The residuals and the Jacobian by the solver's vector x, through the natural values.
+    struct Residuals {
+        BoundedSolver* solver;
+        void operator()(const VectorXd& x, VectorXd& f) const {
+            solver->vector_.toNatural(spanOf(x), solver->natural_);
+            solver->problem_.residuals(solver->natural_, spanOf(f));
+        }
+    };
+    struct Jacobian {
+        BoundedSolver* solver;
+        void operator()(const VectorXd& x, MatrixXd& j) const {
+            BoundedSolver& s = *solver;
+            s.vector_.toNatural(spanOf(x), s.natural_);
+            s.problem_.jacobian(s.natural_, s.naturalJacobian_);
+            s.vector_.chain(spanOf(x), s.naturalJacobian_, spanOf(j), s.problem_.values());
+        }
+    };
+
+    const FitProblem& problem_;
+    const BoundedVector& vector_;
+    int stepLimit_;
+    std::vector<double> natural_, naturalJacobian_;
+    LmFunctor<Residuals, Jacobian> functor_;
+    Eigen::LevenbergMarquardt<LmFunctor<Residuals, Jacobian>> lm_;
+};
+
+// The solver's result, or at its step limit the best of its steps, each rounded to what the
+// file holds and measured at the same points as the start; nothing when none lowers the
+// start's RMS. `anyStored` says whether any step could be held by the file at all. The given
+// curve only stands for there being one: every row is computed at the points' own x.
+std::optional<Candidate> bestStep(const ProfileData& profile, const ModelTable& start,
+                                  const ModelCurve& curve, const PointMask& mask,
+                                  const Misfit& before, const FitProblem& problem,
+                                  const BoundedVector& vector, const std::vector<BodyBox>& boxes,
+                                  const SolverRun& run, bool& anyStored) {
+    std::vector<double> natural(problem.inputs());
+    std::optional<Candidate> taken;
+    const auto consider = [&](const VectorXd& step) {
+        vector.toNatural(spanOf(step), natural);
+        std::optional<ModelTable> rounded =
+            roundedTable(start, problem.bodiesAt(natural), problem.regionalAt(natural), boxes);
+        if (!rounded) return;
+        anyStored = true;
+        const Misfit misfit = computeMisfit(profile, *rounded, curve, mask);
+        if (misfit.count != before.count || !(misfit.rms < before.rms)) return;
+        if (!taken || misfit.rms < taken->misfit.rms) taken = Candidate{*rounded, misfit};
+    };
+    if (run.limitReached) {
+        for (const VectorXd& step : run.steps) consider(step);
+    } else if (!run.steps.empty()) {
+        consider(run.steps.back());
+    }
+    return taken;
+}
+
+// The values reported: those of the rows `at` (the rows taken, or the start's), each on its
+// bound or not, and their uncertainties, from the residuals of the program's own formulas at
+// the points' x.
+void reportParameters(RefineResult& r, const ModelTable& at, bool taken, const FitProblem& problem,
+                      const std::vector<BodyBox>& boxes) {
+    const std::size_t p = problem.inputs(), m = problem.values();
+    std::vector<double> values(p);
+    for (std::size_t k = 0; k < p; ++k) {
+        values[k] = widen(tableValue(at, problem.bodyOf(k), problem.parameterOf(k)));
+    }
+    for (ParameterResult& pr : r.parameters) {
+        const auto i = static_cast<std::size_t>(pr.row - 1);
+        pr.refined = tableValue(at, i, pr.parameter);
+        pr.atBound = taken && !pr.held && pr.row > 0 && onBound(at, i, pr.parameter, boxes[i]);
+    }
+    const Misfit atRows = taken ? r.after : r.before;
+    r.sigmaSquared = atRows.sumSquares / static_cast<double>(m - p);
+    std::vector<double> jacobian(m * p);
+    problem.jacobian(values, jacobian);
+    MatrixXd j = Eigen::Map<const MatrixXd>(jacobian.data(), static_cast<Eigen::Index>(m),
+                                            static_cast<Eigen::Index>(p));
+    // A parameter on its bound is held there by the bound, not by the data: it takes no part
+    // in the others' uncertainties, and has none of its own.
+    for (std::size_t k = 0; k < p; ++k) {
+        if (r.parameters[r.freeIndex[k]].atBound) j.col(static_cast<Eigen::Index>(k)).setZero();
+    }
+    if (std::isfinite(r.sigmaSquared) && j.allFinite()) {
+        fillUncertainties(r, {j.data(), static_cast<std::size_t>(j.size())}, m, r.sigmaSquared);
+    } else {
+        r.correlations.assign(p * p, Nan);
+    }
+}
 }  // namespace
 
 std::string_view fitParameterName(FitParameter p) {
@@ -566,50 +698,10 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
         r.estimatedRows.push_back(k);
     }
 
-    std::vector<FitBody> bodies;
-    for (int k = 1; k <= n; ++k) {
-        const auto i = static_cast<std::size_t>(k - 1);
-        FitBody b;
-        b.model = models[i];
-        for (std::size_t p = 0; p < FitParameterCount; ++p) {
-            const auto parameter = static_cast<FitParameter>(p);
-            if (parameter == FitParameter::LowerDepth && b.model != BodyModel::Sheet) continue;
-            b.value[p] = widen(tableValue(start, i, parameter));
-            b.free[p] = !options.fixed.isHeld(k, parameter);
-            ParameterResult pr;
-            pr.row = k;
-            pr.parameter = parameter;
-            pr.held = !b.free[p];
-            pr.start = pr.refined = tableValue(start, i, parameter);
-            r.parameters.push_back(pr);
-            if (b.free[p]) r.freeIndex.push_back(r.parameters.size() - 1);
-        }
-        bodies.push_back(b);
-    }
-    // The points that count, before and after alike.
+    // The parameters, and the points that count, before and after alike.
+    const std::vector<FitBody> bodies = bodiesOfRows(start, models, options.fixed, r);
     const FitPoints points = pointsThatCount(profile, options.mask);
-    // The regional's level and gradient follow the bodies'; the gradient is held where the
-    // points share one x, which gives it nothing to be fitted to.
-    std::optional<FitRegional> regional;
-    if (start.regional.on) {
-        FitRegional g;
-        g.centre = widen(start.regional.centreX);
-        g.level = widen(start.regional.level);
-        g.gradient = widen(start.regional.gradient);
-        const bool oneX = std::adjacent_find(points.x.begin(), points.x.end(),
-                                             std::not_equal_to<>()) == points.x.end();
-        g.levelFree = !options.fixed.isHeld(0, FitParameter::Level);
-        g.gradientFree = !options.fixed.isHeld(0, FitParameter::Gradient) && !oneX;
-        for (const FitParameter parameter : {FitParameter::Level, FitParameter::Gradient}) {
-            ParameterResult pr;
-            pr.parameter = parameter;
-            pr.held = !(parameter == FitParameter::Level ? g.levelFree : g.gradientFree);
-            pr.start = pr.refined = tableValue(start, 0, parameter);
-            r.parameters.push_back(pr);
-            if (!pr.held) r.freeIndex.push_back(r.parameters.size() - 1);
-        }
-        regional = g;
-    }
+    const std::optional<FitRegional> regional = regionalOfStart(start, points, options.fixed, r);
     r.freeParameters = static_cast<int>(r.freeIndex.size());
     if (r.freeParameters == 0) return fail(RefineOutcome::NothingFree);
 
@@ -621,24 +713,8 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
         return fail(RefineOutcome::ProfileBeyondFields);
     }
     std::vector<BodyBox> boxes;
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        boxes.push_back(bodyBox(bodies[i], reach));
-        if (i < options.angleBounds.size()) {
-            Interval& angle = boxes.back().of[static_cast<std::size_t>(FitParameter::Angle)];
-            angle = intersection(angle, options.angleBounds[i]);
-        }
-        if (const std::optional<BoxProblem> bad = heldOutsideBox(bodies[i], boxes.back())) {
-            return fail(bad->kind == BoxProblem::Kind::NoRoomForDepth
-                            ? RefineOutcome::NoRoomForDepth
-                            : RefineOutcome::HeldOutsideBounds,
-                        static_cast<int>(i + 1), bad->parameter);
-        }
-        // Only a start that is not a number leaves a free parameter no interval.
-        for (std::size_t k = 0; k < FitParameterCount; ++k) {
-            if (bodies[i].free[k] && boxes.back().of[k].empty()) {
-                return fail(RefineOutcome::NotFinite);
-            }
-        }
+    if (const std::optional<Refusal> refused = boxesOf(bodies, reach, options.angleBounds, boxes)) {
+        return fail(refused->outcome, refused->row, refused->parameter);
     }
 
     r.points = static_cast<int>(points.x.size());
@@ -648,110 +724,35 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
 
     const FitProblem problem(bodies, points.x, points.v, regional);
     const BoundedVector vector(problem, boxes);
-    const std::size_t p = problem.inputs(), m = problem.values();
     const std::vector<double> u0 = vector.fromNatural(problem.start());
-    VectorXd u = Eigen::Map<const VectorXd>(u0.data(), static_cast<Eigen::Index>(p));
-    std::vector<double> natural(p);
     {
-        VectorXd f(static_cast<Eigen::Index>(m));
-        vector.toNatural(spanOf(u), natural);
+        std::vector<double> natural(problem.inputs());
+        VectorXd f(static_cast<Eigen::Index>(problem.values()));
+        vector.toNatural(u0, natural);
         problem.residuals(natural, spanOf(f));
         if (!f.allFinite()) return fail(RefineOutcome::NotFinite);
     }
 
-    std::vector<double> naturalJacobian(m * p);
-    auto functor = makeFunctor(
-        p, m,
-        [&](const VectorXd& x, VectorXd& f) {
-            vector.toNatural(spanOf(x), natural);
-            problem.residuals(natural, spanOf(f));
-        },
-        [&](const VectorXd& x, MatrixXd& j) {
-            vector.toNatural(spanOf(x), natural);
-            problem.jacobian(natural, naturalJacobian);
-            vector.chain(spanOf(x), naturalJacobian, spanOf(j), m);
-        });
-    Eigen::LevenbergMarquardt<decltype(functor)> lm(functor);
     const int stepLimit =
         options.stepLimit > 0 ? options.stepLimit : refineStepLimit(r.points, r.freeParameters);
-    lm.setMaxfev(20 * stepLimit);
-    std::vector<VectorXd> steps;  // the solver's vector after each step that moved it
-    bool limitReached = false;
-    Eigen::LevenbergMarquardtSpace::Status status = lm.minimizeInit(u);
-    while (status == Eigen::LevenbergMarquardtSpace::NotStarted ||
-           status == Eigen::LevenbergMarquardtSpace::Running) {
-        if (r.steps == stepLimit) {
-            limitReached = true;
-            break;
-        }
-        status = lm.minimizeOneStep(u);
-        ++r.steps;
-        const bool moved =
-            steps.empty() ? u != Eigen::Map<const VectorXd>(u0.data(), static_cast<Eigen::Index>(p))
-                          : u != steps.back();
-        if (moved) steps.push_back(u);
-    }
-    if (status == Eigen::LevenbergMarquardtSpace::TooManyFunctionEvaluation) limitReached = true;
-
-    // The solver's result, or at its step limit the best of its steps, each rounded to what
-    // the file holds and measured at the same points as the start. The given curve only
-    // stands for there being one: every row is computed at the points' own x.
+    BoundedSolver solver(problem, vector, stepLimit);
+    const SolverRun run = solver.run(u0);
+    r.steps = run.stepCount;
     bool anyStored = false;
-    std::optional<Candidate> taken;
-    const auto consider = [&](const VectorXd& step) {
-        vector.toNatural(spanOf(step), natural);
-        std::optional<ModelTable> rounded =
-            roundedTable(start, problem.bodiesAt(natural), problem.regionalAt(natural), boxes);
-        if (!rounded) return;
-        anyStored = true;
-        const Misfit misfit = computeMisfit(profile, *rounded, curve, options.mask);
-        if (misfit.count != r.before.count || !(misfit.rms < r.before.rms)) return;
-        if (!taken || misfit.rms < taken->misfit.rms) taken = Candidate{*rounded, misfit};
-    };
-    if (limitReached) {
-        for (const VectorXd& step : steps) consider(step);
-    } else if (!steps.empty()) {
-        consider(steps.back());
-    }
-
+    const std::optional<Candidate> taken = bestStep(profile, start, curve, options.mask, r.before,
+                                                    problem, vector, boxes, run, anyStored);
     const ModelTable* at = &start;
     if (taken) {
-        r.outcome = limitReached ? RefineOutcome::StepLimitReached : RefineOutcome::Refined;
+        r.outcome = run.limitReached ? RefineOutcome::StepLimitReached : RefineOutcome::Refined;
         r.table = taken->table;
         r.curve = computedCurve(span, r.table).value_or(ModelCurve{});
         r.after = taken->misfit;
         at = &r.table;
     } else {
-        r.outcome = anyStored || steps.empty() ? RefineOutcome::NotLower : RefineOutcome::NotFinite;
+        r.outcome =
+            anyStored || run.steps.empty() ? RefineOutcome::NotLower : RefineOutcome::NotFinite;
     }
-
-    // The values reported are those of the rows taken (or the start's), and so are the
-    // uncertainties, from the residuals of the program's own formulas at the points' x.
-    std::vector<double> values(p);
-    for (std::size_t k = 0; k < p; ++k) {
-        values[k] = widen(tableValue(*at, problem.bodyOf(k), problem.parameterOf(k)));
-    }
-    for (ParameterResult& pr : r.parameters) {
-        const auto i = static_cast<std::size_t>(pr.row - 1);
-        pr.refined = tableValue(*at, i, pr.parameter);
-        pr.atBound = taken && !pr.held && pr.row > 0 && onBound(*at, i, pr.parameter, boxes[i]);
-    }
-    const Misfit atRows = taken ? r.after : r.before;
-    r.sigmaSquared = atRows.sumSquares / static_cast<double>(m - p);
-    std::vector<double> jacobian(m * p);
-    problem.jacobian(values, jacobian);
-    MatrixXd j = Eigen::Map<const MatrixXd>(jacobian.data(), static_cast<Eigen::Index>(m),
-                                            static_cast<Eigen::Index>(p));
-    // A parameter on its bound is held there by the bound, not by the data: it takes no part
-    // in the others' uncertainties, and has none of its own.
-    for (std::size_t k = 0; k < p; ++k) {
-        if (r.parameters[r.freeIndex[k]].atBound) j.col(static_cast<Eigen::Index>(k)).setZero();
-    }
-    if (std::isfinite(r.sigmaSquared) && j.allFinite()) {
-        fillUncertainties(r, j, r.sigmaSquared);
-    } else {
-        r.correlations.assign(p * p, Nan);
-    }
+    reportParameters(r, *at, taken.has_value(), problem, boxes);
     return r;
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fitting/refine.h"
-#include "fitting/search.h"
+#include "inference/search.h"
 #include "widgets/session.h"
 
 namespace korvelan {

@@ -11,7 +11,7 @@
 #include "fielddata/plot.h"
 #include "fitting/refine.h"
 #include "fitting/regional.h"
-#include "fitting/search.h"
+#include "inference/search.h"
 #include "interpretation/fitting_aids.h"
 #include "interpretation/parameter_entry.h"
 #include "interpretation/run.h"

@@ -24,11 +24,11 @@
 
 #include "bodies/single_precision.h"
 #include "fitting/file_values.h"
-#include "fitting/posterior.h"
 #include "fitting/refine.h"
 #include "fitting/regional.h"
-#include "fitting/search.h"
 #include "formats/model_format.h"
+#include "inference/posterior.h"
+#include "inference/search.h"
 #include "records/history.h"
 #include "records/workspace.h"
 #include "reporting/command_line.h"

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fitting/posterior.h"
-#include "fitting/search.h"
+#include "inference/posterior.h"
+#include "inference/search.h"
 
 namespace korvelan::reporting {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "fitting/posterior.h"
-#include "fitting/search.h"
-#include "tests/fitting/synthetic_profiles.h"
+#include "inference/posterior.h"
+#include "inference/search.h"
+#include "tests/inference/synthetic_profiles.h"
 
 namespace korvelan {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fitting/differential_evolution.h"
+#include "inference/differential_evolution.h"
 
 namespace korvelan {
 namespace {

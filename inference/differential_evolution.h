@@ -58,7 +58,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fitting/seeded_random.h"
+#include "inference/seeded_random.h"
 
 namespace korvelan {
 

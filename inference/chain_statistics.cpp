@@ -1,4 +1,4 @@
-#include "fitting/chain_statistics.h"
+#include "inference/chain_statistics.h"
 
 #include <unsupported/Eigen/FFT>
 

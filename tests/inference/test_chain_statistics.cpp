@@ -9,8 +9,8 @@
 #include <limits>
 #include <vector>
 
-#include "fitting/chain_statistics.h"
-#include "fitting/seeded_random.h"
+#include "inference/chain_statistics.h"
+#include "inference/seeded_random.h"
 
 namespace korvelan {
 namespace {

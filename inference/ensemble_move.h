@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "fitting/seeded_random.h"
+#include "inference/seeded_random.h"
 
 namespace korvelan {
 

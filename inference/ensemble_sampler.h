@@ -31,7 +31,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fitting/ensemble_move.h"
+#include "inference/ensemble_move.h"
 
 namespace korvelan {
 

@@ -17,15 +17,15 @@
 // cylinder's moment and angle together (M cos(theta) and M sin(theta)) and the regional's
 // level and gradient: for every trial of the other parameters (each body's x0 and h, a
 // sheet's height H - h and angle) they are solved by linear least squares, and the trial's
-// energy is the sum of squared residuals at the points that count. Differential evolution
-// (differential_evolution.h) searches those other parameters within the bounds of bounds.h,
-// the depths on a logarithmic scale; the angle of a search lies within 180 degrees of the
-// row's angle (180 without a start, so [0, 360]). The rows' values, when given, are one of
-// the starts, and so are bodies placed at the profile's characteristic points (its largest
-// and smallest values). The best trial, its values as the model file holds them, is then
-// refined exactly as F refines (refineModel) within the same angles, and the result is taken
-// only when the RMS of its rounded rows is lower than the start's (the table given, or no
-// body at all).
+// energy is the sum of squared residuals at the points that count (linearized_model.h).
+// Differential evolution (differential_evolution.h) searches those other parameters within
+// the bounds of bounds.h, the depths on a logarithmic scale; the angle of a search lies
+// within 180 degrees of the row's angle (180 without a start, so [0, 360]). The rows'
+// values, when given, are one of the starts, and so are bodies placed at the profile's
+// characteristic points (search_starts.h). The best trial and the starts, their values as
+// the model file holds them, are then refined exactly as F refines (refineModel) within the
+// same angles (search_polish.h), and the result is taken only when the RMS of its rounded
+// rows is lower than the start's (the table given, or no body at all).
 //
 // The regional's level and gradient, when the table's regional is on, are solved with the
 // moments and refined with the bodies; the table's masked points do not count.
@@ -35,50 +35,19 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <numbers>
-#include <optional>
 #include <span>
 #include <vector>
 
-#include "fitting/bounds.h"
-#include "fitting/differential_evolution.h"
 #include "fitting/fit_problem.h"
 #include "fitting/misfit.h"
 #include "fitting/refine.h"
+#include "inference/differential_evolution.h"
+#include "inference/linearized_model.h"
 #include "records/history.h"
 #include "records/interpretation.h"
 #include "records/profile.h"
 
 namespace korvelan {
-
-// The angle a search starts from without a row to keep: it keeps within 180 degrees of it.
-inline constexpr double SearchAngleCentre = 180.0;
-
-// A sheet's model repeats with its angle's tangent: every pi radians, which with 3.14 for pi
-// is a little more than 180 degrees.
-inline constexpr double SheetAnglePeriod = 180.0 * std::numbers::pi / ModelPi;
-
-// The interval a search keeps a body's angle in: within 180 degrees of `centre` and within
-// what the angle's field holds.
-Interval searchAngleBounds(const ProfileReach& reach, double centre);
-
-// The search on the points that count, in natural values.
-struct BodySearchProblem {
-    std::vector<BodyModel> models;     // the bodies, in table order
-    std::vector<double> x, v;          // the points that count
-    ProfileReach reach;                // of the whole profile, for the bounds
-    std::vector<double> angleCentres;  // per body; SearchAngleCentre where there is no row
-    // The regional's xc when a regional V = a + g (x - xc) is fitted with the bodies.
-    std::optional<double> regionalCentre;
-};
-
-// A model of the search: every body's parameters (x0, M, h, H for a sheet, angle, each one
-// free) and the regional's level a and gradient g (0 without one).
-struct SearchedModel {
-    std::vector<FitBody> bodies;
-    double level = 0.0, gradient = 0.0;
-    double sumSquares = std::numeric_limits<double>::infinity();
-};
 
 struct BodySearchSettings {
     std::uint64_t seed = 1;
@@ -102,12 +71,6 @@ struct BodySearchResult {
 
 // The global search alone (no polish): the best model it finds.
 BodySearchResult searchBodies(const BodySearchProblem& problem, const BodySearchSettings& settings);
-
-// The linear part alone: the moments (and angles of spheres and cylinders) and the regional
-// that fit the points best for the bodies' other values as given; nothing when they are not
-// determined, or a moment or angle would leave what its field holds.
-std::optional<SearchedModel> solveLinearParameters(const BodySearchProblem& problem,
-                                                   const std::vector<FitBody>& bodies);
 
 struct ModelSearchOptions {
     std::uint64_t seed = 1;
@@ -166,8 +129,9 @@ struct ComparedModel {
 };
 
 // One sphere, one cylinder and one sheet searched for in turn (the table's rows left out, its
-// masks and regional kept), ranked by BIC, best first (the earlier model of the three first where they are equal). A
-// model whose search could not run, or found nothing, is left out; nothing when none could.
+// masks and regional kept), ranked by BIC, best first (the earlier model of the three first
+// where they are equal). A model whose search could not run, or found nothing, is left out;
+// nothing when none could.
 std::vector<ComparedModel> compareModels(const ProfileData& profile, const ModelTable& table,
                                          const ModelSearchOptions& options);
 

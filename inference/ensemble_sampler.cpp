@@ -1,11 +1,11 @@
-#include "fitting/ensemble_sampler.h"
+#include "inference/ensemble_sampler.h"
 
 #include <Eigen/Dense>
 
 #include <algorithm>
 #include <cmath>
 
-#include "fitting/stretch_move.h"
+#include "inference/stretch_move.h"
 
 namespace korvelan {
 

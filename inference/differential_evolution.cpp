@@ -1,4 +1,4 @@
-#include "fitting/differential_evolution.h"
+#include "inference/differential_evolution.h"
 
 #include <algorithm>
 #include <array>

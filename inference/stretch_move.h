@@ -13,7 +13,7 @@
 // the first half as it now stands. A proposal with a value that is not finite, or whose
 // log-probability is not finite, is never taken (and not evaluated in the first case).
 
-#include "fitting/ensemble_move.h"
+#include "inference/ensemble_move.h"
 
 namespace korvelan {
 

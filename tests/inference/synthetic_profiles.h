@@ -10,7 +10,7 @@
 
 #include "bodies/forward_models.h"
 #include "bodies/superposition.h"
-#include "fitting/seeded_random.h"
+#include "inference/seeded_random.h"
 #include "records/interpretation.h"
 #include "records/profile.h"
 #include "tests/fitting/sample_models.h"

@@ -1,4 +1,4 @@
-#include "fitting/seeded_random.h"
+#include "inference/seeded_random.h"
 
 #include <cmath>
 

@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "fitting/ensemble_sampler.h"
-#include "fitting/stretch_move.h"
+#include "inference/ensemble_sampler.h"
+#include "inference/stretch_move.h"
 
 namespace korvelan {
 namespace {

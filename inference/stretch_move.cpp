@@ -1,4 +1,4 @@
-#include "fitting/stretch_move.h"
+#include "inference/stretch_move.h"
 
 #include <algorithm>
 #include <cmath>

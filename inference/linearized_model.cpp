@@ -1,0 +1,338 @@
+#include "inference/linearized_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "bodies/body_terms.h"
+#include "fitting/file_values.h"
+
+namespace korvelan {
+
+namespace {
+
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+
+// How far a search's angle may stand from the row's.
+constexpr double SearchAngleReach = 180.0;
+
+// The solve is refused when a pivot of the scaled normal matrix (whose diagonal is 1) is this
+// near 0: two bodies in one place, or a body the points do not see.
+constexpr double LeastPivot = 1.0e-12;
+
+bool isSheet(BodyModel m) {
+    return m == BodyModel::Sheet;
+}
+
+// The search's values of one body: x0, ln h, and for a sheet ln(H - h) and the angle.
+std::size_t searchedValues(BodyModel m) {
+    return isSheet(m) ? 4 : 2;
+}
+// The linear columns of one body: M cos(theta) and M sin(theta) for a sphere or cylinder, M
+// for a sheet.
+std::size_t linearColumns(BodyModel m) {
+    return isSheet(m) ? 1 : 2;
+}
+
+}  // namespace
+
+Interval searchAngleBounds(const ProfileReach& reach, double centre) {
+    const Interval field = parameterBounds(FitParameter::Angle, reach, centre);
+    const double c = std::clamp(centre, field.low, field.high);
+    return intersection(field,
+                        {columnCeiling(c - SearchAngleReach), columnFloor(c + SearchAngleReach)});
+}
+
+std::optional<SearchedModel> solveLinearParameters(const BodySearchProblem& problem,
+                                                   const std::vector<FitBody>& bodies) {
+    if (bodies.size() != problem.models.size() || problem.x.size() != problem.v.size()) {
+        return std::nullopt;
+    }
+    LinearizedModel model(problem);
+    return model.model(bodies);
+}
+
+LinearizedModel::LinearizedModel(const BodySearchProblem& problem) : problem_(problem) {
+    const std::size_t n = problem.models.size();
+    for (std::size_t b = 0; b < n; ++b) {
+        const BodyModel m = problem.models[b];
+        firstValue_.push_back(dimensions_);
+        firstColumn_.push_back(columns_);
+        dimensions_ += searchedValues(m);
+        columns_ += linearColumns(m);
+        const double centre =
+            b < problem.angleCentres.size() ? problem.angleCentres[b] : SearchAngleCentre;
+        angles_.push_back(searchAngleBounds(problem.reach, centre));
+        centres_.push_back(centre);
+    }
+    if (problem.regionalCentre) columns_ += 2;
+    origin_ = parameterBounds(FitParameter::OriginX, problem.reach, 0.0);
+    depth_ = parameterBounds(FitParameter::Depth, problem.reach, 0.0);
+    height_ = parameterBounds(FitParameter::LowerDepth, problem.reach, 0.0);
+    moment_ = parameterBounds(FitParameter::Moment, problem.reach, 0.0);
+    g_.assign(problem.x.size() * columns_, 0.0);
+    normal_.assign(columns_ * columns_, 0.0);
+    right_.assign(columns_, 0.0);
+    scale_.assign(columns_, 0.0);
+    solution_.assign(columns_, 0.0);
+    coefficients_.assign(columns_, 0.0);
+    fitted_.assign(problem.x.size(), 0.0);
+    bodies_.resize(n);
+    for (std::size_t b = 0; b < n; ++b) {
+        bodies_[b].model = problem.models[b];
+        bodies_[b].free.fill(true);
+    }
+}
+
+std::optional<std::vector<SearchBound>> LinearizedModel::bounds() const {
+    std::vector<SearchBound> bounds;
+    if (origin_.empty() || depth_.empty() || !(depth_.low > 0.0) || height_.empty() ||
+        !(height_.low > 0.0)) {
+        return std::nullopt;
+    }
+    for (std::size_t b = 0; b < problem_.models.size(); ++b) {
+        bounds.push_back({origin_.low, origin_.high});
+        bounds.push_back({std::log(depth_.low), std::log(depth_.high)});
+        if (!isSheet(problem_.models[b])) continue;
+        if (sheetAngles(b).empty()) return std::nullopt;
+        bounds.push_back({std::log(height_.low), std::log(height_.high)});
+        bounds.push_back({origin_.low, origin_.high});
+    }
+    return bounds;
+}
+
+std::vector<double> LinearizedModel::encode(const std::vector<FitBody>& bodies) const {
+    std::vector<double> z;
+    for (std::size_t b = 0; b < problem_.models.size(); ++b) {
+        const FitBody& body = bodies[b];
+        const double h = std::clamp(body[FitParameter::Depth], depth_.low, depth_.high);
+        z.push_back(std::clamp(body[FitParameter::OriginX], origin_.low, origin_.high));
+        z.push_back(std::log(h));
+        if (!isSheet(problem_.models[b])) continue;
+        const double height =
+            std::clamp(body[FitParameter::LowerDepth] - h, height_.low, height_.high);
+        z.push_back(std::log(height));
+        const double lowerX = body[FitParameter::OriginX] +
+                              height / std::tan(body[FitParameter::Angle] * RadiansPerDegree);
+        z.push_back(std::clamp(std::isfinite(lowerX) ? lowerX : body[FitParameter::OriginX],
+                               origin_.low, origin_.high));
+    }
+    return z;
+}
+
+double LinearizedModel::energy(std::span<const double> z) {
+    decode(z);
+    return solve() ? sumSquares_ : Infinity;
+}
+
+std::optional<SearchedModel> LinearizedModel::model(const std::vector<FitBody>& bodies) {
+    for (std::size_t b = 0; b < bodies_.size(); ++b) {
+        for (const FitParameter p : {FitParameter::OriginX, FitParameter::Depth,
+                                     FitParameter::LowerDepth, FitParameter::Angle}) {
+            bodies_[b][p] = bodies[b][p];
+        }
+    }
+    if (!solve()) return std::nullopt;
+    return current();
+}
+
+std::optional<SearchedModel> LinearizedModel::modelAt(std::span<const double> z) {
+    decode(z);
+    if (!solve()) return std::nullopt;
+    return current();
+}
+
+Interval LinearizedModel::sheetAngles(std::size_t b) const {
+    return intersection(
+        angles_[b], {centres_[b] - SheetAnglePeriod / 2.0, centres_[b] + SheetAnglePeriod / 2.0});
+}
+
+void LinearizedModel::decode(std::span<const double> z) {
+    for (std::size_t b = 0; b < bodies_.size(); ++b) {
+        const double* at = z.data() + firstValue_[b];
+        FitBody& body = bodies_[b];
+        body[FitParameter::OriginX] = at[0];
+        body[FitParameter::Depth] = std::exp(at[1]);
+        if (!isSheet(body.model)) continue;
+        // The lower edge at (x1, H): the angle of the line from the top edge, within one
+        // period of the tangent around the row's angle.
+        const double height = std::exp(at[2]);
+        body[FitParameter::LowerDepth] = body[FitParameter::Depth] + height;
+        const double dip = std::atan2(height, at[3] - at[0]) / RadiansPerDegree;
+        const double periods = std::round((centres_[b] - dip) / SheetAnglePeriod);
+        body[FitParameter::Angle] = dip + periods * SheetAnglePeriod;
+    }
+}
+
+// The columns of the linear parameters at the points, for bodies_ (body_terms.h).
+bool LinearizedModel::fillColumns() {
+    const std::size_t n = problem_.x.size();
+    const double* x = problem_.x.data();
+    for (std::size_t b = 0; b < bodies_.size(); ++b) {
+        const FitBody& body = bodies_[b];
+        const double x0 = body[FitParameter::OriginX];
+        const double h = body[FitParameter::Depth];
+        double* first = column(firstColumn_[b]);
+        switch (body.model) {
+            case BodyModel::Sphere:
+            case BodyModel::Cylinder: {
+                // k M (d cos - h sin) / q^e: the columns of M cos and M sin.
+                double* second = column(firstColumn_[b] + 1);
+                for (std::size_t i = 0; i < n; ++i) {
+                    const DipoleColumns columns = dipoleColumns(body.model, h, x[i] - x0);
+                    first[i] = columns.cosine;
+                    second[i] = columns.sine;
+                }
+                break;
+            }
+            case BodyModel::Sheet: {
+                // M ln((d^2 + h^2) / ((d - a)^2 + H^2)): the column of M.
+                const double lower = body[FitParameter::LowerDepth];
+                const double a = sheetEdgeOffset(
+                    h, lower, std::tan(body[FitParameter::Angle] * RadiansPerDegree));
+                for (std::size_t i = 0; i < n; ++i) first[i] = sheetColumn(h, lower, a, x[i] - x0);
+                break;
+            }
+        }
+    }
+    if (problem_.regionalCentre) {
+        double* level = column(columns_ - 2);
+        double* gradient = column(columns_ - 1);
+        const double xc = *problem_.regionalCentre;
+        for (std::size_t i = 0; i < n; ++i) {
+            level[i] = 1.0;
+            gradient[i] = x[i] - xc;
+        }
+    }
+    return std::all_of(g_.begin(), g_.end(), [](double g) { return std::isfinite(g); });
+}
+
+// Solves for the linear parameters of bodies_ and fills their moments and angles, and the
+// sum of squared residuals they leave.
+bool LinearizedModel::solve() {
+    if (!fillColumns() || !solveNormalEquations()) return false;
+    const std::size_t k = columns_, n = problem_.x.size();
+    const double* v = problem_.v.data();
+    std::fill(fitted_.begin(), fitted_.end(), 0.0);
+    for (std::size_t a = 0; a < k; ++a) {
+        const double* ga = column(a);
+        const double ca = coefficients_[a];
+        for (std::size_t i = 0; i < n; ++i) fitted_[i] += ca * ga[i];
+    }
+    double sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double r = v[i] - fitted_[i];
+        sum += r * r;
+    }
+    sumSquares_ = sum;
+    if (!std::isfinite(sumSquares_)) return false;
+    for (std::size_t b = 0; b < bodies_.size(); ++b) {
+        if (!takeLinear(b)) return false;
+    }
+    return true;
+}
+
+// The coefficients of the columns: the normal equations of the columns scaled to unit
+// length, by a Cholesky factor written out for these few columns (a general solver's set-up
+// would cost more than the solve).
+bool LinearizedModel::solveNormalEquations() {
+    const std::size_t k = columns_, n = problem_.x.size();
+    const double* v = problem_.v.data();
+    for (std::size_t a = 0; a < k; ++a) {
+        const double* ga = column(a);
+        double rhs = 0.0;
+        for (std::size_t i = 0; i < n; ++i) rhs += ga[i] * v[i];
+        right_[a] = rhs;
+        for (std::size_t b = 0; b <= a; ++b) {
+            const double* gb = column(b);
+            double dot = 0.0;
+            for (std::size_t i = 0; i < n; ++i) dot += ga[i] * gb[i];
+            normal_[a * k + b] = dot;
+        }
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+        const double s = std::sqrt(normal_[j * k + j]);
+        if (!(s > 0.0) || !std::isfinite(s)) return false;
+        scale_[j] = 1.0 / s;
+    }
+    // L L^T of the scaled matrix (unit diagonal), in place in its lower triangle; a pivot
+    // near 0 is a direction the points do not determine.
+    for (std::size_t a = 0; a < k; ++a) {
+        for (std::size_t b = 0; b <= a; ++b) normal_[a * k + b] *= scale_[a] * scale_[b];
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+        double pivot = normal_[j * k + j];
+        for (std::size_t c = 0; c < j; ++c) pivot -= normal_[j * k + c] * normal_[j * k + c];
+        if (!(pivot > LeastPivot)) return false;
+        const double l = std::sqrt(pivot);
+        normal_[j * k + j] = l;
+        for (std::size_t a = j + 1; a < k; ++a) {
+            double sum = normal_[a * k + j];
+            for (std::size_t c = 0; c < j; ++c) sum -= normal_[a * k + c] * normal_[j * k + c];
+            normal_[a * k + j] = sum / l;
+        }
+    }
+    // L y = S rhs, L^T z = y, coefficients S z.
+    for (std::size_t a = 0; a < k; ++a) {
+        double sum = scale_[a] * right_[a];
+        for (std::size_t c = 0; c < a; ++c) sum -= normal_[a * k + c] * solution_[c];
+        solution_[a] = sum / normal_[a * k + a];
+    }
+    for (std::size_t a = k; a-- > 0;) {
+        double sum = solution_[a];
+        for (std::size_t c = a + 1; c < k; ++c) sum -= normal_[c * k + a] * solution_[c];
+        solution_[a] = sum / normal_[a * k + a];
+    }
+    for (std::size_t a = 0; a < k; ++a) {
+        coefficients_[a] = scale_[a] * solution_[a];
+        if (!std::isfinite(coefficients_[a])) return false;
+    }
+    return true;
+}
+
+// Body b's moment (and angle, for a sphere or cylinder) from its coefficients: of the two
+// ways to write M cos(theta), M sin(theta) within a turn, the angle nearest the row's, or
+// else the other, whichever its fields hold.
+bool LinearizedModel::takeLinear(std::size_t b) {
+    FitBody& body = bodies_[b];
+    const std::size_t c = firstColumn_[b];
+    if (isSheet(body.model)) {
+        body[FitParameter::Moment] = coefficients_[c];
+        return moment_.holds(coefficients_[c]);
+    }
+    const double cosine = coefficients_[c], sine = coefficients_[c + 1];
+    const double magnitude = std::hypot(cosine, sine);
+    if (magnitude == 0.0) {
+        body[FitParameter::Moment] = 0.0;
+        body[FitParameter::Angle] = centres_[b];
+        return true;
+    }
+    const double theta = std::atan2(sine, cosine);
+    const double centre = centres_[b] * RadiansPerDegree;
+    const double turns = (centre - theta) / std::numbers::pi;
+    const double nearest = std::round(turns);
+    for (const double half : {nearest, nearest + (turns >= nearest ? 1.0 : -1.0)}) {
+        const bool odd = std::fmod(std::fabs(half), 2.0) == 1.0;
+        const double m = odd ? -magnitude : magnitude;
+        const double angle = (theta + half * std::numbers::pi) / RadiansPerDegree;
+        if (moment_.holds(m) && angles_[b].holds(angle)) {
+            body[FitParameter::Moment] = m;
+            body[FitParameter::Angle] = angle;
+            return true;
+        }
+    }
+    return false;
+}
+
+SearchedModel LinearizedModel::current() const {
+    SearchedModel m;
+    m.bodies = bodies_;
+    m.sumSquares = sumSquares_;
+    if (problem_.regionalCentre) {
+        m.level = coefficients_[columns_ - 2];
+        m.gradient = coefficients_[columns_ - 1];
+    }
+    return m;
+}
+
+}  // namespace korvelan

@@ -1,0 +1,318 @@
+#include "inference/search.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "bodies/single_precision.h"
+#include "fitting/bounds.h"
+#include "inference/search_polish.h"
+#include "inference/search_rows.h"
+#include "inference/search_starts.h"
+
+namespace korvelan {
+
+namespace {
+
+// Differential evolution's crossover: most of a trial from the mutant, which suits bodies whose
+// parameters move together.
+constexpr double SearchCrossover = 0.9;
+
+// The most members of a search's population, and the most work of its evaluations (points
+// times the linear columns' products; some 3 10^8 a second).
+constexpr std::size_t MostMembers = 300;
+constexpr double MostSearchWork = 3.0e9;
+
+// What a search that can run is about: the models searched for, the points that count (those
+// the table and the options leave in), the problem on them and the profile with its span.
+struct SearchSetup {
+    bool fromRows = false;
+    std::vector<BodyModel> models;
+    std::array<bool, MaxPoints> masked{};
+    FitPoints points;
+    BodySearchProblem problem;
+    ProfileData span;
+};
+
+// The models to search for and the points they are searched on; nothing, with s saying why,
+// when the search cannot run.
+std::optional<SearchSetup> setUpSearch(const ProfileData& profile, const ModelTable& table,
+                                       std::span<const BodyModel> models,
+                                       const ModelSearchOptions& options, ModelSearchResult& s) {
+    RefineResult& r = s.result;
+    r.outcome = RefineOutcome::NotLower;
+    SearchSetup setup;
+    setup.fromRows = models.empty();
+    std::vector<BodyModel>& searched = setup.models;
+    if (setup.fromRows) {
+        for (int k = 1; k <= table.bodyCount(); ++k) {
+            const std::optional<BodyModel> m =
+                modelOfRow(table.rows[static_cast<std::size_t>(k - 1)]);
+            if (!m) {
+                s.outcome = ModelSearchOutcome::UnknownModel;
+                r.outcome = RefineOutcome::UnknownModel;
+                r.problemRow = k;
+                return std::nullopt;
+            }
+            searched.push_back(*m);
+        }
+    } else {
+        searched.assign(models.begin(), models.end());
+    }
+    if (searched.empty()) {
+        r.outcome = RefineOutcome::NoBodies;
+        return std::nullopt;
+    }
+    if (searched.size() > static_cast<std::size_t>(MaxBodies)) {
+        s.outcome = ModelSearchOutcome::TooManyBodies;
+        return std::nullopt;
+    }
+
+    setup.masked = table.masked;
+    for (std::size_t i = 0; i < MaxPoints; ++i) {
+        setup.masked[i] = setup.masked[i] || options.mask.masked(i);
+    }
+    BodySearchProblem& problem = setup.problem;
+    problem.models = searched;
+    problem.reach = profileReach(profile);
+    setup.points = pointsThatCount(profile, PointMask(setup.masked));
+    problem.x = setup.points.x;
+    problem.v = setup.points.v;
+    for (std::size_t b = 0; b < searched.size(); ++b) {
+        problem.angleCentres.push_back(setup.fromRows ? widen(table.rows[b].polAngle)
+                                                      : SearchAngleCentre);
+    }
+    if (table.regional.on) problem.regionalCentre = widen(table.regional.centreX);
+    if (parameterBounds(FitParameter::OriginX, problem.reach, 0.0).empty() ||
+        parameterBounds(FitParameter::Depth, problem.reach, 0.0).empty()) {
+        s.outcome = ModelSearchOutcome::ProfileBeyondFields;
+        r.outcome = RefineOutcome::ProfileBeyondFields;
+        return std::nullopt;
+    }
+    // A curve runs from the first point to the last: a profile whose x decrease has none,
+    // and neither would a result.
+    setup.span = spannedProfile(profile);
+    if (setup.span.endX < setup.span.startX) {
+        s.outcome = ModelSearchOutcome::NoCurve;
+        r.outcome = RefineOutcome::NoCurve;
+        return std::nullopt;
+    }
+    for (const BodyModel m : searched) s.freeParameters += bodyParameterCount(m);
+    if (table.regional.on) s.freeParameters += 2;
+    r.points = static_cast<int>(setup.points.x.size());
+    r.freeParameters = s.freeParameters;
+    if (r.points <= s.freeParameters) {
+        s.outcome = ModelSearchOutcome::TooFewPoints;
+        r.outcome = RefineOutcome::TooFewPoints;
+        return std::nullopt;
+    }
+    s.outcome = ModelSearchOutcome::Searched;
+    return setup;
+}
+
+// The start a search's result must beat: the rows (a sheet's unknown H estimated as F
+// estimates it), or no body (and the regional as the table holds it).
+struct SearchStart {
+    ModelTable table;
+    ModelCurve curve;
+    bool computed = false;  // the rows, computed at the points' own x, are the start
+};
+
+SearchStart startOfSearch(const ProfileData& profile, const ModelTable& table,
+                          const SearchSetup& setup, const ModelSearchOptions& options,
+                          RefineResult& r) {
+    SearchStart start{table, ModelCurve{}, false};
+    if (setup.fromRows) {
+        int failedRow = 0;
+        const auto estimates = estimateLowerDepths(profile, table, options.loaded, failedRow);
+        for (std::size_t i = 0; estimates && i < setup.models.size(); ++i) {
+            if (!(*estimates)[i]) continue;
+            start.table.lowerDepth[i] = *(*estimates)[i];
+            start.table.lowerDepthKnown[i] = true;
+        }
+        start.curve = curveOf(setup.span, start.table);
+    }
+    start.computed = setup.fromRows && start.curve.sampleCount > 0 &&
+                     PointModel(start.table, start.curve).fromRows();
+    r.before = start.computed
+                   ? computeMisfit(profile, start.table, start.curve, PointMask(setup.masked))
+                   : misfitOfNoBody(profile, setup.points, table.regional);
+    r.after = r.before;
+    r.table = start.table;
+    r.curve = start.curve;
+    return start;
+}
+
+// The global search from the start's rows (when there are rows) and the characteristic
+// places; how it ended goes into s.
+BodySearchResult evolve(const SearchSetup& setup, const SearchStart& start,
+                        const ModelSearchOptions& options, ModelSearchResult& s) {
+    BodySearchSettings settings;
+    settings.seed = options.seed;
+    settings.stop = options.stop;
+    if (setup.fromRows) settings.starts.push_back(bodiesOfTable(start.table, setup.models));
+    BodySearchResult found = searchBodies(setup.problem, settings);
+    s.stopped = found.outcome == SearchOutcome::Stopped && !found.budgetSpent;
+    s.limitReached = found.budgetSpent;
+    s.evaluations = found.evaluations;
+    s.generations = found.generations;
+    return found;
+}
+
+// The refinement of the search's results: as F refines, within the search's angles.
+RefineOptions searchRefineOptions(const ModelSearchOptions& options,
+                                  const BodySearchProblem& problem) {
+    RefineOptions refine;
+    refine.mask = options.mask;
+    for (const double centre : problem.angleCentres) {
+        refine.angleBounds.push_back(searchAngleBounds(problem.reach, centre));
+    }
+    return refine;
+}
+
+// The result: the polished best when it fits better than the start; otherwise the start, as
+// F's refinement of the rows says (with their standard errors), or what it still finds.
+void accept(const ProfileData& profile, const ModelTable& table, const SearchSetup& setup,
+            const SearchStart& start, const RefineOptions& refine, PolishedModel best,
+            RefineResult& r) {
+    const Misfit before = r.before;
+    if (!(best.misfit.count == before.count && best.misfit.rms < before.rms)) {
+        if (!setup.fromRows || !start.computed) {
+            r.outcome = RefineOutcome::NotLower;
+            return;
+        }
+        r = refineModel(profile, start.table, start.curve, refine);
+        if (!r.changed()) {
+            r.outcome = RefineOutcome::NotLower;
+            r.table = table;
+            r.curve = start.curve;
+        }
+        return;
+    }
+    const RefineOutcome polishOutcome = best.refinement.outcome;
+    r = std::move(best.refinement);
+    r.before = before;
+    for (ParameterResult& pr : r.parameters) {
+        const bool given = setup.fromRows || (pr.row == 0 && table.regional.on);
+        pr.start = given ? rowParameter(start.table, pr.row, pr.parameter) : 0.0f;
+    }
+    r.outcome = polishOutcome == RefineOutcome::StepLimitReached ? RefineOutcome::StepLimitReached
+                                                                 : RefineOutcome::Refined;
+    r.table = best.table;
+    r.curve = curveOf(setup.span, best.table);
+    r.after = best.misfit;
+}
+
+}  // namespace
+
+int bodyParameterCount(BodyModel model) {
+    return model == BodyModel::Sheet ? 5 : 4;
+}
+
+BodySearchResult searchBodies(const BodySearchProblem& problem,
+                              const BodySearchSettings& settings) {
+    BodySearchResult result;
+    if (problem.models.empty() || problem.x.size() != problem.v.size()) return result;
+    LinearizedModel model(problem);
+    const std::optional<std::vector<SearchBound>> bounds = model.bounds();
+    if (!bounds) return result;
+
+    DifferentialEvolutionSettings de;
+    de.seed = settings.seed;
+    de.crossover = SearchCrossover;
+    // Large tables: fewer members per parameter, and a limit to the work, so that even 35
+    // bodies on the longest profile end within seconds (with the best found).
+    de.populationPerParameter =
+        std::clamp<std::size_t>(MostMembers / bounds->size(), 2, de.populationPerParameter);
+    const double columns = static_cast<double>(model.columns());
+    const double work =
+        static_cast<double>(problem.x.size()) * (columns * columns + 10.0 * columns);
+    const auto mostEvaluations = static_cast<std::size_t>(std::max(1.0, MostSearchWork / work));
+    bool budgetSpent = false;
+    de.stop = [&settings, &budgetSpent, mostEvaluations](const SearchProgress& p) {
+        budgetSpent = p.evaluations >= mostEvaluations;
+        return budgetSpent || (settings.stop && settings.stop(p));
+    };
+    for (const std::vector<FitBody>& start : settings.starts) {
+        if (start.size() == problem.models.size()) de.starts.push_back(model.encode(start));
+    }
+    if (settings.characteristicStarts) {
+        for (const std::vector<FitBody>& start : pursuitStarts(problem)) {
+            de.starts.push_back(model.encode(start));
+        }
+        for (const std::vector<FitBody>& start : characteristicStarts(problem)) {
+            de.starts.push_back(model.encode(start));
+        }
+    }
+    const std::size_t members = de.populationPerParameter * bounds->size();
+    if (de.starts.size() > members) de.starts.resize(members);
+    for (const std::vector<double>& z : de.starts) {
+        if (std::optional<SearchedModel> m = model.modelAt(z)) result.starts.push_back(*m);
+    }
+
+    DifferentialEvolution search([&model](std::span<const double> z) { return model.energy(z); },
+                                 *bounds, de);
+    const SearchResult& found = search.solve();
+    result.outcome = found.outcome;
+    result.budgetSpent = budgetSpent;
+    result.evaluations = found.evaluations;
+    result.generations = found.generations;
+    if (found.found()) {
+        if (std::optional<SearchedModel> best = model.modelAt(found.best.x)) result.best = *best;
+    }
+    return result;
+}
+
+ModelSearchResult searchModel(const ProfileData& profile, const ModelTable& table,
+                              std::span<const BodyModel> models,
+                              const ModelSearchOptions& options) {
+    ModelSearchResult s;
+    const std::optional<SearchSetup> setup = setUpSearch(profile, table, models, options, s);
+    if (!setup) return s;
+    const SearchStart start = startOfSearch(profile, table, *setup, options, s.result);
+    const BodySearchResult found = evolve(*setup, start, options, s);
+
+    // The best of the search and of each start, each polished as F refines; what the polish
+    // reports (steps, N, standard errors) is the result's.
+    std::vector<const SearchedModel*> candidates;
+    if (!found.best.bodies.empty()) candidates.push_back(&found.best);
+    for (const SearchedModel& m : found.starts) candidates.push_back(&m);
+    const RefineOptions refine = searchRefineOptions(options, setup->problem);
+    const PolishFrame frame{profile, setup->span,      table,       setup->problem,
+                            refine,  s.freeParameters, options.stop};
+    PolishResult polished = polishCandidates(frame, candidates, s.stopped);
+    s.stopped = polished.stopped;
+    s.limitReached = s.limitReached || polished.limitReached;
+    if (!polished.best) return s;
+    accept(profile, table, *setup, start, refine, std::move(*polished.best), s.result);
+    return s;
+}
+
+std::vector<ComparedModel> compareModels(const ProfileData& profile, const ModelTable& table,
+                                         const ModelSearchOptions& options) {
+    std::vector<ComparedModel> compared;
+    for (const BodyModel model : {BodyModel::Sphere, BodyModel::Cylinder, BodyModel::Sheet}) {
+        ComparedModel c;
+        c.model = model;
+        c.search = searchModel(profile, table, std::span<const BodyModel>(&model, 1), options);
+        const RefineResult& r = c.search.result;
+        if (c.search.outcome != ModelSearchOutcome::Searched || !r.changed()) continue;
+        c.parameters = c.search.freeParameters;
+        const double n = r.after.count;
+        // A perfect fit has no logarithm: the least positive sum stands for it.
+        const double rss = std::max(r.after.sumSquares, std::numeric_limits<double>::min());
+        const double fit = n * std::log(rss / n);
+        c.aic = fit + 2.0 * c.parameters;
+        c.bic = fit + c.parameters * std::log(n);
+        compared.push_back(std::move(c));
+    }
+    std::stable_sort(compared.begin(), compared.end(),
+                     [](const ComparedModel& a, const ComparedModel& b) { return a.bic < b.bic; });
+    for (ComparedModel& c : compared) c.deltaBic = c.bic - compared.front().bic;
+    return compared;
+}
+
+}  // namespace korvelan
