@@ -3,14 +3,18 @@
 
 #include "reporting/fit_options.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <set>
 #include <system_error>
 
 #ifndef __EMSCRIPTEN__
 #include <unistd.h>
 #endif
+
+#include "formats/utf8.h"
 
 namespace korvelan::reporting {
 
@@ -195,12 +199,35 @@ const char* const FitHelp =
     "  $ korvelan-fit --data --compare CYLINDER.DAT\n"
     "  $ korvelan-fit --data --bodies sphere,sheet --json --out-dir fitted lines/*.DAT\n";
 
-// Where a file's result goes: -o's name, DIR/NAME with --out-dir, or nowhere.
-std::optional<std::string> outputOf(const FitOptions& o, const std::string& file) {
+namespace {
+
+// A survey line's value as a part of a file name: ASCII letters, digits, '-' and '_' as they
+// are, any other character (a well-formed UTF-8 sequence, or a stray byte) one '_'.
+std::string fileNamePart(std::string_view value) {
+    std::string part;
+    for (std::size_t i = 0; i < value.size();) {
+        const char c = value[i];
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '_';
+        part += kept ? c : '_';
+        i += std::max<std::size_t>(1, utf8SequenceLength(value, i));
+    }
+    return part;
+}
+
+}  // namespace
+
+std::optional<std::string> outputOf(const FitOptions& o, const std::string& file, int planRow,
+                                    const std::optional<std::string>& line) {
     if (o.output) return o.output;
     if (!o.outDir) return std::nullopt;
     fs::path name = fs::path(file).filename();
-    if (o.data) name.replace_extension(".MOD");
+    if (o.data) {
+        std::string stem = name.stem().string();
+        if (planRow > 0) stem += "_r" + std::to_string(planRow);
+        if (line) stem += "_" + fileNamePart(*line);
+        name = stem + ".MOD";
+    }
     return (fs::path(*o.outDir) / name).string();
 }
 
@@ -217,8 +244,12 @@ constexpr KnownOption KnownOptions[] = {
     {"--columns", "", OptionKind::Text},      {"--compare", "", OptionKind::Flag},
     {"--mcmc", "", OptionKind::Text},         {"--samples", "", OptionKind::FileName},
     {"--seed", "", OptionKind::Text},         {"--jobs", "-j", OptionKind::Text},
-    {"--json", "", OptionKind::Flag},
+    {"--json", "", OptionKind::Flag},         {"--line", "", OptionKind::Text},
+    {"--plan", "", OptionKind::FileName},
 };
+
+// The options that go with --plan, whose rows give the others.
+constexpr std::string_view PlanOptions[] = {"--plan", "--jobs", "--out-dir", "--json"};
 
 // Reads a comma-separated --mask list of point numbers (1-based; blanks around an entry are
 // allowed). The message of a bad list, or nothing.
@@ -294,6 +325,12 @@ std::optional<std::string> readValues(const CommandLine& line, FitOptions& o) {
         o.columns = parseColumnRequest(*columns, why);
         if (!o.columns) return "option '--columns' " + why;
     }
+    if (const std::optional<std::string> choice = line.value("--line")) {
+        std::string why;
+        o.line = parseLineChoice(*choice, why);
+        if (!o.line) return "option '--line' " + why;
+    }
+    o.plan = line.value("--plan");
     if (const std::optional<std::string> n = line.value("--mcmc")) {
         const std::optional<unsigned long long> samples = countValue(*n, 1, MostSamples);
         if (!samples) {
@@ -323,6 +360,18 @@ std::optional<std::string> readValues(const CommandLine& line, FitOptions& o) {
 // The options that go together, and the files they need; the message of a pair that does
 // not.
 std::optional<std::string> combinationError(const CommandLine& line, const FitOptions& o) {
+    if (o.plan) {
+        for (const auto& [name, value] : line.options) {
+            if (std::find(std::begin(PlanOptions), std::end(PlanOptions), name) ==
+                std::end(PlanOptions)) {
+                return "--plan takes each row's options from the plan: not with " +
+                       std::string(name);
+            }
+        }
+        if (!o.files.empty()) {
+            return "--plan names the files: not with '" + o.files.front() + "'";
+        }
+    }
     if (line.has("--bodies") && !o.data) return std::string("--bodies needs --data");
     if (o.compare && !o.data) return std::string("--compare needs --data");
     if (o.compare && line.has("--bodies")) {
@@ -332,6 +381,7 @@ std::optional<std::string> combinationError(const CommandLine& line, const FitOp
         return std::string("--data needs --bodies LIST or --compare");
     }
     if (o.columns && !o.data) return std::string("--columns needs --data");
+    if (o.line && !o.data) return std::string("--line needs --data");
     if (o.search && o.data) return std::string("--data searches already: not with --search");
     if (!o.fixed.empty() && (o.search || o.data)) {
         return std::string(
@@ -339,7 +389,7 @@ std::optional<std::string> combinationError(const CommandLine& line, const FitOp
             "or --data");
     }
     if (o.samples && o.mcmc == 0) return std::string("--samples needs --mcmc");
-    if (o.files.empty()) {
+    if (o.files.empty() && !o.plan) {
         return std::string(o.data ? "no data file given" : "no model file given");
     }
     if (o.output && o.outDir) return std::string("-o and --out-dir both name the output");
@@ -355,31 +405,6 @@ std::optional<std::string> combinationError(const CommandLine& line, const FitOp
     return std::nullopt;
 }
 
-// No file is written over a file read, and no name is written twice; the message of an
-// output that would be.
-std::optional<std::string> outputClash(const FitOptions& o) {
-    if (!o.output && !o.outDir && !o.samples) return std::nullopt;
-    std::set<fs::path> read, written;
-    for (const std::string& file : o.files) read.insert(resolvedName(file));
-    const std::string kind = o.data ? "data file" : "model file";
-    const std::string isRead = o.files.size() > 1
-                                   ? " is one of the " + kind + "s, which are never written"
-                                   : " is the " + kind + ", which is never written";
-    for (const std::string& file : o.files) {
-        const std::optional<std::string> out = outputOf(o, file);
-        if (!out) continue;
-        const fs::path path = resolvedName(*out);
-        if (read.contains(path)) return *out + isRead;
-        if (!written.insert(path).second) return *out + " would be written for two files";
-    }
-    if (o.samples) {
-        const fs::path path = resolvedName(*o.samples);
-        if (read.contains(path)) return *o.samples + isRead;
-        if (written.contains(path)) return *o.samples + " is named for two outputs";
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<std::string> parseFitOptions(std::span<const std::string_view> args, FitOptions& o,
@@ -387,8 +412,42 @@ std::optional<std::string> parseFitOptions(std::span<const std::string_view> arg
     if (std::optional<std::string> bad = parseCommandLine(args, KnownOptions, line)) return bad;
     if (line.help || line.version) return std::nullopt;
     if (std::optional<std::string> bad = readValues(line, o)) return bad;
-    if (std::optional<std::string> bad = combinationError(line, o)) return bad;
-    return outputClash(o);
+    return combinationError(line, o);
+}
+
+bool fitOptionKnown(std::string_view name) {
+    return std::any_of(std::begin(KnownOptions), std::end(KnownOptions),
+                       [name](const KnownOption& k) { return k.name == name; });
+}
+
+std::optional<std::string> outputClash(const std::vector<std::string>& read,
+                                       const std::vector<PlannedOutput>& outputs,
+                                       const std::optional<std::string>& samples, bool data) {
+    std::set<fs::path> reads;
+    for (const std::string& file : read) reads.insert(resolvedName(file));
+    const std::string kind = data ? "data file" : "model file";
+    const std::string isRead = reads.size() > 1
+                                   ? " is one of the " + kind + "s, which are never written"
+                                   : " is the " + kind + ", which is never written";
+    std::map<fs::path, const PlannedOutput*> written;
+    for (const PlannedOutput& out : outputs) {
+        const fs::path path = resolvedName(out.name);
+        if (reads.contains(path)) return out.name + isRead;
+        const auto [at, added] = written.emplace(path, &out);
+        if (added) continue;
+        const PlannedOutput& other = *at->second;
+        if (out.line && other.line && resolvedName(out.file) == resolvedName(other.file)) {
+            return out.file + ": the lines '" + *other.line + "' and '" + *out.line +
+                   "' would both be written as " + out.name;
+        }
+        return out.name + " would be written for two files";
+    }
+    if (samples) {
+        const fs::path path = resolvedName(*samples);
+        if (reads.contains(path)) return *samples + isRead;
+        if (written.contains(path)) return *samples + " is named for two outputs";
+    }
+    return std::nullopt;
 }
 
 }  // namespace korvelan::reporting

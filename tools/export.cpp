@@ -230,7 +230,7 @@ int run(const std::vector<std::string_view>& args) {
                 content = curveCsv(records->curve);
                 break;
             case Kind::Bodies:
-                content = bodiesCsv(records->table);
+                content = bodiesCsv(records->table, groundPlaceOf(records->profile));
                 break;
             case Kind::Svg:
             case Kind::Pdf:
