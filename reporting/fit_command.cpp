@@ -450,13 +450,17 @@ void onWorkers(std::size_t n, unsigned workers, const std::function<void(std::si
 // The jobs a run asks for, before any is done: a plan's rows or the files named, each data
 // file read and split into its survey lines (on the workers), each job's output named. The
 // message of a run that cannot be done (a plan that cannot be read, -o for a file of several
-// lines, an output named twice or over a file read), or nothing.
+// lines, an output named twice or over a file read), or nothing; `planError` says that it is
+// the plan's, not the command line's.
 class JobList {
   public:
     std::optional<std::string> make(const FitOptions& o, unsigned workers) {
         std::vector<Job> sources;
         if (o.plan) {
-            if (std::optional<std::string> bad = planSources(o, sources)) return bad;
+            if (std::optional<std::string> bad = planSources(o, sources)) {
+                planError = true;
+                return bad;
+            }
         } else {
             for (const std::string& file : o.files) {
                 Job& job = sources.emplace_back();
@@ -475,6 +479,7 @@ class JobList {
     }
 
     std::vector<Job> jobs;
+    bool planError = false;
 
   private:
     std::optional<std::string> planSources(const FitOptions& o, std::vector<Job>& sources) {
@@ -586,7 +591,9 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
 #endif
     JobList list;
     if (const std::optional<std::string> bad = list.make(options, workers)) {
-        return usageError(err, Program, *bad);
+        if (!list.planError) return usageError(err, Program, *bad);
+        err << Program << ": " << *bad << "\n";
+        return 2;
     }
     std::vector<Job>& jobs = list.jobs;
     const std::size_t n = jobs.size();
