@@ -394,13 +394,16 @@ class FileJob {
 int emit(FileWork& w, const Job& job, bool labelled, bool spaced, std::ostream& out,
          std::ostream& err) {
     const bool json = job.options->json;
+    // The blank line before a text report stands before its messages too, so that on a
+    // terminal they read with the report they belong to.
+    if (w.status == 0 && spaced && !json) out << "\n" << std::flush;
     err << w.messages;
     if (w.status != 0 && json && labelled) {
         out << "{" << jsonLabels(job, true) << "\"status\": " << w.status
             << ", \"error\": " << jsonString(w.error) << ", \"warnings\": " << jsonStrings(w.warnings)
             << "}\n";
     }
-    if (w.status == 0) out << (spaced && !json ? "\n" : "") << w.report;
+    if (w.status == 0) out << w.report;
     out.flush();
     if (!out) {
         err << Program << ": cannot write the standard output\n";

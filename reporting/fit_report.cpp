@@ -92,15 +92,16 @@ std::string placesTable(const RefineResult& r, const GroundPlace& place) {
     std::string out = "\n";
     if (place.surveyLine) {
         const SurveyLine& line = *place.surveyLine;
-        out += "On the survey line from E " + metres(line.easting) + ", N " +
-               metres(line.northing) + " at an azimuth of " + metres(line.azimuth) + " degrees";
+        out += "Survey line: E " + metres(line.easting) + ", N " + metres(line.northing) +
+               " at x = 0, azimuth " + metres(line.azimuth) + " degrees\n";
         if (place.farthestFromLine) {
-            out += ", its farthest station " + metres(*place.farthestFromLine) + " m from it";
+            out += "The farthest station lies " + metres(*place.farthestFromLine) +
+                   " m from the line.\n";
         }
-        out += ":\n";
     } else {
-        out += "x is measured from an offset of " + exactNumber(*place.xOffset) + " m:\n";
+        out += "x is measured from an offset of " + exactNumber(*place.xOffset) + " m.\n";
     }
+    out += "\n";
     using Row = std::array<std::string, 5>;
     std::vector<Row> cells;
     if (place.surveyLine) {

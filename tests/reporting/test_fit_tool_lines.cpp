@@ -214,8 +214,8 @@ TEST(FitPlaces, CoordinatesAndOffsetsOfTheBodies) {
     EXPECT_NEAR(number(json, "bodies.0.northing"), n0 + 140 * std::cos(azimuth), 4 * sd);
 
     const ProcessResult table = fitTool({"--data", "--bodies", "sphere", "OBLIQUE.CSV"});
-    EXPECT_NE(table.out.find("\nOn the survey line from E 500000.00, N 6000000.00 at an azimuth "
-                             "of 30.00 degrees, its farthest station 0.20 m from it:\n"
+    EXPECT_NE(table.out.find("\nSurvey line: E 500000.00, N 6000000.00 at x = 0, azimuth 30.00 "
+                             "degrees\nThe farthest station lies 0.20 m from the line.\n\n"
                              "row  body         x    easting    northing\n"),
               std::string::npos)
         << table.out;
