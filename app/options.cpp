@@ -162,8 +162,7 @@ constexpr KnownOption KnownOptions[] = {
     {"--keys", "", OptionKind::NonEmpty, true},    {"--screenshot", "", OptionKind::NonEmpty, true},
     {"--printer", "", OptionKind::NonEmpty, true}, {"--scale", "", OptionKind::NonEmpty, true},
     {"--columns", "", OptionKind::NonEmpty, true}, {"--line", "", OptionKind::NonEmpty, true},
-    {"--headless", "", OptionKind::Flag, true},
-    {"--fullscreen", "", OptionKind::Flag, true},
+    {"--headless", "", OptionKind::Flag, true},    {"--fullscreen", "", OptionKind::Flag, true},
 };
 
 // One argument taken into the options, in the order given; the message of a bad one.

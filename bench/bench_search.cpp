@@ -173,8 +173,8 @@ BENCHMARK(BM_BatchScaling)->UseManualTime()->Iterations(1)->Unit(benchmark::kMil
 void BM_PlanScaling(benchmark::State& state) {
     WorkDir dir;
     // The options of the rows in turn, as the columns bodies,compare,regional,mask give them.
-    constexpr const char* Options[] = {"sphere,,,",      "cylinder,,yes,", "sphere,,,\"3,7\"",
-                                       ",yes,,",         "sphere,,yes,",   "\"sphere,sheet\",,,"};
+    constexpr const char* Options[] = {"sphere,,,", "cylinder,,yes,", "sphere,,,\"3,7\"",
+                                       ",yes,,",    "sphere,,yes,",   "\"sphere,sheet\",,,"};
     const std::string header = "file,bodies,compare,regional,mask\n";
     constexpr int Rows = 1000;
     const unsigned cores = physicalCores();
@@ -182,8 +182,8 @@ void BM_PlanScaling(benchmark::State& state) {
     std::vector<std::string> shares(cores, header);
     for (int k = 0; k < Rows; ++k) {
         const std::string name = "R" + std::to_string(1000 + k) + ".DAT";
-        const TrueBody body{k % 3 == 0 ? BodyModel::Cylinder : BodyModel::Sphere,
-                            static_cast<float>(60 + k % 80), 600, 15, 0, 120};
+        const BodyModel model = k % 3 == 0 ? BodyModel::Cylinder : BodyModel::Sphere;
+        const TrueBody body{model, static_cast<float>(60 + k % 80), 600, 15, 0, 120};
         if (!writeProfile(name, {body}, 101, 2.0, 0.5, static_cast<std::uint32_t>(k + 1))) {
             state.SkipWithError("the data files could not be made");
             return;
@@ -196,13 +196,13 @@ void BM_PlanScaling(benchmark::State& state) {
     for (unsigned c = 0; c < cores; ++c) {
         const std::string name = "share" + std::to_string(c) + ".csv";
         std::ofstream(name, std::ios::binary) << shares[c];
-        separate.push_back({"korvelan-fit --plan -j 1",
-                            {KORVELAN_FIT_PATH, "--plan", name, "--json", "-j", "1"}});
+        separate.push_back(
+            {"korvelan-fit --plan -j 1", {KORVELAN_FIT_PATH, "--plan", name, "--json", "-j", "1"}});
     }
     std::ofstream("plan.csv", std::ios::binary) << plan;
-    const Command together{"korvelan-fit --plan",
-                           {KORVELAN_FIT_PATH, "--plan", "plan.csv", "--json", "-j",
-                            std::to_string(cores)}};
+    const Command together{
+        "korvelan-fit --plan",
+        {KORVELAN_FIT_PATH, "--plan", "plan.csv", "--json", "-j", std::to_string(cores)}};
     double ofSeparate = 0;
     for (auto _ : state) {
         std::string error;

@@ -91,7 +91,9 @@ struct FileWork {
 
 std::string jsonStrings(const std::vector<std::string>& texts) {
     std::string json = "[";
-    for (std::size_t i = 0; i < texts.size(); ++i) json += (i > 0 ? ", " : "") + jsonString(texts[i]);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        json += (i > 0 ? ", " : "") + jsonString(texts[i]);
+    }
     return json + "]";
 }
 
@@ -280,8 +282,8 @@ class FileJob {
         result_ = std::make_unique<RefineResult>(
             refineModel(profile, records_->table, records_->curve, refine));
         if (!refinementRan(*result_)) {
-            fail(1, name_ + ": cannot refine: " +
-                        whyNotRefined(*result_, profile, records_->curve));
+            fail(1,
+                 name_ + ": cannot refine: " + whyNotRefined(*result_, profile, records_->curve));
             return false;
         }
         return true;
@@ -297,8 +299,8 @@ class FileJob {
             settings.seed = o_.seed;
             posterior_ = std::make_unique<Posterior>(samplePosterior(profile, r, settings));
             if (!posterior_->refusal.empty()) {
-                fail(1, name_ + ": cannot sample the posterior: " +
-                            std::string(posterior_->refusal));
+                fail(1,
+                     name_ + ": cannot sample the posterior: " + std::string(posterior_->refusal));
                 return;
             }
         }
@@ -400,8 +402,8 @@ int emit(FileWork& w, const Job& job, bool labelled, bool spaced, std::ostream& 
     err << w.messages;
     if (w.status != 0 && json && labelled) {
         out << "{" << jsonLabels(job, true) << "\"status\": " << w.status
-            << ", \"error\": " << jsonString(w.error) << ", \"warnings\": " << jsonStrings(w.warnings)
-            << "}\n";
+            << ", \"error\": " << jsonString(w.error)
+            << ", \"warnings\": " << jsonStrings(w.warnings) << "}\n";
     }
     if (w.status == 0) out << w.report;
     out.flush();
@@ -473,7 +475,8 @@ class JobList {
         }
         split(sources, workers);
         if (jobs.size() > 1 && !o.plan && (o.output || o.samples)) {
-            const std::string names = o.output ? "-o names the output" : "--samples names the samples";
+            const std::string names =
+                o.output ? "-o names the output" : "--samples names the samples";
             return names + " of one profile: " + o.files.front() + " holds " +
                    std::to_string(jobs.size()) +
                    " survey lines (--out-dir writes each, --line NAME=VALUE takes one)";
@@ -523,8 +526,13 @@ class JobList {
         std::vector<DataFileReading> readings(sources.size());
         onWorkers(sources.size(), workers, [&](std::size_t i) {
             const Job& s = sources[i];
-            if (s.status == 0 && s.options->data) {
+            if (s.status != 0 || !s.options->data) return;
+            try {
                 readings[i] = readDataFile(s.file, s.options->columns, s.options->line);
+            } catch (const std::exception& e) {
+                // Memory ran out: that file cannot be read.
+                readings[i].status = 1;
+                readings[i].message = s.file + ": " + e.what();
             }
         });
         for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -535,7 +543,7 @@ class JobList {
             }
             if (!readings[i].contents) {
                 Job& failed = jobs.emplace_back(s);
-                failed.status = 2;
+                failed.status = readings[i].status;
                 failed.error = readings[i].message;
                 continue;
             }

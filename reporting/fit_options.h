@@ -36,7 +36,7 @@ struct FitOptions {
     bool json = false;
     std::vector<BodyModel> bodies;
     std::optional<ColumnRequest> columns;
-    std::optional<LineChoice> line;  // --line NAME or NAME=VALUE
+    std::optional<LineChoice> line;   // --line NAME or NAME=VALUE
     std::optional<std::string> plan;  // --plan PLAN.csv: the files and their options
     std::size_t mcmc = 0;  // samples; 0 for none
     std::uint64_t seed = 1;

@@ -60,7 +60,8 @@ CsvText readCsv(std::string_view text) {
                         ++i;
                         break;
                     }
-                    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == n || text[i + 1] != '\n'))) {
+                    if (text[i] == '\n' ||
+                        (text[i] == '\r' && (i + 1 == n || text[i + 1] != '\n'))) {
                         ++line;
                     }
                     field += text[i];
@@ -123,8 +124,8 @@ Plan readPlan(std::string_view text, const std::filesystem::path& folder,
         while (c + 1 < Columns && PlanColumns[c].column != name) ++c;
         const std::size_t slot = name == "file" ? 0 : c + 1 < Columns ? c + 1 : Columns;
         if (slot == Columns) {
-            plan.error = "the header's column '" + header.fields[k] + "' is none of " +
-                         columnList();
+            plan.error =
+                "the header's column '" + header.fields[k] + "' is none of " + columnList();
             return plan;
         }
         if (at[slot]) {
@@ -179,8 +180,7 @@ Plan readPlan(std::string_view text, const std::filesystem::path& folder,
             if (trimmed(value).empty()) continue;
             const std::string named = heading + std::string(column.column) + ": ";
             if (!available(column.option)) {
-                p.error = named + "the option " + std::string(column.option) +
-                          " is not available";
+                p.error = named + "the option " + std::string(column.option) + " is not available";
             } else if (!column.flag) {
                 // As --opt=VALUE, so that a value beginning with '-' stays a value.
                 p.arguments.push_back(std::string(column.option) + "=" + std::string(value));

@@ -38,10 +38,14 @@ struct PlanColumn {
     bool flag = false;
 };
 inline constexpr PlanColumn PlanColumns[] = {
-    {"bodies", "--bodies", false},   {"compare", "--compare", true},
-    {"max_bodies", "--max-bodies", false}, {"columns", "--columns", false},
-    {"line", "--line", false},       {"regional", "--regional", true},
-    {"level", "--level", true},      {"mask", "--mask", false},
+    {"bodies", "--bodies", false},
+    {"compare", "--compare", true},
+    {"max_bodies", "--max-bodies", false},
+    {"columns", "--columns", false},
+    {"line", "--line", false},
+    {"regional", "--regional", true},
+    {"level", "--level", true},
+    {"mask", "--mask", false},
     {"robust", "--robust", true},
 };
 

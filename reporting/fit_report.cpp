@@ -304,8 +304,7 @@ std::vector<std::string> correlationWarnings(const RefineResult& r) {
     return warnings;
 }
 
-std::string fitReport(const RefineResult& r, std::string_view name,
-                      const ReportHeading& heading) {
+std::string fitReport(const RefineResult& r, std::string_view name, const ReportHeading& heading) {
     const std::string headed = std::string(name) + ": ";
     std::string out = headed;
     const std::string steps = std::to_string(r.steps) + (r.steps == 1 ? " step" : " steps");
@@ -360,8 +359,8 @@ namespace {
 std::string placeJson(float x, const GroundPlace& place, std::string_view absolute) {
     if (place.surveyLine) {
         const MapPoint p = onSurveyLine(*place.surveyLine, widen(x));
-        return ", \"easting\": " + jsonNumber(p.easting) + ", \"northing\": " +
-               jsonNumber(p.northing);
+        return ", \"easting\": " + jsonNumber(p.easting) +
+               ", \"northing\": " + jsonNumber(p.northing);
     }
     if (place.xOffset && !absolute.empty()) {
         return ", " + jsonString(absolute) + ": " + jsonNumber(widen(x) + *place.xOffset);
@@ -375,8 +374,8 @@ std::string fitJsonFields(const RefineResult& r, const GroundPlace& place) {
     std::string json = "\"stations\": " + std::to_string(r.after.count) +
                        ", \"steps\": " + std::to_string(r.steps) +
                        ", \"rms_before\": " + jsonNumber(r.before.rms) +
-                       ", \"rms_after\": " + jsonNumber(r.after.rms) + ", \"bodies\": " +
-                       bodiesJson(r, place);
+                       ", \"rms_after\": " + jsonNumber(r.after.rms) +
+                       ", \"bodies\": " + bodiesJson(r, place);
     if (r.table.regional.on) {
         // The regional as the refined table holds it, the gradient in mV per metre.
         const RegionalBackground& g = r.table.regional;
@@ -437,10 +436,10 @@ std::string bodiesJson(const RefineResult& r, const GroundPlace& place) {
             }
             sd += (sd.empty() ? "" : ", ") + name + ": " + jsonNumber(p->standardError);
         }
-        json += ", \"sd\": {" + sd + "}, \"at_bound\": [" + atBound + "]" +
-                placeJson(r.table.rows[static_cast<std::size_t>(row - 1)].originX, place,
-                          "x0_abs") +
-                "}";
+        json +=
+            ", \"sd\": {" + sd + "}, \"at_bound\": [" + atBound + "]" +
+            placeJson(r.table.rows[static_cast<std::size_t>(row - 1)].originX, place, "x0_abs") +
+            "}";
     }
     return json + "]";
 }

@@ -92,9 +92,9 @@ DataFileReading readDataFile(const std::string& path, const std::optional<Column
         return reading;
     }
     auto data = std::make_shared<DataFileContents>(
-        line && line->value ? parseDataFileLine(text, columns, *line)
-                            : parseDataFileLines(text, columns,
-                                                 line ? line->column : std::nullopt));
+        line && line->value
+            ? parseDataFileLine(text, columns, *line)
+            : parseDataFileLines(text, columns, line ? line->column : std::nullopt));
     const std::string at = "line " + std::to_string(data->line);
     switch (data->status) {
         case DataFileContents::NotNumbers:
@@ -160,10 +160,9 @@ DataReading takeDataProfile(const std::string& name, const DataProfile& profile,
                      (profile.reversed ? "falls" : "rises");
                 break;
         }
-        reading.notes.push_back("the header names the columns taken: " + x + ", V from " +
-                                named(c.v, c.vName) +
-                                (profile.isLine ? ", the lines from " + named(c.line, c.lineName)
-                                                : ""));
+        reading.notes.push_back(
+            "the header names the columns taken: " + x + ", V from " + named(c.v, c.vName) +
+            (profile.isLine ? ", the lines from " + named(c.line, c.lineName) : ""));
     }
     if (const std::size_t dropped = profile.pointsDropped(); dropped > 0) {
         const std::string most = std::to_string(MaxPoints);

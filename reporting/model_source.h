@@ -35,8 +35,10 @@ std::optional<std::string> readInputFile(const std::string& path, std::string& t
 
 // A data file read for a tool, as File input reads one, and split into its survey lines.
 struct DataFileReading {
-    // When it could not be read (exit status 2): one line, the name and why, as File input
-    // says it ("LINE7.DAT: the data file could not be read: line 3 does not hold numbers").
+    // When it could not be read: the exit status (2), and one line, the name and why, as
+    // File input says it ("LINE7.DAT: the data file could not be read: line 3 does not hold
+    // numbers").
+    int status = 2;
     std::string message;
     // When it was read: its profiles, at least one; those of a file with a line column are
     // its lines.

@@ -179,12 +179,12 @@ TEST(OpenFile, TheLineAskedForIsOpened) {
     EXPECT_EQ(own.status, 0) << own.err;
     EXPECT_EQ(dir.read("a.png"), dir.read("b.png")) << "the run on the same points";
 
-    const Finished b = runWith("Enter Space Esc Esc \"y\"", "LINES.CSV",
-                               LineChoice{ColumnName{1, ""}, "B"});
+    const Finished b =
+        runWith("Enter Space Esc Esc \"y\"", "LINES.CSV", LineChoice{ColumnName{1, ""}, "B"});
     EXPECT_EQ(b.profile.pointCount, 2);
     EXPECT_EQ(b.profile.x[0], 0.0f);
-    const Finished none = runWith("Enter Space Esc \"y\"", "LINES.CSV",
-                                  LineChoice{ColumnName{0, "Line"}, "C"});
+    const Finished none =
+        runWith("Enter Space Esc \"y\"", "LINES.CSV", LineChoice{ColumnName{0, "Line"}, "C"});
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.profile.pointCount, 0);
 }

@@ -74,7 +74,8 @@ TEST(CsvTables, PlacesOnTheGroundComeLastInFull) {
     m.profile.surveyLine = {512345.125, 5800000.0625, 0};
     const GroundPlace line = groundPlaceOf(m.profile);
     const std::string stations = stationsCsv(m.profile, m.table, m.curve);
-    EXPECT_TRUE(stations.starts_with("x_m,v_mv,model_mv,residual_mv,masked,easting_m,northing_m\n"));
+    EXPECT_TRUE(
+        stations.starts_with("x_m,v_mv,model_mv,residual_mv,masked,easting_m,northing_m\n"));
     EXPECT_NE(stations.find(",0,512345.125,5800009.5625\n"), std::string::npos) << stations;
     EXPECT_EQ(bodiesCsv(m.table, line),
               "row,model,x0_m,m_mv,depth_m,lower_depth_m,angle_deg,easting_m,northing_m\n"

@@ -19,7 +19,7 @@ struct CsvCase {
     const char* name;
     std::string text;
     Fields records;
-    std::vector<int> lines;        // where each record begins
+    std::vector<int> lines;             // where each record begins
     std::vector<std::string> bad = {};  // each record's error (when omitted: none has one)
 };
 
@@ -44,28 +44,34 @@ TEST_P(Csv, RecordsAndFieldsAsRfc4180HasThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Csv,
-    testing::Values(
-        CsvCase{"Plain", "file,bodies\nA.DAT,sphere\n", {{"file", "bodies"}, {"A.DAT", "sphere"}},
-                {1, 2}},
-        CsvCase{"CrLfAndNoLastLineEnd", "a,b\r\n1,2", {{"a", "b"}, {"1", "2"}}, {1, 2}},
-        CsvCase{"LoneCarriageReturns", "a\r1\r", {{"a"}, {"1"}}, {1, 2}},
-        CsvCase{"ByteOrderMark", "\xEF\xBB\xBF" "file\nA\n", {{"file"}, {"A"}}, {1, 2}},
-        CsvCase{"EmptyFields", "a,,\n,\n\n", {{"a", "", ""}, {"", ""}, {""}}, {1, 2, 3}},
-        CsvCase{"ACommaEndingTheText", "a,", {{"a", ""}}, {1}},
-        CsvCase{"QuotedCommasQuotesAndLineEnds",
-                "\"3, 4\",\"say \"\"yes\"\"\",\"two\r\nlines\"\nnext,\"\"\n",
-                {{"3, 4", "say \"yes\"", "two\r\nlines"}, {"next", ""}},
-                {1, 3}},
-        CsvCase{"AQuoteInAnUnquotedField",
-                "a\"b,c\nd,e\n",
-                {{"a\"b", "c"}, {"d", "e"}},
-                {1, 2},
-                {"a field that is not quoted holds a quote", ""}},
-        CsvCase{"TextAfterTheClosingQuote",
-                "\"a\"b,c\n",
-                {{"ab", "c"}},
-                {1},
-                {"a quoted field is followed by more than a comma"}}),
+    testing::Values(CsvCase{"Plain",
+                            "file,bodies\nA.DAT,sphere\n",
+                            {{"file", "bodies"}, {"A.DAT", "sphere"}},
+                            {1, 2}},
+                    CsvCase{"CrLfAndNoLastLineEnd", "a,b\r\n1,2", {{"a", "b"}, {"1", "2"}}, {1, 2}},
+                    CsvCase{"LoneCarriageReturns", "a\r1\r", {{"a"}, {"1"}}, {1, 2}},
+                    CsvCase{"ByteOrderMark",
+                            "\xEF\xBB\xBF"
+                            "file\nA\n",
+                            {{"file"}, {"A"}},
+                            {1, 2}},
+                    CsvCase{
+                        "EmptyFields", "a,,\n,\n\n", {{"a", "", ""}, {"", ""}, {""}}, {1, 2, 3}},
+                    CsvCase{"ACommaEndingTheText", "a,", {{"a", ""}}, {1}},
+                    CsvCase{"QuotedCommasQuotesAndLineEnds",
+                            "\"3, 4\",\"say \"\"yes\"\"\",\"two\r\nlines\"\nnext,\"\"\n",
+                            {{"3, 4", "say \"yes\"", "two\r\nlines"}, {"next", ""}},
+                            {1, 3}},
+                    CsvCase{"AQuoteInAnUnquotedField",
+                            "a\"b,c\nd,e\n",
+                            {{"a\"b", "c"}, {"d", "e"}},
+                            {1, 2},
+                            {"a field that is not quoted holds a quote", ""}},
+                    CsvCase{"TextAfterTheClosingQuote",
+                            "\"a\"b,c\n",
+                            {{"ab", "c"}},
+                            {1},
+                            {"a quoted field is followed by more than a comma"}}),
     [](const testing::TestParamInfo<CsvCase>& c) { return std::string(c.param.name); });
 
 TEST(Csv, AQuotedFieldThatIsNeverClosedNamesItsLine) {
@@ -132,9 +138,10 @@ TEST(Plan, APlanThatCannotRunAtAll) {
     const std::pair<std::string, std::string> cases[] = {
         {"", "it is empty: its header must name the column file"},
         {"bodies\nsphere\n", "the header names no column file"},
-        {"file,bodys\na.dat,sphere\n", "the header's column 'bodys' is none of file, bodies, "
-                                       "compare, max_bodies, columns, line, regional, level, "
-                                       "mask, robust"},
+        {"file,bodys\na.dat,sphere\n",
+         "the header's column 'bodys' is none of file, bodies, "
+         "compare, max_bodies, columns, line, regional, level, "
+         "mask, robust"},
         {"file,Bodies,BODIES\n", "the header names the column bodies twice"},
         {"file,bodies\n\n,\n", "it has no row after its header"},
         {"file,bodies\na.dat,\"sphere\n", "line 2: a quoted field is not closed"},

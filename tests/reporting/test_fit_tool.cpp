@@ -405,7 +405,8 @@ TEST(FitTool, AParameterOnItsBoundIsSaid) {
                                         {{BodyModel::Cylinder, 600, 16000, 80, 0, 10}}));
     const ProcessResult table = fitTool({"FAR.MOD"});
     ASSERT_EQ(table.status, 0) << table.err;
-    EXPECT_NE(table.out.find("\nFAR.MOD: row 1: x0 at its bound\n"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("\nFAR.MOD: row 1: x0 at its bound\n"), std::string::npos)
+        << table.out;
     const std::size_t x0 = table.out.find("\n  1  CYLINDER  x0 ");
     ASSERT_NE(x0, std::string::npos) << table.out;
     const std::string line = table.out.substr(x0 + 1, table.out.find('\n', x0 + 1) - x0 - 1);

@@ -62,8 +62,8 @@ TEST(FitLines, AGridFileIsSplitByItsLineColumn) {
     TempWorkDir dir(false);
     writeModels(dir);
     fs::create_directory(dir.path() / "out");
-    const ProcessResult p =
-        fitTool({"--data", "--bodies", "sphere", "--json", "-j", "3", "--out-dir", "out", "GRID.CSV"});
+    const ProcessResult p = fitTool(
+        {"--data", "--bodies", "sphere", "--json", "-j", "3", "--out-dir", "out", "GRID.CSV"});
     ASSERT_EQ(p.status, 0) << p.err;
     const std::vector<std::string> objects = linesOf(p.out);
     ASSERT_EQ(objects.size(), 3u) << p.out;
@@ -113,7 +113,8 @@ TEST(FitPlan, RowsRunWithTheirOwnOptions) {
     writeModels(dir);
     fs::create_directory(dir.path() / "survey");
     fs::create_directory(dir.path() / "out");
-    for (const char* name : {"GOOD.DAT", "GRID.CSV"}) fs::rename(name, dir.path() / "survey" / name);
+    for (const char* name : {"GOOD.DAT", "GRID.CSV"})
+        fs::rename(name, dir.path() / "survey" / name);
     dir.write("survey/CYL.DAT", dir.read(testing::runDir() / "CYLINDER.DAT"));
     dir.write("survey/plan.csv",
               "file,bodies,compare,regional,mask,line,columns\r\n"
@@ -138,7 +139,8 @@ TEST(FitPlan, RowsRunWithTheirOwnOptions) {
         lines.push_back(json.back().count("line") ? json.back().at("line") : "-");
     }
     EXPECT_EQ(rows, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "6", "6"}));
-    EXPECT_EQ(lines, (std::vector<std::string>{"-", "-", "-", "-", "'3/A'", "'L1'", "'L 2'", "'3/A'"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"-", "-", "-", "-", "'3/A'", "'L1'", "'L 2'", "'3/A'"}));
     EXPECT_EQ(json[0].at("file"), "'survey/GOOD.DAT'");
     EXPECT_EQ(json[1].at("compare[]"), "3");
     EXPECT_EQ(json[2].at("stations"), "99");  // two points masked
@@ -153,10 +155,10 @@ TEST(FitPlan, RowsRunWithTheirOwnOptions) {
         return object.substr(from, object.find(", \"warnings\"") - from);
     };
     EXPECT_EQ(fit(objects[4]), fit(objects[7]));
-    EXPECT_EQ(namesIn(dir.path() / "out"),
-              (std::vector<std::string>{"CYL_r2.MOD", "GOOD_r1.MOD", "GOOD_r3.MOD",
-                                        "GRID_r5_3_A.MOD", "GRID_r6_3_A.MOD", "GRID_r6_L1.MOD",
-                                        "GRID_r6_L_2.MOD"}));
+    EXPECT_EQ(
+        namesIn(dir.path() / "out"),
+        (std::vector<std::string>{"CYL_r2.MOD", "GOOD_r1.MOD", "GOOD_r3.MOD", "GRID_r5_3_A.MOD",
+                                  "GRID_r6_3_A.MOD", "GRID_r6_L1.MOD", "GRID_r6_L_2.MOD"}));
     EXPECT_NE(p.err.find("korvelan-fit: survey/plan.csv: row 4: --bodies: 'cube'"),
               std::string::npos)
         << p.err;
@@ -303,8 +305,8 @@ TEST(FitBatch, NamesThatAreNotUtf8AreGivenInHexadecimal) {
     const std::string sphere = dir.read(testing::runDir() / "SPHERE.DAT");
     dir.write("\xc3\x84rger.DAT", sphere);
     dir.write("\xc4rger.DAT", sphere);
-    const ProcessResult p = fitTool(
-        {"--data", "--bodies", "sphere", "--json", "\xc3\x84rger.DAT", "\xc4rger.DAT"});
+    const ProcessResult p =
+        fitTool({"--data", "--bodies", "sphere", "--json", "\xc3\x84rger.DAT", "\xc4rger.DAT"});
     ASSERT_EQ(p.status, 0) << p.err;
     const std::vector<std::string> objects = linesOf(p.out);
     ASSERT_EQ(objects.size(), 2u);
