@@ -29,12 +29,13 @@ void resultOutputEntry(Session& s) {
 
 }  // namespace
 
-void openNamedFile(Session& s, std::string_view path, const std::optional<ColumnRequest>& columns) {
+void openNamedFile(Session& s, std::string_view path, const std::optional<ColumnRequest>& columns,
+                   const std::optional<LineChoice>& line) {
     const std::string name = std::filesystem::path(path).filename().string();
     s.state.dataFileName = FixedText<20>(std::string_view(name).substr(0, 15));
     const bool read = isModelFileName(path)
                           ? readModelFile(s, path)
-                          : readDataFile(s, path, columns, LineChoice{});  // its first line
+                          : readDataFile(s, path, columns, line.value_or(LineChoice{}));
     if (read) runInterpretation(s);
 }
 

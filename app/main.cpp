@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     const Devices devices = makeDevices(options, std::move(script));
     Program program(*devices.display, *devices.keys, *printer, std::cout, std::cerr);
     program.setResourceFolder(findResourceFolder());
-    if (options.file) program.setFileToOpen(*options.file, options.columns);
+    if (options.file) program.setFileToOpen(*options.file, options.columns, options.line);
     const int status = program.run();
     std::cout.flush();
     if (options.screenshot && program.graphicsOpened()) {

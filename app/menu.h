@@ -22,9 +22,10 @@ const HandlerTable& menuHandlers();
 // input reads a model file when the name ends in .mod in any case (dataFileName becomes
 // the file's own name, cut to 15 characters), then runs the interpretation on it. A data
 // file's x and V come from `columns` when given; of a data file with several survey lines,
-// the first is opened.
+// the one `line` names, or the first.
 void openNamedFile(Session& s, std::string_view path,
-                   const std::optional<ColumnRequest>& columns = std::nullopt);
+                   const std::optional<ColumnRequest>& columns = std::nullopt,
+                   const std::optional<LineChoice>& line = std::nullopt);
 
 void drawMainScreen(Session& s);
 void drawMenuTitle(Session& s, int m, int colour);

@@ -41,7 +41,14 @@ constexpr std::string_view UsageBeforeRunKeys =
     "  --fullscreen           start in full screen (Alt+Enter switches)\n"
     "  --columns X,V          take x and V from these columns of the data FILE: numbers\n"
     "                         from 1, or names of its header line in any case\n"
-    "                         (--columns Easting,SP_mV or --columns 2,4)\n"
+    "                         (--columns Easting,SP_mV or --columns 2,4); three columns\n"
+    "                         E,N,V give the easting, the northing and V, and x is then\n"
+    "                         the distance along the straight line through the stations\n"
+    "  --line NAME[=VALUE]    the column NAME of the data FILE (a number from 1 or a\n"
+    "                         header name) says which survey line each point belongs\n"
+    "                         to: open the line VALUE, or without it the first; a\n"
+    "                         column named like line, profile or traverse is taken so\n"
+    "                         without asking\n"
     "  --                     end the options: a FILE after it may begin with '-'\n"
     "  -h, --help             print this help and exit\n"
     "  --version              print the version and exit\n"
@@ -92,6 +99,7 @@ constexpr std::string_view UsageAfterRunKeys =
     "  $ korvelan ~/surveys/line7/SPHERE.DAT\n"
     "  $ korvelan --printer '|lp -o raw' line7.mod\n"
     "  $ korvelan --columns easting,sp_mv logger.csv\n"
+    "  $ korvelan --line Profil=P2 LINES.CSV\n"
     "  $ korvelan --headless --keys session.txt --screenshot end.png\n";
 
 // The widest line of the help, which the rows of the run's keys are wrapped within.
@@ -153,8 +161,8 @@ namespace {
 constexpr KnownOption KnownOptions[] = {
     {"--keys", "", OptionKind::NonEmpty, true},    {"--screenshot", "", OptionKind::NonEmpty, true},
     {"--printer", "", OptionKind::NonEmpty, true}, {"--scale", "", OptionKind::NonEmpty, true},
-    {"--columns", "", OptionKind::NonEmpty, true}, {"--headless", "", OptionKind::Flag, true},
-    {"--fullscreen", "", OptionKind::Flag, true},
+    {"--columns", "", OptionKind::NonEmpty, true}, {"--line", "", OptionKind::NonEmpty, true},
+    {"--headless", "", OptionKind::Flag, true},    {"--fullscreen", "", OptionKind::Flag, true},
 };
 
 // One argument taken into the options, in the order given; the message of a bad one.
@@ -194,6 +202,11 @@ Refusal take(const Argument& a, Options& o) {
         o.columns = parseColumnRequest(value, why);
         if (!o.columns) return "option '--columns' " + why;
         o.columnsText = value;
+    } else if (name == "--line") {
+        std::string why;
+        o.line = parseLineChoice(value, why);
+        if (!o.line) return "option '--line' " + why;
+        o.lineText = value;
     } else if (name == "--headless") {
         o.headless = true;
     } else if (name == "--fullscreen") {
@@ -217,6 +230,10 @@ OptionsResult parseOptions(std::span<const std::string_view> args) {
         result.error = "--columns needs a data FILE";
     } else if (o.columns && isModelFileName(*o.file)) {
         result.error = "--columns is for a data file, not the model file '" + *o.file + "'";
+    } else if (o.line && !o.file) {
+        result.error = "--line needs a data FILE";
+    } else if (o.line && isModelFileName(*o.file)) {
+        result.error = "--line is for a data file, not the model file '" + *o.file + "'";
     }
     return result;
 }
@@ -231,14 +248,21 @@ bool isModelFileName(std::string_view path) {
 }
 
 std::optional<std::string> checkRequestedColumns(const Options& options) {
-    if (!options.columns || !options.file) return std::nullopt;
+    if ((!options.columns && !options.line) || !options.file) return std::nullopt;
     std::string text;
     if (readTextFile(matchTypedName(*options.file), text) != TextFileStatus::Read) {
         return std::nullopt;
     }
-    const DataFileContents data = parseDataFile(text, options.columns);
+    const DataFileContents data = options.line
+                                      ? parseDataFileLine(text, options.columns, *options.line)
+                                      : parseDataFile(text, options.columns);
     if (data.status != DataFileContents::BadColumns) return std::nullopt;
-    return "--columns " + options.columnsText + ": " + *options.file + ": " + data.columnError;
+    // The columns asked for are named first; a line column that does not fit says so.
+    const std::string asked = options.columns && parseDataFile(text, options.columns).status ==
+                                                     DataFileContents::BadColumns
+                                  ? "--columns " + options.columnsText
+                                  : "--line " + options.lineText;
+    return asked + ": " + *options.file + ": " + data.columnError;
 }
 
 }  // namespace korvelan

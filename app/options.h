@@ -27,6 +27,10 @@ struct Options {
     // --columns X,V: the columns of the data file PATH that x and V are taken from.
     std::optional<ColumnRequest> columns;
     std::string columnsText;  // as typed, for messages
+    // --line NAME or NAME=VALUE: the column naming the survey lines of the data file PATH,
+    // and the line to open (the first without a VALUE).
+    std::optional<LineChoice> line;
+    std::string lineText;
 };
 
 struct OptionsResult {
@@ -39,8 +43,9 @@ OptionsResult parseOptions(std::span<const std::string_view> args);
 // Whether a PATH names a model file: its name ends in .mod in any case.
 bool isModelFileName(std::string_view path);
 
-// With --columns: one line for stderr when the data file, read as it will be read, has no
-// such columns (a file that cannot be read gives its messages in the program instead).
+// With --columns or --line: one line for stderr when the data file, read as it will be read,
+// has no such columns (a file that cannot be read, or has no such line, gives its messages in
+// the program instead).
 std::optional<std::string> checkRequestedColumns(const Options& options);
 
 // What `korvelan --help` prints, from which the manual page and the page's Keys panel are

@@ -103,7 +103,7 @@ int Program::startAndLoop(const HandlerTable& handlers) {
     drawMenu(*session_, 1);
     drawMenu(*session_, 0);
     if (fileToOpen_) {
-        openNamedFile(*session_, *fileToOpen_, columnsToRead_);
+        openNamedFile(*session_, *fileToOpen_, columnsToRead_, lineToRead_);
         finishMenuAction(*session_);
     }
     runMenuLoop(*session_, handlers);

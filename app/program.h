@@ -48,10 +48,12 @@ class Program {
     // before it is set, for the working directory.
     void setResourceFolder(std::filesystem::path folder) { resourceFolder_ = std::move(folder); }
     // A file to open after the title screen, as openNamedFile opens it, a data file's x and
-    // V from `columns` when given.
-    void setFileToOpen(std::string path, std::optional<ColumnRequest> columns = std::nullopt) {
+    // V from `columns` and its survey line from `line` when given.
+    void setFileToOpen(std::string path, std::optional<ColumnRequest> columns = std::nullopt,
+                       std::optional<LineChoice> line = std::nullopt) {
         fileToOpen_ = std::move(path);
         columnsToRead_ = std::move(columns);
+        lineToRead_ = std::move(line);
     }
     // Handed to the session when start-up creates it (see Session::menuWaitProbe).
     void setMenuWaitProbe(std::function<void(const Session&)> probe) { probe_ = std::move(probe); }
@@ -70,6 +72,7 @@ class Program {
     std::function<bool()> searchStop_;
     std::optional<std::string> fileToOpen_;
     std::optional<ColumnRequest> columnsToRead_;
+    std::optional<LineChoice> lineToRead_;
     std::filesystem::path resourceFolder_;
     bool graphicsOpened_ = false;
 };

@@ -80,6 +80,8 @@ constexpr Goal Goals[] = {
      "batch of 1000, -j physical cores: speed-up per core"},
     {"BM_BatchScaling", "of_separate", Bound::AtLeast, 0.9, "x",
      "the same: speed over separate processes at once"},
+    {"BM_PlanScaling", "of_separate", Bound::AtLeast, 0.8, "x",
+     "plan of 1000 mixed rows, every core: over separate -j 1"},
 };
 
 constexpr Goal PeerGoal{"",  "",  Bound::AtLeast,

@@ -1,7 +1,8 @@
 // korvelan-fit's search and posterior sampling as whole processes, as a user runs them: one
 // body found on a 101-point profile, three on a 1000-point one, 100 000 samples of one
-// body's posterior, and a batch of 1000 profiles on every physical core against one. The
-// data files are the ones the paired runs give the tool and its peers.
+// body's posterior, a batch of 1000 profiles on every physical core against one, and a plan
+// of 1000 rows of mixed options against separate plans. The data files are the ones the
+// paired runs give the tool and its peers.
 
 #include <benchmark/benchmark.h>
 
@@ -163,6 +164,66 @@ void BM_BatchScaling(benchmark::State& state) {
     state.counters["of_separate"] = ofSeparate;
 }
 BENCHMARK(BM_BatchScaling)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A plan of 1000 rows of mixed options (one body or two, a regional, masks, a comparison of
+// models), each row its own profile, on every physical core; against it the same rows as
+// separate plans of -j 1 at once, one for each core with its share. of_separate is the plan's
+// speed over theirs: one process's workers sharing the rows as they come, against the
+// machine's cores each given a fixed share.
+void BM_PlanScaling(benchmark::State& state) {
+    WorkDir dir;
+    // The options of the rows in turn, as the columns bodies,compare,regional,mask give them.
+    constexpr const char* Options[] = {"sphere,,,", "cylinder,,yes,", "sphere,,,\"3,7\"",
+                                       ",yes,,",    "sphere,,yes,",   "\"sphere,sheet\",,,"};
+    const std::string header = "file,bodies,compare,regional,mask\n";
+    constexpr int Rows = 1000;
+    const unsigned cores = physicalCores();
+    std::string plan = header;
+    std::vector<std::string> shares(cores, header);
+    for (int k = 0; k < Rows; ++k) {
+        const std::string name = "R" + std::to_string(1000 + k) + ".DAT";
+        const BodyModel model = k % 3 == 0 ? BodyModel::Cylinder : BodyModel::Sphere;
+        const TrueBody body{model, static_cast<float>(60 + k % 80), 600, 15, 0, 120};
+        if (!writeProfile(name, {body}, 101, 2.0, 0.5, static_cast<std::uint32_t>(k + 1))) {
+            state.SkipWithError("the data files could not be made");
+            return;
+        }
+        const std::string row = name + "," + Options[k % std::size(Options)] + "\n";
+        plan += row;
+        shares[static_cast<std::size_t>(k) * cores / Rows] += row;
+    }
+    std::vector<Command> separate;
+    for (unsigned c = 0; c < cores; ++c) {
+        const std::string name = "share" + std::to_string(c) + ".csv";
+        std::ofstream(name, std::ios::binary) << shares[c];
+        separate.push_back(
+            {"korvelan-fit --plan -j 1", {KORVELAN_FIT_PATH, "--plan", name, "--json", "-j", "1"}});
+    }
+    std::ofstream("plan.csv", std::ios::binary) << plan;
+    const Command together{
+        "korvelan-fit --plan",
+        {KORVELAN_FIT_PATH, "--plan", "plan.csv", "--json", "-j", std::to_string(cores)}};
+    double ofSeparate = 0;
+    for (auto _ : state) {
+        std::string error;
+        std::vector<double> plans, apart;
+        for (int round = 0; round < 3 && error.empty(); ++round) {
+            plans.push_back(timeProcess(together, error));
+            if (error.empty()) apart.push_back(timeProcesses(separate, error));
+        }
+        if (!error.empty() || plans.size() < 3 || apart.size() < 3) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        std::sort(plans.begin(), plans.end());
+        std::sort(apart.begin(), apart.end());
+        state.SetIterationTime(plans[1]);
+        ofSeparate = apart[1] / plans[1];
+    }
+    state.counters["cores"] = cores;
+    state.counters["of_separate"] = ofSeparate;
+}
+BENCHMARK(BM_PlanScaling)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -19,17 +19,20 @@ std::string versionLine(std::string_view program, std::string_view version) {
     return std::string(program) + " " + std::string(version) + "\n";
 }
 
+std::string asteriskReadWords(int row) {
+    return "warning: some body values had been written as asterisks and were read as 0 (the "
+           "first in row " +
+           std::to_string(row) + ")";
+}
+
 std::string asteriskReadWarning(std::string_view program, std::string_view file, int row) {
-    return std::string(program) + ": warning: " + std::string(file) +
-           ": some body values had been written as asterisks and were read as 0 (the first in "
-           "row " +
-           std::to_string(row) + ")\n";
+    return std::string(program) + ": " + std::string(file) + ": " + asteriskReadWords(row) + "\n";
 }
 
 std::string asteriskWrittenWarning(std::string_view program, std::string_view file, int row) {
-    return std::string(program) + ": warning: " + std::string(file) +
-           ": some body values too wide for their columns were written as asterisks (the "
-           "first in row " +
+    return std::string(program) + ": " + std::string(file) +
+           ": warning: some body values too wide for their columns were written as asterisks "
+           "(the first in row " +
            std::to_string(row) + ")\n";
 }
 

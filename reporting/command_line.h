@@ -21,7 +21,9 @@ int usageError(std::ostream& err, std::string_view program, const std::string& m
 std::string versionLine(std::string_view program, std::string_view version);
 
 // The warning for a model file whose body values had been written as asterisks (read as 0),
-// the first in `row`; and the one for an output written with some too wide.
+// the first in `row`: its words ("warning: some body values ..."), and the line headed by the
+// program and the file; and the line for an output written with some too wide.
+std::string asteriskReadWords(int row);
 std::string asteriskReadWarning(std::string_view program, std::string_view file, int row);
 std::string asteriskWrittenWarning(std::string_view program, std::string_view file, int row);
 

@@ -31,6 +31,27 @@ std::string csvText(std::string_view text) {
     return quoted;
 }
 
+// The header's columns of a place on the ground, after a comma.
+std::string placeHeader(const GroundPlace& place) {
+    return place.surveyLine ? ",easting_m,northing_m" : place.xOffset ? ",x_abs_m" : "";
+}
+
+// The fields of x's place on the ground, each after a comma: in full, as the JSON gives them.
+std::string placeFields(const GroundPlace& place, float x) {
+    const auto exact = [](double value) {
+        if (!std::isfinite(value)) return std::string();
+        std::array<char, 32> buffer{};
+        const auto result = writeShortest(buffer.data(), buffer.data() + buffer.size(), value);
+        return std::string(buffer.data(), result.ptr);
+    };
+    if (place.surveyLine) {
+        const MapPoint p = onSurveyLine(*place.surveyLine, widen(x));
+        return "," + exact(p.easting) + "," + exact(p.northing);
+    }
+    if (place.xOffset) return "," + exact(widen(x) + *place.xOffset);
+    return {};
+}
+
 }  // namespace
 
 std::string csvNumber(double value) {
@@ -44,7 +65,8 @@ std::string csvNumber(double value) {
 
 std::string stationsCsv(const ProfileData& profile, const ModelTable& table,
                         const ModelCurve& curve, const PointMask& mask) {
-    std::string csv = "x_m,v_mv,model_mv,residual_mv,masked\n";
+    const GroundPlace place = groundPlaceOf(profile);
+    std::string csv = "x_m,v_mv,model_mv,residual_mv,masked" + placeHeader(place) + "\n";
     const std::vector<PointFit> fits = fitAtPoints(profile, table, curve, mask);
     csv.reserve(csv.size() + fits.size() * 48);
     for (std::size_t i = 0; i < fits.size(); ++i) {
@@ -59,7 +81,9 @@ std::string stationsCsv(const ProfileData& profile, const ModelTable& table,
         } else {
             csv += ',';
         }
-        csv += fits[i].masked ? ",1\n" : ",0\n";
+        csv += fits[i].masked ? ",1" : ",0";
+        csv += placeFields(place, profile.x[i]);
+        csv += '\n';
     }
     return csv;
 }
@@ -77,8 +101,9 @@ std::string curveCsv(const ModelCurve& curve) {
     return csv;
 }
 
-std::string bodiesCsv(const ModelTable& table) {
-    std::string csv = "row,model,x0_m,m_mv,depth_m,lower_depth_m,angle_deg\n";
+std::string bodiesCsv(const ModelTable& table, const GroundPlace& place) {
+    std::string csv =
+        "row,model,x0_m,m_mv,depth_m,lower_depth_m,angle_deg" + placeHeader(place) + "\n";
     const auto rows = static_cast<std::size_t>(table.bodyCount());
     for (std::size_t i = 0; i < rows; ++i) {
         const BodyRow& row = table.rows[i];
@@ -87,7 +112,7 @@ std::string bodiesCsv(const ModelTable& table) {
                csvNumber(widen(row.originX)) + ',' + csvNumber(widen(row.moment)) + ',' +
                csvNumber(widen(row.depth)) + ',' +
                (lowerDepth ? csvNumber(widen(table.lowerDepth[i])) : "") + ',' +
-               csvNumber(widen(row.polAngle)) + '\n';
+               csvNumber(widen(row.polAngle)) + placeFields(place, row.originX) + '\n';
     }
     return csv;
 }

@@ -9,6 +9,7 @@
 #include "fitting/misfit.h"
 #include "records/interpretation.h"
 #include "records/profile.h"
+#include "reporting/ground_place.h"
 
 namespace korvelan::reporting {
 
@@ -19,7 +20,9 @@ std::string csvNumber(double value);
 // x_m,v_mv,model_mv,residual_mv,masked: the profile's points in file order, with the model's
 // value at each as the misfit takes it (fitting/misfit.h), the residual V - model, and 1
 // for a point left out of the misfit, else 0; model and residual are empty only where the
-// misfit has no value for the point.
+// misfit has no value for the point. A profile measured along a survey line adds each point's
+// easting_m,northing_m; one measured from an offset its position x_abs_m (x + offset): each
+// in the shortest form that reads back as its 64-bit real, the columns last.
 std::string stationsCsv(const ProfileData& profile, const ModelTable& table,
                         const ModelCurve& curve, const PointMask& mask = {});
 
@@ -28,7 +31,7 @@ std::string curveCsv(const ModelCurve& curve);
 
 // row,model,x0_m,m_mv,depth_m,lower_depth_m,angle_deg: the table's rows, the model's name
 // trimmed; lower_depth_m is a sheet's H, empty for the other models and for a sheet whose H
-// is unknown.
-std::string bodiesCsv(const ModelTable& table);
+// is unknown; with `place`, x0's easting_m,northing_m or x_abs_m last, as the stations'.
+std::string bodiesCsv(const ModelTable& table, const GroundPlace& place = {});
 
 }  // namespace korvelan::reporting

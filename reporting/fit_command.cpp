@@ -5,9 +5,12 @@
 // report. The files it reads are never changed; what it writes (-o, --out-dir, --samples) is
 // written completely or not at all, and only once the file's report has been written.
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,7 +29,9 @@
 #include "fitting/file_values.h"
 #include "fitting/refine.h"
 #include "fitting/regional.h"
+#include "formats/data_file.h"
 #include "formats/model_format.h"
+#include "formats/utf8.h"
 #include "inference/posterior.h"
 #include "inference/search.h"
 #include "records/history.h"
@@ -34,7 +39,9 @@
 #include "reporting/command_line.h"
 #include "reporting/fit_command.h"
 #include "reporting/fit_options.h"
+#include "reporting/fit_plan.h"
 #include "reporting/fit_report.h"
+#include "reporting/ground_place.h"
 #include "reporting/model_source.h"
 #include "reporting/output_files.h"
 #include "reporting/search_report.h"
@@ -47,25 +54,79 @@ using namespace korvelan::reporting;
 
 constexpr std::string_view Program = "korvelan-fit";
 
-// What one file's work gives: its status, its report (the text, or one JSON line), its
-// messages, and its outputs, staged, to be put in place once the report is written.
+// One piece of the work: a model file, or one profile of a data file (the whole file, or one
+// of its survey lines), with the options it is fitted with.
+struct Job {
+    const FitOptions* options = nullptr;
+    std::string file;
+    int planRow = 0;  // its row of a plan, from 1; 0 outside a plan
+    // A data file, read and split into its profiles before the work, which of them, and its
+    // survey line for one of a file's lines. The job lets go of the file once it has taken
+    // its profile.
+    std::shared_ptr<const DataFileContents> data;
+    std::size_t profile = 0;
+    std::optional<std::string> line;
+    std::optional<std::string> output;
+    // A job that cannot run: its exit status and one line saying why.
+    int status = 0;
+    std::string error;
+
+    // What each line of its report and each message is headed by: the file, and its line.
+    std::string name() const { return line ? file + ": line " + *line : file; }
+};
+
+// What one job's work gives: its status, its report (the text, or one JSON line), its
+// messages and the warnings among them (without the program's and the job's names), and its
+// outputs, staged, to be put in place once the report is written.
 struct FileWork {
     int status = 0;
     std::string report;
     std::string messages;
+    std::vector<std::string> warnings;
     std::unique_ptr<StagedOutputs> outputs;
     std::string output;            // the model file written, or empty
     std::string wideFieldWarning;  // once it is written
     std::string error;             // a failure's message, without the program's name
 };
 
-// The refinement or search of one file, its posterior, its report and its outputs.
+std::string jsonStrings(const std::vector<std::string>& texts) {
+    std::string json = "[";
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        json += (i > 0 ? ", " : "") + jsonString(texts[i]);
+    }
+    return json + "]";
+}
+
+// The keys that say whose an object is, each followed by ", ": the plan's row, the file (and
+// its bytes in hexadecimal when its name is no well-formed UTF-8, which the JSON string
+// cannot hold as it is) and the survey line.
+std::string jsonLabels(const Job& job, bool labelled) {
+    std::string json;
+    if (job.planRow > 0) json += "\"plan_row\": " + std::to_string(job.planRow) + ", ";
+    if (!labelled || job.file.empty()) return json;
+    json += "\"file\": " + jsonString(job.file) + ", ";
+    if (!isWellFormedUtf8(job.file)) json += "\"file_hex\": \"" + hexBytes(job.file) + "\", ";
+    if (job.line) json += "\"line\": " + jsonString(*job.line) + ", ";
+    return json;
+}
+
+// The refinement or search of one job, its posterior, its report and its outputs.
 class FileJob {
   public:
-    FileJob(const FitOptions& o, const std::string& file, bool several)
-        : o_(o), file_(file), several_(several), records_(std::make_unique<Workspace>()) {}
+    FileJob(Job& job, bool labelled, const std::atomic<bool>& stop)
+        : job_(job),
+          o_(*job.options),
+          file_(job.file),
+          name_(job.name()),
+          labelled_(labelled),
+          stop_(stop),
+          records_(std::make_unique<Workspace>()) {}
 
     FileWork run() {
+        if (job_.status != 0) {
+            fail(job_.status, job_.error);
+            return std::move(w_);
+        }
         try {
             work();
         } catch (const std::exception& e) {
@@ -83,34 +144,48 @@ class FileJob {
         w_.report.clear();
         w_.outputs.reset();
     }
+    // A note or warning of the job: on the standard error headed by the program and the job,
+    // and in the JSON object's "warnings".
     void note(const std::string& message) {
-        w_.messages += std::string(Program) + ": " + message + "\n";
+        w_.messages += std::string(Program) + ": " + name_ + ": " + message + "\n";
+        w_.warnings.push_back(message);
     }
 
     // The file read, its masks and regional set; false when it failed.
     bool read() {
         ModelTable& table = records_->table;
-        if (o_.data) {
-            const DataReading reading = readData(file_, o_.columns, *records_);
+        // The data file is let go of once its profile is taken.
+        const std::shared_ptr<const DataFileContents> contents = std::move(job_.data);
+        if (contents) {
+            const DataProfile* data = &contents->profiles[job_.profile];
+            const DataReading reading = takeDataProfile(name_, *data, *records_);
             if (!reading.read) {
                 fail(reading.status, reading.message);
                 return false;
             }
             for (const std::string& n : reading.notes) note(n);
+            heading_.place = groundPlaceOf(records_->profile);
+            if (data->hasSurveyLine) {
+                heading_.place.farthestFromLine = data->farthestFromLine;
+                heading_.place.lineLength = data->lineLength;
+            }
+            if (const std::optional<std::string> crooked = crookedLineWarning(heading_.place)) {
+                heading_.warnings.push_back(*crooked);
+            }
+            dropped_ = data->pointsDropped();
         } else {
             const ModelReading reading = readModel(file_, *records_);
             if (!reading.read) {
                 fail(2, reading.message);
                 return false;
             }
-            if (reading.asteriskRow > 0) {
-                w_.messages += asteriskReadWarning(Program, file_, reading.asteriskRow);
-            }
+            if (reading.asteriskRow > 0) note(asteriskReadWords(reading.asteriskRow));
+            heading_.place = groundPlaceOf(records_->profile);
         }
         loaded_ = std::make_unique<ModelState>(ModelState{table, records_->curve});
         for (const int point : o_.masks) {
             if (point > records_->profile.pointCount) {
-                fail(2, "--mask " + std::to_string(point) + ": " + file_ + "'s profile has " +
+                fail(2, "--mask " + std::to_string(point) + ": " + name_ + "'s profile has " +
                             std::to_string(records_->profile.pointCount) + " points");
                 return false;
             }
@@ -130,7 +205,7 @@ class FileJob {
         const std::optional<RegionalStart> start =
             regionalThroughResiduals(records_->profile, table, records_->curve);
         if (!start) {
-            fail(1, file_ + ": cannot add a regional: no point counts in the misfit");
+            fail(1, name_ + ": cannot add a regional: no point counts in the misfit");
             return false;
         }
         table.regional = start->regional;
@@ -155,6 +230,8 @@ class FileJob {
         ModelTable& table = records_->table;
         ModelSearchOptions search;
         search.seed = o_.seed;
+        // A batch that lost its standard output stops its searches at once.
+        search.stop = [this](const SearchProgress&) { return stop_.load(); };
         if (o_.compare) {
             compared_ = compareModels(profile, table, search);
             if (compared_.empty()) {
@@ -162,7 +239,7 @@ class FileJob {
                 const BodyModel sphere = BodyModel::Sphere;
                 const ModelSearchResult s =
                     searchModel(profile, table, std::span<const BodyModel>(&sphere, 1), search);
-                fail(1, file_ + ": cannot search: " +
+                fail(1, name_ + ": cannot search: " +
                             (s.outcome == ModelSearchOutcome::Searched
                                  ? std::string("no model lowers the RMS")
                                  : whyNotRefined(s.result, profile, records_->curve)));
@@ -179,14 +256,14 @@ class FileJob {
                 o_.data ? std::span<const BodyModel>(o_.bodies) : std::span<const BodyModel>(),
                 search);
             if (s.outcome != ModelSearchOutcome::Searched) {
-                fail(1, file_ + ": cannot search: " +
+                fail(1, name_ + ": cannot search: " +
                             (s.outcome == ModelSearchOutcome::TooManyBodies
                                  ? std::string("more bodies than the table holds")
                                  : whyNotRefined(s.result, profile, records_->curve)));
                 return false;
             }
             if (o_.data && !s.result.changed()) {
-                fail(1, file_ + ": found nothing: no bodies fit better than none");
+                fail(1, name_ + ": found nothing: no bodies fit better than none");
                 return false;
             }
             result_ = std::make_unique<RefineResult>(s.result);
@@ -205,15 +282,15 @@ class FileJob {
         result_ = std::make_unique<RefineResult>(
             refineModel(profile, records_->table, records_->curve, refine));
         if (!refinementRan(*result_)) {
-            fail(1, file_ + ": cannot refine: " +
-                        whyNotRefined(*result_, profile, records_->curve));
+            fail(1,
+                 name_ + ": cannot refine: " + whyNotRefined(*result_, profile, records_->curve));
             return false;
         }
         return true;
     }
 
     void work() {
-        if (!read() || !fit()) return;
+        if (!read() || !fit() || stop_) return;
         const RefineResult& r = *result_;
         const ProfileData& profile = records_->profile;
         if (o_.mcmc > 0) {
@@ -222,8 +299,8 @@ class FileJob {
             settings.seed = o_.seed;
             posterior_ = std::make_unique<Posterior>(samplePosterior(profile, r, settings));
             if (!posterior_->refusal.empty()) {
-                fail(1, file_ + ": cannot sample the posterior: " +
-                            std::string(posterior_->refusal));
+                fail(1,
+                     name_ + ": cannot sample the posterior: " + std::string(posterior_->refusal));
                 return;
             }
         }
@@ -231,7 +308,8 @@ class FileJob {
         // The outputs are staged first and put in place only once the report has reached
         // the standard output: a run that fails writes nothing.
         std::vector<OutputFile> files;
-        if (const std::optional<std::string> out = outputOf(o_, file_)) {
+        if (stop_) return;
+        if (const std::optional<std::string>& out = job_.output) {
             files.push_back({*out, formatModelFile(r.table, profile, r.curve)});
             w_.output = *out;
             if (const int row = firstRowWithTooWideField(r.table); row > 0) {
@@ -254,17 +332,19 @@ class FileJob {
         for (const std::string& n : refinementNotes(r)) note(n);
         for (const std::string& n : heading_.notes) note(n);
         for (const std::string& warning : correlationWarnings(r)) note(warning);
-        std::string object = "{";
-        if (several_) object += "\"file\": " + jsonString(file_) + ", ";
-        object += fitJsonFields(r);
+        for (const std::string& warning : heading_.warnings) note(warning);
+        std::string object = "{" + jsonLabels(job_, labelled_) + fitJsonFields(r, heading_.place);
+        if (dropped_ > 0) object += ", \"points_dropped\": " + std::to_string(dropped_);
         if (search_) {
             object += ", \"search\": {\"seed\": " + std::to_string(o_.seed) +
                       ", \"trials\": " + std::to_string(search_->trials) +
                       ", \"limit_reached\": " + (search_->limitReached ? "true" : "false") + "}";
         }
-        if (!compared_.empty()) object += ", \"compare\": " + comparisonJson(compared_);
+        if (!compared_.empty()) {
+            object += ", \"compare\": " + comparisonJson(compared_, heading_.place);
+        }
         if (posterior_) object += ", \"mcmc\": " + posteriorJson(*posterior_);
-        return object + "}\n";
+        return object + ", \"warnings\": " + jsonStrings(w_.warnings) + "}\n";
     }
 
     std::string text() {
@@ -272,11 +352,11 @@ class FileJob {
         if (search_) heading_.searchTrials = search_->trials;
         std::string out;
         if (!compared_.empty()) {
-            out += file_ + ": one sphere, one cylinder and one sheet ranked by BIC, N = " +
+            out += name_ + ": one sphere, one cylinder and one sheet ranked by BIC, N = " +
                    std::to_string(r.after.count) + " points\n\n" + comparisonReport(compared_) +
                    "\n";
         }
-        out += fitReport(r, file_, heading_);
+        out += fitReport(r, name_, heading_);
         if (posterior_) out += "\n" + posteriorReport(*posterior_, r.table);
         if (!w_.output.empty()) {
             out += "\n" +
@@ -294,9 +374,12 @@ class FileJob {
         bool limitReached = false;
     };
 
+    Job& job_;
     const FitOptions& o_;
     const std::string& file_;
-    bool several_;
+    const std::string name_;
+    bool labelled_;
+    const std::atomic<bool>& stop_;
     std::unique_ptr<Workspace> records_;
     std::unique_ptr<ModelState> loaded_;
     std::unique_ptr<RefineResult> result_;
@@ -304,18 +387,25 @@ class FileJob {
     std::unique_ptr<Posterior> posterior_;
     std::optional<SearchFacts> search_;
     ReportHeading heading_;
+    std::size_t dropped_ = 0;
     FileWork w_;
 };
 
-// Writes one file's report and messages, then puts its outputs in place; its exit status.
-int emit(FileWork& w, const FitOptions& o, const std::string& file, bool several, bool first,
-         std::ostream& out, std::ostream& err) {
+// Writes one job's report and messages, then puts its outputs in place; its exit status.
+// `spaced`: a text report is set apart from the one before it by a blank line.
+int emit(FileWork& w, const Job& job, bool labelled, bool spaced, std::ostream& out,
+         std::ostream& err) {
+    const bool json = job.options->json;
+    // The blank line before a text report stands before its messages too, so that on a
+    // terminal they read with the report they belong to.
+    if (w.status == 0 && spaced && !json) out << "\n" << std::flush;
     err << w.messages;
-    if (w.status != 0 && o.json && several) {
-        out << "{\"file\": " << jsonString(file) << ", \"status\": " << w.status
-            << ", \"error\": " << jsonString(w.error) << "}\n";
+    if (w.status != 0 && json && labelled) {
+        out << "{" << jsonLabels(job, true) << "\"status\": " << w.status
+            << ", \"error\": " << jsonString(w.error)
+            << ", \"warnings\": " << jsonStrings(w.warnings) << "}\n";
     }
-    if (w.status == 0) out << (several && !o.json && !first ? "\n" : "") << w.report;
+    if (w.status == 0) out << w.report;
     out.flush();
     if (!out) {
         err << Program << ": cannot write the standard output\n";
@@ -338,6 +428,158 @@ unsigned defaultJobs() {
 #endif
 }
 
+// Calls work(i) for every i below n, on up to `workers` threads at once (on this one alone
+// when there is one, or no thread to be had).
+void onWorkers(std::size_t n, unsigned workers, const std::function<void(std::size_t)>& work) {
+#ifndef __EMSCRIPTEN__
+    if (workers > 1 && n > 1) {
+        std::atomic<std::size_t> next{0};
+        const auto worker = [&] {
+            for (std::size_t i; (i = next++) < n;) work(i);
+        };
+        std::vector<std::thread> threads;
+        try {
+            for (unsigned t = 0; t < workers; ++t) threads.emplace_back(worker);
+        } catch (const std::system_error&) {
+            if (threads.empty()) worker();
+        }
+        for (std::thread& t : threads) t.join();
+        return;
+    }
+#else
+    (void)workers;  // the page has no threads
+#endif
+    for (std::size_t i = 0; i < n; ++i) work(i);
+}
+
+// The jobs a run asks for, before any is done: a plan's rows or the files named, each data
+// file read and split into its survey lines (on the workers), each job's output named. The
+// message of a run that cannot be done (a plan that cannot be read, -o for a file of several
+// lines, an output named twice or over a file read), or nothing; `planError` says that it is
+// the plan's, not the command line's.
+class JobList {
+  public:
+    std::optional<std::string> make(const FitOptions& o, unsigned workers) {
+        std::vector<Job> sources;
+        if (o.plan) {
+            if (std::optional<std::string> bad = planSources(o, sources)) {
+                planError = true;
+                return bad;
+            }
+        } else {
+            for (const std::string& file : o.files) {
+                Job& job = sources.emplace_back();
+                job.options = &o;
+                job.file = file;
+            }
+        }
+        split(sources, workers);
+        if (jobs.size() > 1 && !o.plan && (o.output || o.samples)) {
+            const std::string names =
+                o.output ? "-o names the output" : "--samples names the samples";
+            return names + " of one profile: " + o.files.front() + " holds " +
+                   std::to_string(jobs.size()) +
+                   " survey lines (--out-dir writes each, --line NAME=VALUE takes one)";
+        }
+        return nameOutputs(sources, o);
+    }
+
+    std::vector<Job> jobs;
+    bool planError = false;
+
+  private:
+    std::optional<std::string> planSources(const FitOptions& o, std::vector<Job>& sources) {
+        std::string text;
+        if (std::optional<std::string> why = readInputFile(*o.plan, text)) return why;
+        const Plan plan =
+            readPlan(text, std::filesystem::path(*o.plan).parent_path(), fitOptionKnown);
+        if (!plan.error.empty()) return *o.plan + ": " + plan.error;
+        for (const PlanRow& row : plan.rows) {
+            Job& job = sources.emplace_back();
+            job.options = &o;
+            job.file = row.file;
+            job.planRow = row.row;
+            const std::string heading = *o.plan + ": ";
+            if (!row.error.empty()) {
+                job.status = 2;
+                job.error = heading + row.error;
+                continue;
+            }
+            auto options = std::make_unique<FitOptions>();
+            CommandLine line;
+            std::vector<std::string_view> args(row.arguments.begin(), row.arguments.end());
+            if (std::optional<std::string> bad = parseFitOptions(args, *options, line)) {
+                job.status = 2;
+                job.error = heading + "row " + std::to_string(row.row) + ": " + *bad;
+                continue;
+            }
+            options->outDir = o.outDir;
+            options->json = o.json;
+            job.options = options.get();
+            rowOptions_.push_back(std::move(options));
+        }
+        return std::nullopt;
+    }
+
+    // Each data file read, then a job for each of its profiles in the order of its lines.
+    void split(const std::vector<Job>& sources, unsigned workers) {
+        std::vector<DataFileReading> readings(sources.size());
+        onWorkers(sources.size(), workers, [&](std::size_t i) {
+            const Job& s = sources[i];
+            if (s.status != 0 || !s.options->data) return;
+            try {
+                readings[i] = readDataFile(s.file, s.options->columns, s.options->line);
+            } catch (const std::exception& e) {
+                // Memory ran out: that file cannot be read.
+                readings[i].status = 1;
+                readings[i].message = s.file + ": " + e.what();
+            }
+        });
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            const Job& s = sources[i];
+            if (s.status != 0 || !s.options->data) {
+                jobs.push_back(s);
+                continue;
+            }
+            if (!readings[i].contents) {
+                Job& failed = jobs.emplace_back(s);
+                failed.status = readings[i].status;
+                failed.error = readings[i].message;
+                continue;
+            }
+            for (std::size_t k = 0; k < readings[i].contents->profiles.size(); ++k) {
+                Job& job = jobs.emplace_back(s);
+                job.data = readings[i].contents;
+                job.profile = k;
+                const DataProfile& profile = job.data->profiles[k];
+                if (profile.isLine) job.line = profile.lineValue;
+            }
+        }
+    }
+
+    std::optional<std::string> nameOutputs(const std::vector<Job>& sources, const FitOptions& o) {
+        // A plan's file named by several rows is written once for each: under its row.
+        std::map<std::filesystem::path, int> rowsOf;
+        std::vector<std::string> read;
+        for (const Job& s : sources) {
+            if (s.file.empty()) continue;
+            read.push_back(s.file);
+            if (s.planRow > 0) ++rowsOf[resolvedName(s.file)];
+        }
+        std::vector<PlannedOutput> outputs;
+        for (Job& job : jobs) {
+            if (job.status != 0) continue;
+            const bool repeated = job.planRow > 0 && rowsOf[resolvedName(job.file)] > 1;
+            job.output = outputOf(*job.options, job.file, repeated ? job.planRow : 0, job.line);
+            if (job.output) outputs.push_back({*job.output, job.file, job.line});
+        }
+        if (outputs.empty() && !o.samples) return std::nullopt;
+        return outputClash(read, outputs, o.samples, o.data || o.plan);
+    }
+
+    std::vector<std::unique_ptr<FitOptions>> rowOptions_;
+};
+
 int run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
     FitOptions options;
     CommandLine line;
@@ -353,39 +595,49 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
         return 0;
     }
 
-    const std::size_t n = options.files.size();
-    const bool several = n > 1;
-    const auto job = [&](std::size_t i) {
-        return FileJob(options, options.files[i], several).run();
-    };
-    int status = 0;
-    bool outputLost = false;
-    const auto emitted = [&](FileWork& w, std::size_t i) {
-        if (outputLost) return;
-        const int s = emit(w, options, options.files[i], several, i == 0, out, err);
-        status = std::max(status, s);
-        outputLost = !out;
-    };
-    unsigned jobs = std::min<unsigned>(options.jobs.value_or(defaultJobs()),
-                                       static_cast<unsigned>(std::min<std::size_t>(n, MostFitJobs)));
+    unsigned workers = std::min<unsigned>(options.jobs.value_or(defaultJobs()),
+                                          static_cast<unsigned>(MostFitJobs));
 #ifdef __EMSCRIPTEN__
-    jobs = 1;
+    workers = 1;
 #endif
-    if (jobs <= 1) {
-        for (std::size_t i = 0; i < n && !outputLost; ++i) {
+    JobList list;
+    if (const std::optional<std::string> bad = list.make(options, workers)) {
+        if (!list.planError) return usageError(err, Program, *bad);
+        err << Program << ": " << *bad << "\n";
+        return 2;
+    }
+    std::vector<Job>& jobs = list.jobs;
+    const std::size_t n = jobs.size();
+    const bool several = n > 1 || options.plan;
+    const auto labelled = [&](std::size_t i) { return several || jobs[i].line.has_value(); };
+    std::atomic<bool> stop{false};
+    const auto job = [&](std::size_t i) { return FileJob(jobs[i], labelled(i), stop).run(); };
+    int status = 0;
+    bool reported = false;
+    const auto emitted = [&](FileWork& w, std::size_t i) {
+        const int s = emit(w, jobs[i], labelled(i), several && reported, out, err);
+        reported = reported || w.status == 0;
+        status = std::max(status, s);
+        // A lost standard output ends the run: nothing more would reach the reader.
+        if (!out) stop = true;
+    };
+    workers = std::min<unsigned>(workers, static_cast<unsigned>(std::max<std::size_t>(n, 1)));
+    if (workers <= 1) {
+        for (std::size_t i = 0; i < n && !stop; ++i) {
             FileWork w = job(i);
             emitted(w, i);
         }
-        return status;
+        return stop ? 1 : status;
     }
 #ifndef __EMSCRIPTEN__
-    // The workers take the files in turn; the reports are written in the order named, each as
-    // soon as its file and every one before it are done.
+    // The workers take the jobs in turn; the reports are written in the order of the jobs,
+    // each as soon as its job and every one before it are done. Once the standard output is
+    // lost, the workers take no more jobs and their searches stop; the outputs staged by the
+    // jobs not reported are removed with them.
     std::vector<std::optional<FileWork>> done(n);
     std::mutex mutex;
     std::condition_variable ready;
     std::atomic<std::size_t> next{0};
-    std::atomic<bool> stop{false};
     const auto worker = [&] {
         for (std::size_t i; !stop && (i = next++) < n;) {
             FileWork w = job(i);
@@ -396,23 +648,22 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
     };
     std::vector<std::thread> threads;
     try {
-        for (unsigned t = 0; t < jobs; ++t) threads.emplace_back(worker);
+        for (unsigned t = 0; t < workers; ++t) threads.emplace_back(worker);
     } catch (const std::system_error&) {
         // No more threads to be had: those started do the work.
         if (threads.empty()) worker();
     }
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n && !stop; ++i) {
         std::unique_lock<std::mutex> lock(mutex);
         ready.wait(lock, [&] { return done[i].has_value(); });
         FileWork w = std::move(*done[i]);
         done[i].reset();
         lock.unlock();
         emitted(w, i);
-        if (outputLost) stop = true;
     }
     for (std::thread& t : threads) t.join();
 #endif
-    return status;
+    return stop ? 1 : status;
 }
 
 }  // namespace

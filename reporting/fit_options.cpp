@@ -3,14 +3,18 @@
 
 #include "reporting/fit_options.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <set>
 #include <system_error>
 
 #ifndef __EMSCRIPTEN__
 #include <unistd.h>
 #endif
+
+#include "formats/utf8.h"
 
 namespace korvelan::reporting {
 
@@ -23,6 +27,7 @@ const char* const FitHelp =
     "Usage: korvelan-fit [OPTION]... MODEL.MOD...\n"
     "  or:  korvelan-fit --data --bodies LIST [OPTION]... DATA...\n"
     "  or:  korvelan-fit --data --compare [OPTION]... DATA...\n"
+    "  or:  korvelan-fit --plan PLAN.csv [-j N] [--out-dir DIR] [--json]\n"
     "Refine the bodies of KORVELAN model files against their own profiles by least squares,\n"
     "with standard errors; or find bodies with no start values, compare models and sample\n"
     "the posterior.\n"
@@ -38,7 +43,8 @@ const char* const FitHelp =
     "when, rounded to what the model file holds, it has a lower RMS than the start. A\n"
     "sheet whose H is not in the file has it estimated from the file's curve first.\n"
     "Options may stand before or after the files, as --opt VALUE or --opt=VALUE. Several\n"
-    "files are handled each in turn, each report headed by its file's name.\n"
+    "files are handled each in turn, each report headed by its file's name; a data file\n"
+    "of several survey lines is a profile per line (see Survey lines).\n"
     "\n"
     "Options:\n"
     "  -o, --output OUT.MOD   write the refined model (its bodies, the same profile, the\n"
@@ -48,8 +54,10 @@ const char* const FitHelp =
     "                         and nothing is written when the model cannot be refined or\n"
     "                         the report cannot be written; only with one file\n"
     "  --out-dir DIR          write each file's result as DIR/NAME, NAME the file's own\n"
-    "                         name (a data file's with .MOD for its extension), as -o\n"
-    "                         writes it; DIR must be a folder that may be written\n"
+    "                         name (a data file's with .MOD for its extension; a survey\n"
+    "                         line's STEM_VALUE.MOD, a plan's row of a file that other\n"
+    "                         rows name too STEM_rROW.MOD), as -o writes it; DIR must\n"
+    "                         be a folder that may be written\n"
     "  --fix LIST             hold parameters at their values: a comma-separated list of\n"
     "                         PARAM (in every row) or ROW:PARAM, where PARAM is x0, M, h,\n"
     "                         H or angle, as written here (h is the depth, H a sheet's\n"
@@ -74,7 +82,13 @@ const char* const FitHelp =
     "                         sphere, cylinder and sheet in table order, repeats allowed,\n"
     "                         at most 35\n"
     "  --columns X,V          with --data, take x and V from these columns (numbers from 1,\n"
-    "                         or names of the header, matched ignoring case)\n"
+    "                         or names of the header, matched ignoring case); three\n"
+    "                         columns E,N,V give the easting, the northing and V, x\n"
+    "                         then the distance along the line through the stations\n"
+    "  --line NAME[=VALUE]    with --data, the column NAME (a number from 1 or a header\n"
+    "                         name) says which survey line each point belongs to: each\n"
+    "                         line is a profile of its own, or with VALUE that line\n"
+    "                         alone (see Survey lines)\n"
     "  --compare              with --data and without --bodies, find one sphere, one\n"
     "                         cylinder and one sheet in turn and rank them by BIC (see\n"
     "                         Compare); the best is the result\n"
@@ -85,13 +99,38 @@ const char* const FitHelp =
     "                         sample; only with one file\n"
     "  --seed S               the seed of the search and of the sampler (default 1): the\n"
     "                         same seed gives the same numbers\n"
-    "  -j, --jobs N           work on N files at once (default: the processors\n"
-    "                         available); the reports still come in the order named\n"
+    "  --plan PLAN.csv        fit the data files a plan names, each with the options of\n"
+    "                         its row (see Plans); with -j, --out-dir and --json only\n"
+    "  -j, --jobs N           work on N files (survey lines, plan rows) at once (default:\n"
+    "                         the processors available); the reports still come in the\n"
+    "                         order named\n"
     "  --json                 print one JSON object per file instead of the table (see\n"
     "                         JSON)\n"
     "  --                     end the options: a file after it may begin with '-'\n"
     "  -h, --help             print this help and exit\n"
     "  --version              print the version and exit\n"
+    "\n"
+    "Survey lines:\n"
+    "  A header column named like line, profile, profil, linie or traverse (or the one\n"
+    "  --line names) says which survey line each point belongs to; its values are compared\n"
+    "  as trimmed text. Each line is a profile of its own, its walking direction, offset and\n"
+    "  coordinates taken alone, fitted as a job of its own, reported with its file and line\n"
+    "  in the order the lines first appear, and written by --out-dir as STEM_VALUE.MOD\n"
+    "  (each character of VALUE that is not an ASCII letter, a digit, '-' or '_' as '_');\n"
+    "  two lines giving one name, or -o or --samples with a file of several lines, refuse\n"
+    "  the run before anything is done. A file without such a column is one profile.\n"
+    "\n"
+    "Plans:\n"
+    "  A plan is a CSV file (RFC 4180: commas between the fields, double quotes around a\n"
+    "  field holding a comma, a quote or a line end) whose header names the column file (a\n"
+    "  data file, relative to the plan's folder) and any of bodies, compare, max_bodies,\n"
+    "  columns, line, regional, level, mask and robust, in any order and case: the options\n"
+    "  of those names for that row's file (max_bodies for --max-bodies), yes or no for a\n"
+    "  flag, an empty field giving none; a column of an option this korvelan-fit lacks must\n"
+    "  be empty. Every row needs bodies or compare set to yes. The rows (from 1 after the\n"
+    "  header, blank rows not counted) run on the -j workers at once, are reported in\n"
+    "  plan order, and a row that cannot run (a missing file, a bad value) is its own\n"
+    "  error while the others run.\n"
     "\n"
     "Bounds:\n"
     "  With L the length of the profile (its largest x less its smallest, 1 m when they\n"
@@ -147,7 +186,13 @@ const char* const FitHelp =
     "  result goes on from there), names the first parameter on its bound, and says when\n"
     "  a sheet's H was estimated. When no result lowered the RMS, the heading says so and\n"
     "  nothing changes. A search from a data file has no start values (\"-\"); its RMS\n"
-    "  before is that of no body.\n"
+    "  before is that of no body. A profile measured along a survey line (from the\n"
+    "  stations' coordinates, or a model file's #L line) adds a table of each body's x0\n"
+    "  and the regional's centre with their eastings and northings, and says how far the\n"
+    "  farthest station lies from the line; beyond 5 % of its length a warning says the\n"
+    "  line is not straight. One measured from an offset (positions beyond what the\n"
+    "  model file's fields hold, or its #O line) adds their positions. Every note and\n"
+    "  warning is headed by its file (and survey line), as the heading is.\n"
     "\n"
     "JSON:\n"
     "  One object on one line: {\"stations\": N, \"steps\": n, \"rms_before\": r0,\n"
@@ -167,10 +212,18 @@ const char* const FitHelp =
     "  best first; --mcmc adds \"mcmc\": {\"samples\": N, \"walkers\": W, \"burn_in\": B,\n"
     "  \"acceptance\": f, \"autocorrelation\": tau, \"rows\": [{\"row\": 1, \"x0\": {\"median\":\n"
     "  ..., \"p2.5\": ..., \"p16\": ..., \"p84\": ..., \"p97.5\": ...}, ...}, ...], \"regional\":\n"
-    "  {\"level\": {...}, \"gradient\": {...}}} (each free parameter). With several files each\n"
-    "  object begins with \"file\": NAME, and a file that fails gives {\"file\": NAME,\n"
-    "  \"status\": s, \"error\": \"...\"}. The notes and warnings of the report go to standard\n"
-    "  error.\n"
+    "  {\"level\": {...}, \"gradient\": {...}}} (each free parameter). With a survey line\n"
+    "  each body and the regional add \"easting\" and \"northing\", and the object\n"
+    "  \"survey_line\": {\"easting\": E0, \"northing\": N0, \"azimuth\": a, \"length\": L,\n"
+    "  \"farthest_from_line\": d} (the last two for a data file's stations); with an offset\n"
+    "  each body adds \"x0_abs\" and the object \"x_offset\"; a data file of more points than\n"
+    "  the profile holds adds \"points_dropped\": n. Every object ends with \"warnings\": [...],\n"
+    "  the notes and warnings of its report without their heading. With several files,\n"
+    "  survey lines or a plan each object begins with \"plan_row\": ROW (a plan's), \"file\":\n"
+    "  NAME, \"file_hex\" (the name's bytes in hexadecimal, where it is not well-formed\n"
+    "  UTF-8, each such byte then U+FFFD in NAME) and \"line\": VALUE (a survey line's), and\n"
+    "  one that fails gives {\"file\": NAME, \"status\": s, \"error\": \"...\", \"warnings\":\n"
+    "  [...]}. The notes and warnings of the report also go to standard error.\n"
     "\n"
     "Exit status:\n"
     "  0                      refined, also when the step limit was reached or no result\n"
@@ -184,7 +237,8 @@ const char* const FitHelp =
     "                         the model does not have, or a --mask naming a point beyond\n"
     "                         its profile), or a model or data file that is missing,\n"
     "                         unreadable or damaged\n"
-    "  With several files, the highest of the files'.\n"
+    "  With several files, the highest of the files'. A standard output that cannot be\n"
+    "  written ends the run at once with status 1.\n"
     "\n"
     "Examples:\n"
     "  $ korvelan-fit BODIES.MOD\n"
@@ -193,14 +247,39 @@ const char* const FitHelp =
     "  $ korvelan-fit SURVEY.MOD --regional --mask 31,72 -o SURVEY-FIT.MOD\n"
     "  $ korvelan-fit --data --bodies sphere SPHERE.DAT -o SPHERE.MOD --mcmc 100000\n"
     "  $ korvelan-fit --data --compare CYLINDER.DAT\n"
-    "  $ korvelan-fit --data --bodies sphere,sheet --json --out-dir fitted lines/*.DAT\n";
+    "  $ korvelan-fit --data --bodies sphere,sheet --json --out-dir fitted lines/*.DAT\n"
+    "  $ korvelan-fit --data --bodies sheet --line Profil=P2 LINES.CSV\n"
+    "  $ korvelan-fit --plan survey/plan.csv --json --out-dir fitted\n";
 
-// Where a file's result goes: -o's name, DIR/NAME with --out-dir, or nowhere.
-std::optional<std::string> outputOf(const FitOptions& o, const std::string& file) {
+namespace {
+
+// A survey line's value as a part of a file name: ASCII letters, digits, '-' and '_' as they
+// are, any other character (a well-formed UTF-8 sequence, or a stray byte) one '_'.
+std::string fileNamePart(std::string_view value) {
+    std::string part;
+    for (std::size_t i = 0; i < value.size();) {
+        const char c = value[i];
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '_';
+        part += kept ? c : '_';
+        i += std::max<std::size_t>(1, utf8SequenceLength(value, i));
+    }
+    return part;
+}
+
+}  // namespace
+
+std::optional<std::string> outputOf(const FitOptions& o, const std::string& file, int planRow,
+                                    const std::optional<std::string>& line) {
     if (o.output) return o.output;
     if (!o.outDir) return std::nullopt;
     fs::path name = fs::path(file).filename();
-    if (o.data) name.replace_extension(".MOD");
+    if (o.data) {
+        std::string stem = name.stem().string();
+        if (planRow > 0) stem += "_r" + std::to_string(planRow);
+        if (line) stem += "_" + fileNamePart(*line);
+        name = stem + ".MOD";
+    }
     return (fs::path(*o.outDir) / name).string();
 }
 
@@ -217,8 +296,12 @@ constexpr KnownOption KnownOptions[] = {
     {"--columns", "", OptionKind::Text},      {"--compare", "", OptionKind::Flag},
     {"--mcmc", "", OptionKind::Text},         {"--samples", "", OptionKind::FileName},
     {"--seed", "", OptionKind::Text},         {"--jobs", "-j", OptionKind::Text},
-    {"--json", "", OptionKind::Flag},
+    {"--json", "", OptionKind::Flag},         {"--line", "", OptionKind::Text},
+    {"--plan", "", OptionKind::FileName},
 };
+
+// The options that go with --plan, whose rows give the others.
+constexpr std::string_view PlanOptions[] = {"--plan", "--jobs", "--out-dir", "--json"};
 
 // Reads a comma-separated --mask list of point numbers (1-based; blanks around an entry are
 // allowed). The message of a bad list, or nothing.
@@ -294,6 +377,12 @@ std::optional<std::string> readValues(const CommandLine& line, FitOptions& o) {
         o.columns = parseColumnRequest(*columns, why);
         if (!o.columns) return "option '--columns' " + why;
     }
+    if (const std::optional<std::string> choice = line.value("--line")) {
+        std::string why;
+        o.line = parseLineChoice(*choice, why);
+        if (!o.line) return "option '--line' " + why;
+    }
+    o.plan = line.value("--plan");
     if (const std::optional<std::string> n = line.value("--mcmc")) {
         const std::optional<unsigned long long> samples = countValue(*n, 1, MostSamples);
         if (!samples) {
@@ -323,6 +412,18 @@ std::optional<std::string> readValues(const CommandLine& line, FitOptions& o) {
 // The options that go together, and the files they need; the message of a pair that does
 // not.
 std::optional<std::string> combinationError(const CommandLine& line, const FitOptions& o) {
+    if (o.plan) {
+        for (const auto& [name, value] : line.options) {
+            if (std::find(std::begin(PlanOptions), std::end(PlanOptions), name) ==
+                std::end(PlanOptions)) {
+                return "--plan takes each row's options from the plan: not with " +
+                       std::string(name);
+            }
+        }
+        if (!o.files.empty()) {
+            return "--plan names the files: not with '" + o.files.front() + "'";
+        }
+    }
     if (line.has("--bodies") && !o.data) return std::string("--bodies needs --data");
     if (o.compare && !o.data) return std::string("--compare needs --data");
     if (o.compare && line.has("--bodies")) {
@@ -332,6 +433,7 @@ std::optional<std::string> combinationError(const CommandLine& line, const FitOp
         return std::string("--data needs --bodies LIST or --compare");
     }
     if (o.columns && !o.data) return std::string("--columns needs --data");
+    if (o.line && !o.data) return std::string("--line needs --data");
     if (o.search && o.data) return std::string("--data searches already: not with --search");
     if (!o.fixed.empty() && (o.search || o.data)) {
         return std::string(
@@ -339,7 +441,7 @@ std::optional<std::string> combinationError(const CommandLine& line, const FitOp
             "or --data");
     }
     if (o.samples && o.mcmc == 0) return std::string("--samples needs --mcmc");
-    if (o.files.empty()) {
+    if (o.files.empty() && !o.plan) {
         return std::string(o.data ? "no data file given" : "no model file given");
     }
     if (o.output && o.outDir) return std::string("-o and --out-dir both name the output");
@@ -355,31 +457,6 @@ std::optional<std::string> combinationError(const CommandLine& line, const FitOp
     return std::nullopt;
 }
 
-// No file is written over a file read, and no name is written twice; the message of an
-// output that would be.
-std::optional<std::string> outputClash(const FitOptions& o) {
-    if (!o.output && !o.outDir && !o.samples) return std::nullopt;
-    std::set<fs::path> read, written;
-    for (const std::string& file : o.files) read.insert(resolvedName(file));
-    const std::string kind = o.data ? "data file" : "model file";
-    const std::string isRead = o.files.size() > 1
-                                   ? " is one of the " + kind + "s, which are never written"
-                                   : " is the " + kind + ", which is never written";
-    for (const std::string& file : o.files) {
-        const std::optional<std::string> out = outputOf(o, file);
-        if (!out) continue;
-        const fs::path path = resolvedName(*out);
-        if (read.contains(path)) return *out + isRead;
-        if (!written.insert(path).second) return *out + " would be written for two files";
-    }
-    if (o.samples) {
-        const fs::path path = resolvedName(*o.samples);
-        if (read.contains(path)) return *o.samples + isRead;
-        if (written.contains(path)) return *o.samples + " is named for two outputs";
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<std::string> parseFitOptions(std::span<const std::string_view> args, FitOptions& o,
@@ -387,8 +464,42 @@ std::optional<std::string> parseFitOptions(std::span<const std::string_view> arg
     if (std::optional<std::string> bad = parseCommandLine(args, KnownOptions, line)) return bad;
     if (line.help || line.version) return std::nullopt;
     if (std::optional<std::string> bad = readValues(line, o)) return bad;
-    if (std::optional<std::string> bad = combinationError(line, o)) return bad;
-    return outputClash(o);
+    return combinationError(line, o);
+}
+
+bool fitOptionKnown(std::string_view name) {
+    return std::any_of(std::begin(KnownOptions), std::end(KnownOptions),
+                       [name](const KnownOption& k) { return k.name == name; });
+}
+
+std::optional<std::string> outputClash(const std::vector<std::string>& read,
+                                       const std::vector<PlannedOutput>& outputs,
+                                       const std::optional<std::string>& samples, bool data) {
+    std::set<fs::path> reads;
+    for (const std::string& file : read) reads.insert(resolvedName(file));
+    const std::string kind = data ? "data file" : "model file";
+    const std::string isRead = reads.size() > 1
+                                   ? " is one of the " + kind + "s, which are never written"
+                                   : " is the " + kind + ", which is never written";
+    std::map<fs::path, const PlannedOutput*> written;
+    for (const PlannedOutput& out : outputs) {
+        const fs::path path = resolvedName(out.name);
+        if (reads.contains(path)) return out.name + isRead;
+        const auto [at, added] = written.emplace(path, &out);
+        if (added) continue;
+        const PlannedOutput& other = *at->second;
+        if (out.line && other.line && resolvedName(out.file) == resolvedName(other.file)) {
+            return out.file + ": the lines '" + *other.line + "' and '" + *out.line +
+                   "' would both be written as " + out.name;
+        }
+        return out.name + " would be written for two files";
+    }
+    if (samples) {
+        const fs::path path = resolvedName(*samples);
+        if (reads.contains(path)) return *samples + isRead;
+        if (written.contains(path)) return *samples + " is named for two outputs";
+    }
+    return std::nullopt;
 }
 
 }  // namespace korvelan::reporting

@@ -51,6 +51,81 @@ std::string parameterLabel(const RefineResult& r, std::size_t index) {
     return p.row == 0 ? "the regional's " + name : "row " + std::to_string(p.row) + " " + name;
 }
 
+// Rows of cells as lines, each column as wide as its widest cell ("±", two bytes of UTF-8, is
+// one column), the columns marked in `right` aligned right, no blanks at a line's end.
+template <std::size_t N>
+std::string alignedRows(const std::vector<std::array<std::string, N>>& cells,
+                        const std::array<bool, N>& right) {
+    const auto columns = [](const std::string& s) {
+        return s.size() - static_cast<std::size_t>(s.starts_with("±") ? 1 : 0);
+    };
+    std::array<std::size_t, N> width{};
+    for (const auto& row : cells) {
+        for (std::size_t c = 0; c < N; ++c) width[c] = std::max(width[c], columns(row[c]));
+    }
+    std::string out;
+    for (const auto& row : cells) {
+        std::string line;
+        for (std::size_t c = 0; c < N; ++c) {
+            const std::string pad(width[c] - columns(row[c]), ' ');
+            if (c > 0) line += "  ";
+            line += right[c] ? pad + row[c] : row[c] + pad;
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        out += line + "\n";
+    }
+    return out;
+}
+
+// A place on the ground in metres to the centimetre, as a surveyor reads it.
+std::string metres(double value) {
+    if (!std::isfinite(value)) return "-";
+    std::array<char, 64> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "%.2f", value);
+    return buffer.data();
+}
+
+// Each body's x0 and the regional's centre where they lie on the ground: their positions
+// with an offset, their map coordinates on a survey line; nothing without either.
+std::string placesTable(const RefineResult& r, const GroundPlace& place) {
+    if (!place.any()) return {};
+    std::string out = "\n";
+    if (place.surveyLine) {
+        const SurveyLine& line = *place.surveyLine;
+        out += "Survey line: E " + metres(line.easting) + ", N " + metres(line.northing) +
+               " at x = 0, azimuth " + metres(line.azimuth) + " degrees\n";
+        if (place.farthestFromLine) {
+            out += "The farthest station lies " + metres(*place.farthestFromLine) +
+                   " m from the line.\n";
+        }
+    } else {
+        out += "x is measured from an offset of " + exactNumber(*place.xOffset) + " m.\n";
+    }
+    out += "\n";
+    using Row = std::array<std::string, 5>;
+    std::vector<Row> cells;
+    if (place.surveyLine) {
+        cells.push_back({"row", "body", "x", "easting", "northing"});
+    } else {
+        cells.push_back({"row", "body", "x", "position", ""});
+    }
+    const auto add = [&](const std::string& row, const std::string& body, float x) {
+        if (place.surveyLine) {
+            const MapPoint p = onSurveyLine(*place.surveyLine, widen(x));
+            cells.push_back({row, body, exactNumber(x), metres(p.easting), metres(p.northing)});
+        } else {
+            cells.push_back({row, body, exactNumber(x), metres(widen(x) + *place.xOffset), ""});
+        }
+    };
+    const int rows = r.table.bodyCount();
+    for (int row = 1; row <= rows; ++row) {
+        add(std::to_string(row), bodyNameOf(r, row),
+            r.table.rows[static_cast<std::size_t>(row - 1)].originX);
+    }
+    if (r.table.regional.on) add("-", "regional", r.table.regional.centreX);
+    return out + alignedRows(cells, {true, false, true, true, true});
+}
+
 }  // namespace
 
 std::string exactNumber(float value) {
@@ -229,9 +304,9 @@ std::vector<std::string> correlationWarnings(const RefineResult& r) {
     return warnings;
 }
 
-std::string fitReport(const RefineResult& r, std::string_view modelName,
-                      const ReportHeading& heading) {
-    std::string out = std::string(modelName) + ": ";
+std::string fitReport(const RefineResult& r, std::string_view name, const ReportHeading& heading) {
+    const std::string headed = std::string(name) + ": ";
+    std::string out = headed;
     const std::string steps = std::to_string(r.steps) + (r.steps == 1 ? " step" : " steps");
     if (heading.searchTrials) {
         const std::string searched =
@@ -247,8 +322,8 @@ std::string fitReport(const RefineResult& r, std::string_view modelName,
     out += ", N = " + std::to_string(r.after.count) + " points\n";
     out += "RMS " + significant(r.before.rms, 4) + " mV before, " + significant(r.after.rms, 4) +
            " mV after\n";
-    for (const std::string& note : refinementNotes(r)) out += note + "\n";
-    for (const std::string& note : heading.notes) out += note + "\n";
+    for (const std::string& note : refinementNotes(r)) out += headed + note + "\n";
+    for (const std::string& note : heading.notes) out += headed + note + "\n";
     out += "\n";
 
     // The table's cells, then each column as wide as its widest cell.
@@ -264,28 +339,12 @@ std::string fitReport(const RefineResult& r, std::string_view modelName,
                          heading.startsGiven ? exactNumber(p.start) : "-",
                          exactNumber(p.refined), error});
     }
-    std::array<std::size_t, 6> width{};
-    // "±" is two bytes of UTF-8 and one column.
-    const auto columns = [](const std::string& s) {
-        return s.size() - static_cast<std::size_t>(s.starts_with("±") ? 1 : 0);
-    };
-    for (const Row& row : cells) {
-        for (std::size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], columns(row[c]));
-    }
-    constexpr std::array<bool, 6> rightAligned{true, false, false, true, true, false};
-    for (const Row& row : cells) {
-        std::string line;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            const std::string pad(width[c] - columns(row[c]), ' ');
-            if (c > 0) line += "  ";
-            line += rightAligned[c] ? pad + row[c] : row[c] + pad;
-        }
-        line.erase(line.find_last_not_of(' ') + 1);
-        out += line + "\n";
-    }
-    const std::vector<std::string> warnings = correlationWarnings(r);
+    out += alignedRows(cells, {true, false, false, true, true, false});
+    out += placesTable(r, heading.place);
+    std::vector<std::string> warnings = correlationWarnings(r);
+    warnings.insert(warnings.end(), heading.warnings.begin(), heading.warnings.end());
     if (!warnings.empty()) out += "\n";
-    for (const std::string& w : warnings) out += w + "\n";
+    for (const std::string& w : warnings) out += headed + w + "\n";
     return out;
 }
 
@@ -293,12 +352,30 @@ std::string fitJson(const RefineResult& r) {
     return "{" + fitJsonFields(r) + "}\n";
 }
 
-std::string fitJsonFields(const RefineResult& r) {
+namespace {
+
+// A place's JSON keys, after a comma: the position with an offset ("x0_abs"), the map
+// coordinates on a survey line; nothing without either.
+std::string placeJson(float x, const GroundPlace& place, std::string_view absolute) {
+    if (place.surveyLine) {
+        const MapPoint p = onSurveyLine(*place.surveyLine, widen(x));
+        return ", \"easting\": " + jsonNumber(p.easting) +
+               ", \"northing\": " + jsonNumber(p.northing);
+    }
+    if (place.xOffset && !absolute.empty()) {
+        return ", " + jsonString(absolute) + ": " + jsonNumber(widen(x) + *place.xOffset);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string fitJsonFields(const RefineResult& r, const GroundPlace& place) {
     std::string json = "\"stations\": " + std::to_string(r.after.count) +
                        ", \"steps\": " + std::to_string(r.steps) +
                        ", \"rms_before\": " + jsonNumber(r.before.rms) +
-                       ", \"rms_after\": " + jsonNumber(r.after.rms) + ", \"bodies\": " +
-                       bodiesJson(r);
+                       ", \"rms_after\": " + jsonNumber(r.after.rms) +
+                       ", \"bodies\": " + bodiesJson(r, place);
     if (r.table.regional.on) {
         // The regional as the refined table holds it, the gradient in mV per metre.
         const RegionalBackground& g = r.table.regional;
@@ -315,12 +392,26 @@ std::string fitJsonFields(const RefineResult& r) {
             }
             sd += (sd.empty() ? "" : ", ") + name + ": " + jsonNumber(p.standardError);
         }
-        json += ", \"sd\": {" + sd + "}, \"at_bound\": [" + atBound + "]}";
+        json += ", \"sd\": {" + sd + "}, \"at_bound\": [" + atBound + "]" +
+                placeJson(g.centreX, place, "") + "}";
+    }
+    if (place.surveyLine) {
+        const SurveyLine& line = *place.surveyLine;
+        json += ", \"survey_line\": {\"easting\": " + jsonNumber(line.easting) +
+                ", \"northing\": " + jsonNumber(line.northing) +
+                ", \"azimuth\": " + jsonNumber(line.azimuth);
+        if (place.farthestFromLine) {
+            json += ", \"length\": " + jsonNumber(place.lineLength) +
+                    ", \"farthest_from_line\": " + jsonNumber(*place.farthestFromLine);
+        }
+        json += "}";
+    } else if (place.xOffset) {
+        json += ", \"x_offset\": " + jsonNumber(*place.xOffset);
     }
     return json;
 }
 
-std::string bodiesJson(const RefineResult& r) {
+std::string bodiesJson(const RefineResult& r, const GroundPlace& place) {
     std::string json = "[";
     int rows = 0;
     for (const ParameterResult& p : r.parameters) rows = std::max(rows, p.row);
@@ -345,7 +436,10 @@ std::string bodiesJson(const RefineResult& r) {
             }
             sd += (sd.empty() ? "" : ", ") + name + ": " + jsonNumber(p->standardError);
         }
-        json += ", \"sd\": {" + sd + "}, \"at_bound\": [" + atBound + "]}";
+        json +=
+            ", \"sd\": {" + sd + "}, \"at_bound\": [" + atBound + "]" +
+            placeJson(r.table.rows[static_cast<std::size_t>(row - 1)].originX, place, "x0_abs") +
+            "}";
     }
     return json + "]";
 }

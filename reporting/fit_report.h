@@ -11,6 +11,7 @@
 #include "fitting/refine.h"
 #include "records/interpretation.h"
 #include "records/profile.h"
+#include "reporting/ground_place.h"
 
 namespace korvelan::reporting {
 
@@ -49,17 +50,21 @@ std::vector<std::string> correlationWarnings(const RefineResult& r);
 // The report of a refinement that ran: a heading with N and the steps (or that no result of
 // them lowered the RMS), the RMS before and after, the notes, the aligned table (row, body,
 // parameter, start, refined, standard error: "n/a" where the Jacobian leaves it
-// undetermined, "fixed" for a held parameter, "at bound" for one on its bound), and the
-// warnings. Values are the single-precision reals the rows hold, in their shortest exact
-// form.
+// undetermined, "fixed" for a held parameter, "at bound" for one on its bound), where the
+// bodies lie on the ground (with an offset or a survey line), and the warnings. Values are
+// the single-precision reals the rows hold, in their shortest exact form. Every line of the
+// heading, each note and each warning begins with `name` and ": " (the file, or the file and
+// its survey line), so that the lines of a batch say whose they are.
 // A search's report names how the rows were found, and a search from no start has no start
 // values (the column then shows "-"); notes of its own follow the refinement's.
 struct ReportHeading {
     std::optional<std::size_t> searchTrials;  // the search's evaluations, for a search
     bool startsGiven = true;
     std::vector<std::string> notes;
+    std::vector<std::string> warnings;  // after the correlations' ("warning: ...")
+    GroundPlace place;
 };
-std::string fitReport(const RefineResult& r, std::string_view modelName,
+std::string fitReport(const RefineResult& r, std::string_view name,
                       const ReportHeading& heading = {});
 
 // The refinement as one JSON object on one line ended by LF:
@@ -72,11 +77,15 @@ std::string fitReport(const RefineResult& r, std::string_view modelName,
 // undetermined one; "at_bound" names the parameters on their bounds. Every number reads back
 // exactly: a body value as a single-precision real, the others as double-precision reals;
 // one that is not finite is null.
+// With an offset each body adds "x0_abs" (x0 + offset) and the object "x_offset"; with a
+// survey line each body and the regional add "easting" and "northing" (of x0 and xc), and
+// the object "survey_line": {"easting": E0, "northing": N0, "azimuth": a}, with "length"
+// and "farthest_from_line" when the stations are known.
 std::string fitJson(const RefineResult& r);
 // The same object's fields without its braces, for an object that adds its own; and the
 // "bodies" array alone.
-std::string fitJsonFields(const RefineResult& r);
-std::string bodiesJson(const RefineResult& r);
+std::string fitJsonFields(const RefineResult& r, const GroundPlace& place = {});
+std::string bodiesJson(const RefineResult& r, const GroundPlace& place = {});
 
 // The shortest text that reads back as exactly this real ("200.12", "20000", "1e-05").
 std::string exactNumber(float value);

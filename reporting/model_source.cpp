@@ -76,9 +76,14 @@ ModelReading readModel(const std::string& path, Workspace& records) {
     return reading;
 }
 
-DataReading readData(const std::string& path, const std::optional<ColumnRequest>& columns,
-                     Workspace& records, const std::optional<LineChoice>& line) {
-    DataReading reading;
+std::optional<std::string> readInputFile(const std::string& path, std::string& text) {
+    return readWhole(path, text, path + ": it is too large to be read",
+                     path + ": it could not be read");
+}
+
+DataFileReading readDataFile(const std::string& path, const std::optional<ColumnRequest>& columns,
+                             const std::optional<LineChoice>& line) {
+    DataFileReading reading;
     const std::string unreadable = path + ": the data file could not be read";
     std::string text;
     if (std::optional<std::string> why =
@@ -86,10 +91,12 @@ DataReading readData(const std::string& path, const std::optional<ColumnRequest>
         reading.message = std::move(*why);
         return reading;
     }
-    const DataFileContents data =
-        line ? parseDataFileLine(text, columns, *line) : parseDataFile(text, columns);
-    const std::string at = "line " + std::to_string(data.line);
-    switch (data.status) {
+    auto data = std::make_shared<DataFileContents>(
+        line && line->value
+            ? parseDataFileLine(text, columns, *line)
+            : parseDataFileLines(text, columns, line ? line->column : std::nullopt));
+    const std::string at = "line " + std::to_string(data->line);
+    switch (data->status) {
         case DataFileContents::NotNumbers:
             reading.message = unreadable + ": " + at + " does not hold numbers";
             return reading;
@@ -102,21 +109,30 @@ DataReading readData(const std::string& path, const std::optional<ColumnRequest>
         case DataFileContents::BadColumns:
         case DataFileContents::NoPositionColumn:
         case DataFileContents::NoSuchLine:
-            reading.message = unreadable + ": " + data.columnError;
+            reading.message = unreadable + ": " + data->columnError;
             return reading;
         case DataFileContents::MixedDecimalMarks:
             reading.message = unreadable + ": it mixes decimal commas (line " +
-                              std::to_string(data.line) + ") and decimal points (line " +
-                              std::to_string(data.otherLine) + ")";
+                              std::to_string(data->line) + ") and decimal points (line " +
+                              std::to_string(data->otherLine) + ")";
             return reading;
         case DataFileContents::Loaded:
             break;
     }
-    const DataProfile& profile = data.profile();
+    if (data->profiles.empty()) {
+        reading.message = path + ": the data file holds no points";
+        return reading;
+    }
+    reading.contents = std::move(data);
+    return reading;
+}
+
+DataReading takeDataProfile(const std::string& name, const DataProfile& profile,
+                            Workspace& records) {
+    DataReading reading;
     if (profile.turnsBackAt > 0) {
-        reading.status = 1;
-        reading.message = path + ": " + turnBackWords(profile.turnsBackAt) +
-                          " (read one survey line with --line)";
+        reading.message = name + ": " + turnBackWords(profile.turnsBackAt) +
+                          (profile.isLine ? "" : " (read one survey line with --line)");
         return reading;
     }
     applyDataProfile(profile, records.profile, records.table, records.curve);
@@ -124,10 +140,10 @@ DataReading readData(const std::string& path, const std::optional<ColumnRequest>
     records.profile.endX =
         records.profile.x[static_cast<std::size_t>(records.profile.pointCount - 1)];
     const DataColumns& c = profile.columns;
+    const auto named = [](int column, const std::string& header) {
+        return "column " + std::to_string(column) + (header.empty() ? "" : " (" + header + ")");
+    };
     if (c.source == DataColumns::Header) {
-        const auto named = [](int column, const std::string& name) {
-            return "column " + std::to_string(column) + (name.empty() ? "" : " (" + name + ")");
-        };
         std::string x = "x from " + named(c.x, c.xName);
         switch (c.position) {
             case DataColumns::AsItStands:
@@ -144,19 +160,22 @@ DataReading readData(const std::string& path, const std::optional<ColumnRequest>
                      (profile.reversed ? "falls" : "rises");
                 break;
         }
-        reading.notes.push_back(path + ": the header names the columns taken: " + x + ", V from " +
-                                named(c.v, c.vName));
+        reading.notes.push_back(
+            "the header names the columns taken: " + x + ", V from " + named(c.v, c.vName) +
+            (profile.isLine ? ", the lines from " + named(c.line, c.lineName) : ""));
     }
     if (const std::size_t dropped = profile.pointsDropped(); dropped > 0) {
         const std::string most = std::to_string(MaxPoints);
-        reading.notes.push_back(path + ": the file holds more than " + most +
-                                " points: the first " + most + " were loaded, the other " +
-                                std::to_string(dropped) + " were left out");
+        reading.notes.push_back(std::string(profile.isLine ? "the line" : "the file") +
+                                " holds more than " + most + " points: the first " + most +
+                                " were loaded, the other " + std::to_string(dropped) +
+                                " were left out");
     }
     if (profile.reversed) {
-        reading.notes.push_back(path +
-                                ": x decrease along the file: the points are read in "
-                                "reverse, and point numbers count in that order");
+        reading.notes.push_back(std::string("x decrease along the ") +
+                                (profile.isLine ? "line" : "file") +
+                                ": the points are read in reverse, and point numbers count in "
+                                "that order");
     }
     reading.read = true;
     return reading;

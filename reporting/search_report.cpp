@@ -71,7 +71,7 @@ std::string comparisonReport(const std::vector<ComparedModel>& ranked) {
     return aligned(cells, {true, false, true, true, true, true, true});
 }
 
-std::string comparisonJson(const std::vector<ComparedModel>& ranked) {
+std::string comparisonJson(const std::vector<ComparedModel>& ranked, const GroundPlace& place) {
     std::string json = "[";
     for (std::size_t i = 0; i < ranked.size(); ++i) {
         const ComparedModel& c = ranked[i];
@@ -80,7 +80,7 @@ std::string comparisonJson(const std::vector<ComparedModel>& ranked) {
                 ", \"rms\": " + jsonNumber(c.search.result.after.rms) +
                 ", \"p\": " + std::to_string(c.parameters) + ", \"aic\": " + jsonNumber(c.aic) +
                 ", \"bic\": " + jsonNumber(c.bic) + ", \"delta_bic\": " + jsonNumber(c.deltaBic) +
-                ", \"bodies\": " + bodiesJson(c.search.result) + "}";
+                ", \"bodies\": " + bodiesJson(c.search.result, place) + "}";
     }
     return json + "]";
 }

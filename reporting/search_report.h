@@ -8,14 +8,16 @@
 
 #include "inference/posterior.h"
 #include "inference/search.h"
+#include "reporting/ground_place.h"
 
 namespace korvelan::reporting {
 
 // The comparison as a table, best first: rank, model, RMS (mV), P, AIC, BIC and ΔBIC.
 std::string comparisonReport(const std::vector<ComparedModel>& ranked);
 // The comparison as a JSON array, best first: [{"model": "SPHERE", "rms": .., "p": ..,
-// "aic": .., "bic": .., "delta_bic": .., "bodies": [.. as fitJson's ..]}, ..].
-std::string comparisonJson(const std::vector<ComparedModel>& ranked);
+// "aic": .., "bic": .., "delta_bic": .., "bodies": [.. as fitJson's ..]}, ..], the bodies'
+// places on the ground as `place` gives them.
+std::string comparisonJson(const std::vector<ComparedModel>& ranked, const GroundPlace& place = {});
 
 // The posterior as a heading (the samples, walkers, burn-in, acceptance fraction and
 // autocorrelation time) and a table with a line for each free parameter: the row, the body,

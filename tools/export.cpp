@@ -65,13 +65,19 @@ constexpr const char* Help =
     "                         in file order, the model's value at each as the misfit\n"
     "                         takes it (the bodies computed at the point's own x, plus\n"
     "                         the regional), the residual V - model, and 1 for a masked\n"
-    "                         point (an #X line), left out of the misfit, else 0; model and residual are empty only where\n"
+    "                         point (an #X line), left out of the misfit, else 0; model and "
+    "residual are empty only where\n"
     "                         the misfit has no value: while a sheet's H is unknown the\n"
     "                         curve's interpolation stands in, and has none outside it\n"
     "  PREFIX-curve.csv       x_m,v_mv: the curve's samples\n"
     "  PREFIX-bodies.csv      row,model,x0_m,m_mv,depth_m,lower_depth_m,angle_deg, where\n"
     "                         lower_depth_m is a sheet's H, empty for the other models\n"
     "                         and where it is unknown\n"
+    "\n"
+    "  A profile measured along a survey line (the model file's #L line) adds\n"
+    "  easting_m,northing_m to the stations (each point's) and to the bodies (each x0's),\n"
+    "  one measured from an offset (its #O line) adds x_abs_m, the position x + offset;\n"
+    "  these come last, each in the shortest form that reads back as its 64-bit real.\n"
     "\n"
     "Figure:\n"
     "  Three panels on one x axis: the profile's points joined by a thin line with the\n"
@@ -230,7 +236,7 @@ int run(const std::vector<std::string_view>& args) {
                 content = curveCsv(records->curve);
                 break;
             case Kind::Bodies:
-                content = bodiesCsv(records->table);
+                content = bodiesCsv(records->table, groundPlaceOf(records->profile));
                 break;
             case Kind::Svg:
             case Kind::Pdf:

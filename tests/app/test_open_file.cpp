@@ -31,10 +31,11 @@ struct Finished {
 };
 
 // Runs the whole program headless on the key script, with `path` as the command line's
-// PATH when there is one.
-Finished runWith(const std::string& script, const std::optional<std::string>& path = {}) {
+// PATH when there is one, and `line` as its --line.
+Finished runWith(const std::string& script, const std::optional<std::string>& path = {},
+                 const std::optional<LineChoice>& line = std::nullopt) {
     ScriptedRun run(script);
-    if (path) run.program().setFileToOpen(*path);
+    if (path) run.program().setFileToOpen(*path, std::nullopt, line);
     const int status = run.run();
     const Session& s = run.session();
     return {status, s.profile, formatModelFile(s.table, s.profile, s.curve),
@@ -162,6 +163,32 @@ TEST(OpenFile, AFileOfSeveralLinesOpensItsFirst) {
     EXPECT_EQ(lines.profile.pointCount, 3);
 }
 
+// --line NAME=VALUE opens that line (here the one walked back, read in reverse as a file of
+// its own points is); a value the file does not hold is a file that cannot be read, and the
+// main screen follows.
+TEST(OpenFile, TheLineAskedForIsOpened) {
+    TempWorkDir dir;
+    dir.write("LINES.CSV", "Line,Distance,SP\nA,0,1\nA,5,2\nB,5,3\nB,0,4\nA,10,5\n");
+    dir.write("B.DAT", "5 3\n0 4\n");
+    dir.write("a.txt", "Enter Space shot:a.png Esc Esc \"y\"");
+    dir.write("b.txt", "Enter Space shot:b.png Esc Esc \"y\"");
+    const auto asked =
+        testing::runBinary({"--headless", "--keys", "a.txt", "--line", "line=B", "LINES.CSV"});
+    const auto own = testing::runBinary({"--headless", "--keys", "b.txt", "B.DAT"});
+    EXPECT_EQ(asked.status, 0) << asked.err;
+    EXPECT_EQ(own.status, 0) << own.err;
+    EXPECT_EQ(dir.read("a.png"), dir.read("b.png")) << "the run on the same points";
+
+    const Finished b =
+        runWith("Enter Space Esc Esc \"y\"", "LINES.CSV", LineChoice{ColumnName{1, ""}, "B"});
+    EXPECT_EQ(b.profile.pointCount, 2);
+    EXPECT_EQ(b.profile.x[0], 0.0f);
+    const Finished none =
+        runWith("Enter Space Esc \"y\"", "LINES.CSV", LineChoice{ColumnName{0, "Line"}, "C"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.profile.pointCount, 0);
+}
+
 TEST(OpenFile, ColumnsTheFileDoesNotHaveAreABadCommandLine) {
     TempWorkDir dir;
     dir.write("LOGGER.CSV", Logger);
@@ -178,6 +205,11 @@ TEST(OpenFile, ColumnsTheFileDoesNotHaveAreABadCommandLine) {
         {{"--columns", "2", "LOGGER.CSV"}, "needs two columns X,V"},
         {{"--columns", "2,4"}, "--columns needs a data FILE"},
         {{"--columns", "2,4", "line7.Mod"}, "not the model file 'line7.Mod'"},
+        {{"--line", "Zone", "LOGGER.CSV"}, "--line Zone: LOGGER.CSV: the file's header names no"},
+        {{"--line", "2", "LOGGER.CSV"}, "is also a column of x or V"},
+        {{"--columns", "5,2", "--line", "1", "LOGGER.CSV"}, "--columns 5,2: LOGGER.CSV:"},
+        {{"--line", "Point=", "LOGGER.CSV"}, "option '--line' needs a column NAME"},
+        {{"--line", "Point=3"}, "--line needs a data FILE"},
     };
     for (const Bad& c : cases) {
         std::vector<std::string> args{"--headless", "--keys", "k.txt"};

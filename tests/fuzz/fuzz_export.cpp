@@ -41,20 +41,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto curve = std::make_unique<ModelCurve>();
     applyModelFile(*model, *table, *profile, *curve);
 
-    // The stations: five fields on every line, the last the mask's 1 for the points of the
-    // "#X" lines, else 0.
+    // The stations: five fields on every line, the fifth the mask's 1 for the points of the
+    // "#X" lines, else 0, then the place on the ground of a profile along a survey line (two
+    // fields) or from an offset (one).
     const std::string stations = stationsCsv(*profile, *table, *curve);
     if (!stations.starts_with("x_m,")) std::abort();
+    const std::size_t places = profile->hasSurveyLine ? 2 : profile->hasXOffset ? 1 : 0;
     std::size_t point = 0;
     for (std::size_t at = 0, end; at < stations.size(); at = end + 1) {
         end = stations.find('\n', at);
         const std::string_view line = std::string_view(stations).substr(at, end - at);
-        if (std::count(line.begin(), line.end(), ',') != 4) std::abort();
+        if (static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) != 4 + places) {
+            std::abort();
+        }
         if (at == 0) continue;
-        if (!line.ends_with(table->masked[point++] ? ",1" : ",0")) std::abort();
+        std::size_t fifth = 0;
+        for (int commas = 0; commas < 4; ++fifth) commas += line[fifth] == ',' ? 1 : 0;
+        if (line.substr(fifth, 1) != (table->masked[point++] ? "1" : "0")) std::abort();
     }
     if (!curveCsv(*curve).starts_with("x_m,")) std::abort();
-    if (!bodiesCsv(*table).starts_with("row,")) std::abort();
+    if (!bodiesCsv(*table, groundPlaceOf(*profile)).starts_with("row,")) std::abort();
 
     const FigureLayout f = layoutFigure({*table, *profile, *curve, "FUZZ.MOD"}, FixedWidths());
     const Rect page{0, 0, f.width, f.height};

@@ -1,16 +1,18 @@
 #pragma once
 // What the tests of korvelan-fit as a whole process share: the tool run in the working
-// directory, model files written from workspaces and the sample files, the models of the
-// bad-input cases, and its JSON flattened by Python's json module.
+// directory, model files written from workspaces and the sample files, a file of survey
+// lines, the files of the bad-input cases, and its JSON flattened by Python's json module.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/model_format.h"
@@ -85,6 +87,34 @@ inline std::string bodyKey(int row, const std::string& key) {
     return bodyPath(row) + "." + key;
 }
 
+// The potential of `body` at `along` metres, with a noise of about `noise` mV from the fixed
+// sequence `state`.
+inline double noisyValue(const TrueBody& body, double along, double noise, std::uint32_t& state) {
+    state = state * 1664525u + 1013904223u;
+    const double u = static_cast<double>(state >> 8) / 16777216.0 - 0.5;
+    return formulaOf(body).valueAt(along - static_cast<double>(body.originX)) + noise * 3.4 * u;
+}
+
+// Three survey lines in one file, its line column named like one: "L1" over a sphere at
+// 100 m, "L 2" walked back over one at 150 m, "3/A" over one at 200 m, each from 0 to 300 m
+// every 5 m, with a noise of about 0.5 mV.
+inline const std::vector<std::pair<std::string, TrueBody>> GridLines{
+    {"L1", {BodyModel::Sphere, 100, 3000, 15, 0, 40}},
+    {"L 2", {BodyModel::Sphere, 150, 3000, 15, 0, 40}},
+    {"3/A", {BodyModel::Sphere, 200, 3000, 15, 0, 40}}};
+inline std::string gridFile() {
+    std::string text = "Line,x,SP\n";
+    std::uint32_t state = 3;
+    for (const auto& [name, body] : GridLines) {
+        for (int i = 0; i <= 60; ++i) {
+            const int x = name == "L 2" ? 300 - 5 * i : 5 * i;
+            text += name + "," + std::to_string(x) + "," +
+                    std::to_string(noisyValue(body, x, 0.5, state)) + "\n";
+        }
+    }
+    return text;
+}
+
 // The models of the bad-input cases, beside a good one (SPHERE.DAT with its sphere 20 %
 // off).
 inline void writeModels(const TempWorkDir& dir) {
@@ -118,6 +148,11 @@ inline void writeModels(const TempWorkDir& dir) {
     dir.write("TEXT.DAT", "0 1\nten 2\n");
     dir.write("FEW.DAT", "0 1\n10 2\n20 1\n");
     dir.write("ZIGZAG.DAT", "0 1\n10 2\n20 1\n5 0\n");
+    // Survey lines: a grid of three, and two lines whose values give one file name.
+    dir.write("GRID.CSV", gridFile());
+    dir.write("CLASH.CSV", "Line,x,SP\na b,0,1\na b,5,2\na_b,0,1\na_b,5,2\n");
+    dir.write("PLAN.CSV", "file,bodies\nGOOD.DAT,sphere\n");
+    dir.write("NOFILE.CSV", "bodies\nsphere\n");
 }
 
 }  // namespace korvelan::testing

@@ -65,6 +65,34 @@ TEST(CsvTables, TheStationsHoldTheMisfitsModel) {
     EXPECT_EQ(stations.substr(stations.rfind('\n', stations.size() - 2) + 1, 10), "1234.567,0");
 }
 
+// Where the profile lies on the ground comes last, in full: a survey line's map coordinates
+// (here one running north, so that they are exact), or an offset's positions.
+TEST(CsvTables, PlacesOnTheGroundComeLastInFull) {
+    testing::SmallModel m;
+    m.table.nextRow = 2.0f;
+    m.profile.hasSurveyLine = true;
+    m.profile.surveyLine = {512345.125, 5800000.0625, 0};
+    const GroundPlace line = groundPlaceOf(m.profile);
+    const std::string stations = stationsCsv(m.profile, m.table, m.curve);
+    EXPECT_TRUE(
+        stations.starts_with("x_m,v_mv,model_mv,residual_mv,masked,easting_m,northing_m\n"));
+    EXPECT_NE(stations.find(",0,512345.125,5800009.5625\n"), std::string::npos) << stations;
+    EXPECT_EQ(bodiesCsv(m.table, line),
+              "row,model,x0_m,m_mv,depth_m,lower_depth_m,angle_deg,easting_m,northing_m\n"
+              "1,SPHERE,120,50,10,,30,512345.125,5800120.0625\n");
+
+    m.profile.hasSurveyLine = false;
+    m.profile.hasXOffset = true;
+    m.profile.xOffset = 5800000.25;
+    const std::string offset = stationsCsv(m.profile, m.table, m.curve);
+    EXPECT_TRUE(offset.starts_with("x_m,v_mv,model_mv,residual_mv,masked,x_abs_m\n"));
+    // x 1234.567 as the single-precision real holds it, 1234.5670166015625.
+    EXPECT_TRUE(offset.ends_with(",0,5801234.817016602\n")) << offset;
+    EXPECT_EQ(bodiesCsv(m.table, groundPlaceOf(m.profile)),
+              "row,model,x0_m,m_mv,depth_m,lower_depth_m,angle_deg,x_abs_m\n"
+              "1,SPHERE,120,50,10,,30,5800120.25\n");
+}
+
 TEST(CsvTables, ABodyNameWithACommaIsQuoted) {
     testing::SmallModel m;
     m.table.rows[0].bodyName = FixedText<8>("A,\"B\"");

@@ -63,6 +63,19 @@ TEST(ExportTool, WritesTheThreeCsvTablesOfTheModelFile) {
               "2,SHEET,80.5,7,3,40,135\n"
               "3,SHEET,200,-2.25,12,,60\n");
     EXPECT_EQ(listing(dir).size(), 4u);  // the model file and the three tables, nothing else
+
+    // A model file measured along a survey line (its #L line) places the points and the
+    // bodies on the map, in the last columns.
+    SmallModel line;
+    line.profile.hasSurveyLine = true;
+    line.profile.surveyLine = {512345.125, 5800000.0625, 0};
+    dir.write("LINE.MOD", line.file());
+    ASSERT_EQ(exportTool({"LINE.MOD", "--csv", "line"}).status, 0);
+    EXPECT_TRUE(dir.read("line-stations.csv")
+                    .starts_with("x_m,v_mv,model_mv,residual_mv,masked,easting_m,northing_m\n"
+                                 "9.5,1,,,0,512345.125,5800009.5625\n"));
+    EXPECT_TRUE(dir.read("line-bodies.csv")
+                    .ends_with("\n3,SHEET,200,-2.25,12,,60,512345.125,5800200.0625\n"));
 }
 
 // The picture decoded whole by libpng (every chunk's CRC and the compressed rows checked).

@@ -51,7 +51,7 @@ TEST(FitTool, DataSearchWritesTheModelFoundForModelInput) {
                                      "GOOD.DAT", "-o", "FOUND.MOD", "--json"});
     ASSERT_EQ(p.status, 0) << p.err;
     const std::map<std::string, std::string> json = flatJson(dir, p.out);
-    EXPECT_EQ(json.at("{}"), "stations,steps,rms_before,rms_after,bodies,regional,search");
+    EXPECT_EQ(json.at("{}"), "stations,steps,rms_before,rms_after,bodies,regional,search,warnings");
     EXPECT_EQ(json.at("stations"), "100");
     EXPECT_EQ(json.at("search.seed"), "1");
     const auto records = std::make_unique<Workspace>();
@@ -101,7 +101,13 @@ TEST(FitTool, DataFilesAsFileInputReadsThem) {
     const ProcessResult plain = fitTool({"--data", "--bodies", "sphere", "--json", "SPHERE.DAT"});
     const ProcessResult back = fitTool({"--data", "--bodies", "sphere", "--json", "GERMAN.CSV"});
     ASSERT_EQ(back.status, 0) << back.err;
-    EXPECT_EQ(back.out, plain.out);
+    // The same object, but for the notes of the reading in its "warnings".
+    const auto withoutWarnings = [](const std::string& json) {
+        return json.substr(0, json.find(", \"warnings\": "));
+    };
+    EXPECT_EQ(withoutWarnings(back.out), withoutWarnings(plain.out));
+    EXPECT_TRUE(plain.out.ends_with(", \"warnings\": []}\n")) << plain.out;
+    EXPECT_EQ(flatJson(dir, back.out).at("warnings[]"), "2");
     EXPECT_EQ(back.err,
               "korvelan-fit: GERMAN.CSV: the header names the columns taken: x from column 2 "
               "(Abstand (m)), V from column 3 (SP (mV))\n"
@@ -146,7 +152,7 @@ TEST(FitTool, BatchReportsEveryFileInOrderWithTheHighestStatus) {
     EXPECT_TRUE(lines[0].starts_with("{\"file\": \"GOOD.DAT\", \"stations\": 101, "));
     EXPECT_EQ(lines[1],
               "{\"file\": \"TEXT.DAT\", \"status\": 2, \"error\": \"TEXT.DAT: the "
-              "data file could not be read: line 2 does not hold numbers\"}");
+              "data file could not be read: line 2 does not hold numbers\", \"warnings\": []}");
     EXPECT_TRUE(lines[2].starts_with("{\"file\": \"CYL.DAT\", \"stations\": 121, "));
     EXPECT_EQ(jobs.err,
               "korvelan-fit: TEXT.DAT: the data file could not be read: line 2 does "

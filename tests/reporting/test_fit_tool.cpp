@@ -80,7 +80,7 @@ TEST_P(FitRecovers, TheSampleFilesBodiesWithExactJson) {
     const InProcess here("START.MOD");
     const RefineResult& r = here.r;
     ASSERT_TRUE(r.changed());
-    EXPECT_EQ(json.at("{}"), "stations,steps,rms_before,rms_after,bodies");
+    EXPECT_EQ(json.at("{}"), "stations,steps,rms_before,rms_after,bodies,warnings");
     EXPECT_EQ(json.at("stations"), std::to_string(r.after.count));
     EXPECT_EQ(json.at("steps"), std::to_string(r.steps));
     EXPECT_EQ(std::stod(json.at("rms_before")), r.before.rms);
@@ -405,14 +405,15 @@ TEST(FitTool, AParameterOnItsBoundIsSaid) {
                                         {{BodyModel::Cylinder, 600, 16000, 80, 0, 10}}));
     const ProcessResult table = fitTool({"FAR.MOD"});
     ASSERT_EQ(table.status, 0) << table.err;
-    EXPECT_NE(table.out.find("\nrow 1: x0 at its bound\n"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("\nFAR.MOD: row 1: x0 at its bound\n"), std::string::npos)
+        << table.out;
     const std::size_t x0 = table.out.find("\n  1  CYLINDER  x0 ");
     ASSERT_NE(x0, std::string::npos) << table.out;
     const std::string line = table.out.substr(x0 + 1, table.out.find('\n', x0 + 1) - x0 - 1);
     EXPECT_TRUE(line.ends_with(" 800  at bound")) << line;
     const ProcessResult json = fitTool({"FAR.MOD", "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
-    EXPECT_NE(json.err.find("korvelan-fit: row 1: x0 at its bound\n"), std::string::npos);
+    EXPECT_NE(json.err.find("korvelan-fit: FAR.MOD: row 1: x0 at its bound\n"), std::string::npos);
     const std::map<std::string, std::string> flat = flatJson(dir, json.out);
     ASSERT_FALSE(flat.empty()) << json.out;
     EXPECT_EQ(flat.at(bodyKey(1, "x0")), "800");
@@ -423,8 +424,8 @@ TEST(FitTool, AParameterOnItsBoundIsSaid) {
 
 // What the report says beside the values, against the same refinement run here: "n/a" (null
 // in the JSON) where the Jacobian leaves a parameter undetermined, a warning line for each
-// strongly correlated pair (on stderr with --json, whose stdout stays one object), and the
-// step limit.
+// strongly correlated pair (on stderr with --json, whose stdout stays one object, and in its
+// "warnings"), and the step limit; each line headed by the model file's name.
 TEST(FitTool, UndeterminedErrorsCorrelationsAndTheStepLimitAreSaid) {
     TempWorkDir dir(false);
     {
@@ -505,9 +506,11 @@ TEST(FitTool, UndeterminedErrorsCorrelationsAndTheStepLimitAreSaid) {
         }
         return count;
     };
-    EXPECT_EQ(warnings(flankTable.out, ""), pairs) << flankTable.out;
-    EXPECT_EQ(warnings(flankJson.err, "korvelan-fit: "), pairs) << flankJson.err;
-    EXPECT_FALSE(flatJson(dir, flankJson.out).empty()) << flankJson.out;
+    EXPECT_EQ(warnings(flankTable.out, "FLANK.MOD: "), pairs) << flankTable.out;
+    EXPECT_EQ(warnings(flankJson.err, "korvelan-fit: FLANK.MOD: "), pairs) << flankJson.err;
+    const std::map<std::string, std::string> flankFlat = flatJson(dir, flankJson.out);
+    EXPECT_EQ(flankFlat.at("warnings[]"), std::to_string(pairs)) << flankJson.out;
+    EXPECT_TRUE(flankFlat.at("warnings.0").starts_with("'warning: row ")) << flankJson.out;
 
     const InProcess twin("TWIN.MOD");
     ASSERT_EQ(twin.r.outcome, RefineOutcome::StepLimitReached);
@@ -516,8 +519,8 @@ TEST(FitTool, UndeterminedErrorsCorrelationsAndTheStepLimitAreSaid) {
     EXPECT_TRUE(
         limit.out.starts_with("TWIN.MOD: refined in " + std::to_string(twin.r.steps) + " steps"))
         << limit.out;
-    EXPECT_NE(limit.out.find("\nthe step limit was reached: the best of the solver's steps that "
-                             "lowered the RMS"),
+    EXPECT_NE(limit.out.find("\nTWIN.MOD: the step limit was reached: the best of the solver's "
+                             "steps that lowered the RMS"),
               std::string::npos)
         << limit.out;
 }
