@@ -39,7 +39,7 @@ EM_JS(void, announceScreen, (const char* name), {
 });
 
 // Tells the page's script which program runs (Module.korvelanProgram), for the functions it
-// calls on that program's session (korvelan_choose_reading).
+// calls on that program's session (korvelan_choose_reading); null once it has ended.
 EM_JS(void, announceProgram, (Program* program), {
     Module.korvelanProgram = program;
 });
@@ -85,6 +85,8 @@ int main() {
     program->setMenuWaitProbe([](const Session&) { announceScreen("menu"); });
     static const HandlerTable handlers = announcedHandlers(std::make_index_sequence<3 * 4>());
     const int status = program->run(handlers);
+    // The program and its session end with this function: the page may no longer reach them.
+    announceProgram(nullptr);
     std::cout.flush();
     printer->endJob();
     screen->close();

@@ -508,6 +508,13 @@ test("data files with a header: the page shows the columns File input takes, and
         (await axe.run("#own", { resultTypes: ["violations"] })).violations
             .filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => v.id));
     assert.deepEqual(violations, []);
+
+    // Once the program has ended, a choice has no program to keep it and is shown as none.
+    await page.focus("#screen");
+    await playOnPage(page, `Esc "y"`);
+    assert.equal(await page.evaluate(() => korvelanPage.ended), 0);
+    await page.selectOption(`${panel("LINES.CSV")} select[data-role=line]`, "P1");
+    assert.equal(await shown("LINES.CSV"), "x: Abstand (m), V: SP (mV), line P1");
     assert.deepEqual(page.problems, []);
     await page.close();
 });
