@@ -33,9 +33,12 @@ void openNamedFile(Session& s, std::string_view path, const std::optional<Column
                    const std::optional<LineChoice>& line) {
     const std::string name = std::filesystem::path(path).filename().string();
     s.state.dataFileName = FixedText<20>(std::string_view(name).substr(0, 15));
-    const bool read = isModelFileName(path)
-                          ? readModelFile(s, path)
-                          : readDataFile(s, path, columns, line.value_or(LineChoice{}));
+    // Without --columns and --line, a data file is read as the page chose to read it, if it
+    // did, else as its first survey line.
+    const bool read = isModelFileName(path) ? readModelFile(s, path)
+                      : columns || line
+                          ? readDataFile(s, path, columns, line.value_or(LineChoice{}))
+                          : readDataFileAsChosen(s, path, std::nullopt, LineChoice{});
     if (read) runInterpretation(s);
 }
 

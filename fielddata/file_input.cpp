@@ -1,6 +1,7 @@
 #include "fielddata/file_input.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -181,7 +182,41 @@ bool fileInput(Session& s) {
     showFileNamePanel(g);
     if (editTextField(g, 33, 70, s.state.dataFileName.span(), 15) == FieldCancelled) return false;
     if (s.state.dataFileName.isBlank()) return false;
-    return readDataFile(s, s.state.dataFileName.trimmed());
+    return readDataFileAsChosen(s, s.state.dataFileName.trimmed());
+}
+
+std::optional<ChosenReading> chosenReading(const Session& s, std::string_view name) {
+    if (s.dataReadings.empty()) return std::nullopt;
+    // "./lines.csv" opens LINES.CSV of the working directory, whose choice it is.
+    const std::string file =
+        std::filesystem::path(matchTypedName(name)).lexically_normal().generic_string();
+    const auto found = s.dataReadings.find(file);
+    if (found == s.dataReadings.end()) return std::nullopt;
+    ChosenReading chosen;
+    const DataReading& reading = found->second;
+    if (!reading.columns.empty()) {
+        chosen.columns = parseColumnRequest(reading.columns, chosen.error);
+    }
+    if (chosen.error.empty() && !reading.line.empty()) {
+        chosen.line = parseLineChoice(reading.line, chosen.error);
+    }
+    if (!chosen.error.empty()) {
+        chosen.columns.reset();
+        chosen.line.reset();
+    }
+    return chosen;
+}
+
+bool readDataFileAsChosen(Session& s, std::string_view name,
+                          const std::optional<ColumnRequest>& columns,
+                          const std::optional<LineChoice>& line) {
+    const std::optional<ChosenReading> chosen = chosenReading(s, name);
+    if (!chosen) return readDataFile(s, name, columns, line);
+    if (!chosen->error.empty()) {
+        showPlotNotice(s, "The data file could not be read:", cut(chosen->error), NothingChanged);
+        return false;
+    }
+    return readDataFile(s, name, chosen->columns, chosen->line);
 }
 
 bool readDataFile(Session& s, std::string_view name, const std::optional<ColumnRequest>& columns,

@@ -26,6 +26,22 @@ bool readDataFile(Session& s, std::string_view name,
                   const std::optional<ColumnRequest>& columns = std::nullopt,
                   const std::optional<LineChoice>& line = std::nullopt);
 
+// The columns and survey line chosen on the web page for the file that `name` opens (in
+// Session::dataReadings under the file's name in the working directory), read from their
+// texts as --columns and --line read theirs; nothing when none was chosen for it.
+struct ChosenReading {
+    std::optional<ColumnRequest> columns;
+    std::optional<LineChoice> line;  // nothing: the whole file
+    std::string error;               // why a text cannot be read; then neither holds anything
+};
+std::optional<ChosenReading> chosenReading(const Session& s, std::string_view name);
+
+// readDataFile with the reading chosen for the file on the page when there is one (a choice
+// that cannot be read: a file that cannot be read), else with `columns` and `line`.
+bool readDataFileAsChosen(Session& s, std::string_view name,
+                          const std::optional<ColumnRequest>& columns = std::nullopt,
+                          const std::optional<LineChoice>& line = std::nullopt);
+
 // The notice over the plot after a successful reading, at most three lines of at most
 // MessageLineLength characters, in this order: the columns a header chose (when they are not
 // the first two numbers as they stand), the survey lines of the file (when it holds more than

@@ -38,6 +38,12 @@ EM_JS(void, announceScreen, (const char* name), {
     if (Module.onScreen) Module.onScreen(UTF8ToString(name));
 });
 
+// Tells the page's script which program runs (Module.korvelanProgram), for the functions it
+// calls on that program's session (korvelan_choose_reading); null once it has ended.
+EM_JS(void, announceProgram, (Program* program), {
+    Module.korvelanProgram = program;
+});
+
 // The handler of menu M's line L, announced first.
 template <std::size_t M, std::size_t L>
 void announcedHandler(Session& s) {
@@ -75,9 +81,12 @@ int main() {
     auto printer = std::make_unique<FilePrinter>("korvelan.prn");
     auto program = std::make_unique<Program>(*screen, *screen, *printer, std::cout, std::cerr);
     program->setResourceFolder(findResourceFolder());
+    announceProgram(program.get());
     program->setMenuWaitProbe([](const Session&) { announceScreen("menu"); });
     static const HandlerTable handlers = announcedHandlers(std::make_index_sequence<3 * 4>());
     const int status = program->run(handlers);
+    // The program and its session end with this function: the page may no longer reach them.
+    announceProgram(nullptr);
     std::cout.flush();
     printer->endJob();
     screen->close();

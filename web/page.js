@@ -2,9 +2,10 @@
 // korvelan.data, built from web/): it loads the program, lays out the screen at an integer
 // scale with square pixels beside the panel (or above it), lists the program's folder, adds
 // the user's files to it, offers the files the program writes for download, runs
-// korvelan-fit's report on the model files, shows the printer stream as pages and the keys
-// of the screen the program is on, and asks before the tab drops files that were not
-// downloaded.
+// korvelan-fit's report on the model files, shows beside each data file of the user's with a
+// header the columns (and the survey line) File input takes from it and lets the user choose
+// them, shows the printer stream as pages and the keys of the screen the program is on, and
+// asks before the tab drops files that were not downloaded.
 //
 // For tests and demonstrations the page exposes window.korvelanPage:
 //   idle()        a promise that resolves when the program waits for a key with none queued
@@ -261,6 +262,7 @@
             if (known.get(name) === stamp) continue;
             known.set(name, stamp);
             own.delete(name);
+            forgetReading(name);
             const entry = written.get(name) || { stamp: null, downloaded: null };
             entry.stamp = stamp;
             written.set(name, entry);
@@ -323,6 +325,9 @@
                              () => refineReport(name, b));
             b.dataset.report = name;
             item.append(b);
+        } else if (own.get(name) === stamp) {
+            const panel = readingPanel(name, stamp);
+            if (panel) item.append(panel);
         }
         return item;
     }
@@ -330,7 +335,9 @@
     // Lists the user's files and the program's, keeping the focus on the control it was on.
     function showFiles() {
         const focused = document.activeElement;
-        const refocus = focused && focused.closest?.(".files li")
+        // The controls of a reading move into the new list as they are.
+        const keep = focused?.closest?.(".reading") ? focused : null;
+        const refocus = !keep && focused && focused.closest?.(".files li")
             ? [focused.closest("li").dataset.file, focused.textContent] : null;
         const ownList = byId("own");
         ownList.replaceChildren(...[...own.entries()].sort().map(([name, stamp]) =>
@@ -343,12 +350,256 @@
                            fresh ? "pending" : "", true);
         }));
         byId("none-written").hidden = written.size > 0;
+        if (keep?.isConnected) keep.focus();
         if (refocus) {
             for (const b of byId("panel").querySelectorAll(".files li button")) {
                 if (b.closest("li").dataset.file === refocus[0] && b.textContent === refocus[1])
                     b.focus();
             }
         }
+    }
+
+    // --- the columns of the user's data files: what File input takes from a file whose
+    // header names its columns, and the user's choice of them, which the program keeps for
+    // the file (korvelan_choose_reading) and File input then reads it with, as --columns and
+    // --line would ask. The reader's own code says what it takes (korvelan_data_reading).
+    const readings = new Map();  // name -> the file's reading, see readingOf
+
+    // What File input finds in the file read with the columns `columns` (the text of
+    // --columns, "" for the header's choice) and, with a `lineValue`, only that line of the
+    // column `lineColumn` (-1 the header's own line column, 0 none); see data_reading.cpp.
+    function dataReading(name, columns, lineColumn, lineValue) {
+        try {
+            return JSON.parse(callC("korvelan_data_reading", "string", folder + "/" + name,
+                                    columns, lineColumn, lineValue));
+        } catch (e) {
+            return { error: String(e.message || e) };
+        }
+    }
+
+    // The selection that stands for what the reader takes: x ("en" for easting + northing),
+    // the easting, the northing, V, the line column and the line ("" for the whole file),
+    // columns as numbers from 1 in text ("" for none).
+    function selectionOf(report) {
+        const en = report.position === "coordinates";
+        const text = (n) => (n > 0 ? String(n) : "");
+        return {
+            x: en ? "en" : text(report.x), easting: text(en ? report.x : 0),
+            northing: text(report.northing), v: text(report.v),
+            lineColumn: report.lineColumn ?? 0, lineValue: "",
+        };
+    }
+
+    // The texts of --columns and --line that the selection asks for: "" where it asks
+    // nothing other than the header chooses (or cannot ask anything yet).
+    function optionTexts(reading) {
+        const sel = reading.sel;
+        const columnsOf = (s) => (s.x === "en" ? [s.easting, s.northing, s.v] : [s.x, s.v]);
+        const asked = columnsOf(sel);
+        const same = asked.join(",") === columnsOf(reading.baseSel).join(",");
+        return {
+            columns: same || asked.includes("") ? "" : asked.join(","),
+            line: sel.lineValue !== "" && sel.lineColumn > 0 ? sel.lineColumn + "=" + sel.lineValue : "",
+        };
+    }
+
+    function keepChoice(name, columns, line) {
+        return callC("korvelan_choose_reading", "number", Module.korvelanProgram ?? 0, name,
+                     columns, line) === 1;
+    }
+
+    function forgetReading(name) {
+        if (readings.delete(name)) keepChoice(name, "", "");
+    }
+
+    // The file's reading for the file as it is now (stamp), made afresh when it changed:
+    // the header's choice, and no choice kept for it. Null for a file without a header.
+    function readingOf(name, stamp) {
+        const seen = readings.get(name);
+        if (seen && seen.stamp === stamp) return seen;
+        if (seen) keepChoice(name, "", "");
+        const base = dataReading(name, "", -1, "");
+        if (!Array.isArray(base.header) || base.header.length === 0) {
+            readings.set(name, { stamp, panel: null });
+            return readings.get(name);
+        }
+        const reading = { stamp, base, report: base, baseSel: selectionOf(base), panel: null,
+                          chosen: false };
+        reading.sel = { ...reading.baseSel };
+        readings.set(name, reading);
+        return reading;
+    }
+
+    // A column of the header as the selects and the text name it.
+    function columnName(header, column) {
+        const n = Number(column);
+        const name = header[n - 1] ?? "";
+        return name.trim() !== "" ? name : "column " + n;
+    }
+
+    // What File input takes, as the list shows it beside the file: "x: Abstand (m), V: SP
+    // (mV), line P2".
+    function readingText(reading) {
+        const { report, sel } = reading;
+        const header = reading.base.header;
+        const name = (n) => columnName(header, n);
+        const x = sel.x === "en" ? "along " + name(sel.easting) + " and " + name(sel.northing)
+                                 : sel.x === "" ? "none" : name(sel.x);
+        let text = "x: " + x + ", V: " + (sel.v === "" ? "none" : name(sel.v));
+        const lines = report.lineValues?.length ?? 0;
+        if (sel.lineValue !== "") {
+            text += ", line " + sel.lineValue;
+        } else if (lines > 1 && sel.lineColumn > 0) {
+            text += ", the whole file (" + lines + " lines in " + name(sel.lineColumn) + ")";
+        }
+        if (report.status !== "loaded") text += ": File input cannot read it so (" + report.error + ")";
+        return text + (reading.chosen ? " (chosen)" : "");
+    }
+
+    // Why the columns are what they are.
+    function readingReason(reading) {
+        const { report } = reading;
+        let reason;
+        if (report.status === "bad columns") {
+            reason = "";  // no columns are taken: the text beside the file says why
+        } else if (report.source === "request") {
+            reason = "Chosen here: File input takes these columns, as --columns would.";
+        } else if (report.source === "header") {
+            reason = {
+                coordinates: "The header names an easting and a northing: x is the distance " +
+                             "along the line through the stations.",
+                counter: "The header names no distance: x is the counter of the stations.",
+                monotonic: "The header names no column for x: x is the nearest column left of " +
+                           "V whose numbers only rise or only fall.",
+            }[report.position] ?? "The header names these columns.";
+        } else if (report.source === "first two") {
+            reason = "x and V are the first two numbers of each line, as in a file without " +
+                     "a header.";
+        } else {
+            reason = "";
+        }
+        if (reading.sel.lineValue !== "")
+            reason += " Only the line " + reading.sel.lineValue + " is read, as --line would ask.";
+        else if ((report.lineValues?.length ?? 0) > 1)
+            reason += " File input reads the whole file, its lines as one profile.";
+        return reason.trim();
+    }
+
+    function option(value, text) {
+        const o = document.createElement("option");
+        o.value = value;
+        o.textContent = text;
+        return o;
+    }
+
+    // A select with its visible label.
+    function labelledSelect(text, role, onChange) {
+        const label = document.createElement("label");
+        label.className = "choice";
+        const select = document.createElement("select");
+        select.dataset.role = role;
+        select.addEventListener("change", () => onChange(select.value));
+        label.append(span("label", text), select);
+        return { label, select };
+    }
+
+    // The file's reading shown beside it, with the selects that choose it; null for a file
+    // without a header. Kept for the file, so that its controls and their focus stay.
+    function readingPanel(name, stamp) {
+        const reading = readingOf(name, stamp);
+        if (!reading.base) return null;
+        if (reading.panel) return reading.panel.element;
+        const header = reading.base.header;
+        const details = document.createElement("details");
+        details.className = "reading";
+        details.dataset.reading = name;
+        const summary = document.createElement("summary");
+        const text = span("reading-text", "");
+        summary.append(text);
+        const reason = document.createElement("p");
+        reason.className = "hint reason";
+        const box = document.createElement("div");
+        box.className = "choices";
+
+        const update = (change) => {
+            Object.assign(reading.sel, change);
+            chooseReading(name, reading);
+        };
+        const x = labelledSelect("x", "x", (value) => {
+            const change = { x: value };
+            // Easting + northing start from the columns the header would take, else the first.
+            if (value === "en" && reading.sel.easting === "") {
+                change.easting = reading.baseSel.easting || "1";
+                change.northing = reading.baseSel.northing || (header.length > 1 ? "2" : "1");
+            }
+            update(change);
+        });
+        const easting = labelledSelect("Easting", "easting", (value) => update({ easting: value }));
+        const northing = labelledSelect("Northing", "northing", (value) => update({ northing: value }));
+        const v = labelledSelect("V", "v", (value) => update({ v: value }));
+        const lineColumn = labelledSelect("Line column", "line-column",
+            (value) => update({ lineColumn: Number(value), lineValue: "" }));
+        const line = labelledSelect("Line", "line", (value) => update({ lineValue: value }));
+        const columns = header.map((_, i) => [String(i + 1), columnName(header, i + 1)]);
+        x.select.append(...columns.map(([value, t]) => option(value, t)),
+                        option("en", "easting + northing"));
+        for (const select of [easting.select, northing.select, v.select])
+            select.append(...columns.map(([value, t]) => option(value, t)));
+        lineColumn.select.append(option("0", "none"), ...columns.map(([value, t]) => option(value, t)));
+        box.append(x.label, easting.label, northing.label, v.label, lineColumn.label, line.label);
+        details.append(summary, reason, box);
+        reading.panel = { element: details, text, reason, x, easting, northing, v, lineColumn,
+                          line, lineValues: null };
+        showReading(reading);
+        return details;
+    }
+
+    // The selects and the text of the reading as it stands.
+    function showReading(reading) {
+        const p = reading.panel;
+        if (!p) return;
+        const { sel, report } = reading;
+        // A column the reader found none for: a blank choice until the user makes one.
+        const blank = (select, value) => {
+            select.querySelector("option[value='']")?.remove();
+            if (value === "") select.prepend(option("", "none found"));
+            select.value = value;
+        };
+        blank(p.x.select, sel.x);
+        blank(p.v.select, sel.v);
+        p.easting.select.value = sel.easting;
+        p.northing.select.value = sel.northing;
+        p.easting.label.hidden = p.northing.label.hidden = sel.x !== "en";
+        p.lineColumn.select.value = String(sel.lineColumn);
+        // The line values to choose from (an empty one cannot be asked for), and the one
+        // chosen also while the reading finds none.
+        const values = (report.lineValues ?? []).filter((value) => value !== "");
+        if (sel.lineValue !== "" && !values.includes(sel.lineValue)) values.push(sel.lineValue);
+        if (p.lineValues === null || p.lineValues.join("\n") !== values.join("\n")) {
+            p.line.select.replaceChildren(option("", "the whole file"),
+                                          ...values.map((value) => option(value, value)));
+            p.lineValues = values;
+        }
+        p.line.select.value = sel.lineValue;
+        p.line.label.hidden = sel.lineColumn === 0 || values.length === 0;
+        p.text.textContent = readingText(reading);
+        p.text.classList.toggle("pending", report.status !== "loaded");
+        p.reason.textContent = [readingReason(reading), report.lineError]
+            .filter((t) => t).join(" ");
+    }
+
+    // Asks the reader what the selection takes, keeps it for File input and shows it.
+    function chooseReading(name, reading) {
+        const { columns, line } = optionTexts(reading);
+        reading.report = dataReading(name, columns, reading.sel.lineColumn, reading.sel.lineValue);
+        if (reading.report.header === undefined) {
+            // The selection cannot be asked for at all: said as the reader's error.
+            reading.report = { ...reading.base, status: "bad columns", error: reading.report.error,
+                               lineValues: [] };
+        }
+        reading.chosen = (columns !== "" || line !== "") && keepChoice(name, columns, line);
+        if (columns === "" && line === "") keepChoice(name, "", "");
+        showReading(reading);
     }
 
     // A name as a note shows it: the characters that show nothing written as escapes.

@@ -4,6 +4,8 @@
 // handler by reference.
 
 #include <functional>
+#include <map>
+#include <string>
 
 #include "records/history.h"
 #include "records/workspace.h"
@@ -11,6 +13,13 @@
 #include "screen/graphics.h"
 
 namespace korvelan {
+
+// How a data file is to be read, in the words of the command line: the text of --columns and
+// the text of --line, each empty when not given.
+struct DataReading {
+    std::string columns;
+    std::string line;
+};
 
 struct Session : Workspace {
     Session(Graphics& graphics, const ResourcePack& pack) : gfx(graphics), resources(pack) {
@@ -29,6 +38,10 @@ struct Session : Workspace {
     // both off at start, each kept for the rest of the program's run.
     bool misfitPanelOn = false;
     bool residualCurveOn = false;
+    // The readings chosen on the web page for data files of the working directory, by file
+    // name: File input, and the file named on the command line when no option says how to
+    // read it, read such a file so. Empty in a desktop run, where nothing fills it.
+    std::map<std::string, DataReading, std::less<>> dataReadings;
 
     // Called each time the menu loop is about to wait for a key (tests check the state the
     // program is in between actions); empty in a normal run.

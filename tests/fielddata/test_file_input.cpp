@@ -327,6 +327,36 @@ TEST(FileInput, OneSurveyLineOfSeveral) {
                         "it has no line 'C' in column 1 (Line).", "Nothing has been changed."));
 }
 
+// A reading chosen for a file (on the web page) is used as --columns and --line would be, for
+// that file only, also when its name is typed in other capitals; one that does not read as
+// the options would refuses the file.
+TEST(FileInput, TheReadingChosenForAFileIsUsedForThatFile) {
+    Loaded l;
+    Session& s = l.bench.s();
+    l.dir.write("LINES.CSV", twoLines(3));
+    l.dir.write("OTHER.CSV", twoLines(3));
+    s.dataReadings.insert_or_assign("LINES.CSV", DataReading{"2,3", "1=B"});
+    l.bench.type("\"./lines.csv\" Enter Space");
+    ASSERT_TRUE(fileInput(s));
+    EXPECT_TRUE(boxSays(l.bench.keys.lastShot(), "Survey line B of the 2 in the file.",
+                        "The x decrease along the file:", "the points are read in reverse."));
+    EXPECT_TRUE(sameProfile(s.profile, Expected({{0, -1}, {1, -1}, {2, -1}}).bench.s().profile));
+
+    l.bench.type("\"OTHER.CSV\" Enter Space");
+    ASSERT_TRUE(fileInput(s));
+    EXPECT_TRUE(sameProfile(s.profile, Expected(twoLinesPoints(3, 6)).bench.s().profile))
+        << "read whole, as without a choice";
+
+    s.dataReadings.insert_or_assign("LINES.CSV", DataReading{"2", ""});
+    const Snapshot before(l.bench);
+    l.bench.type("\"LINES.CSV\" Enter Space");
+    EXPECT_FALSE(fileInput(s));
+    before.expectUnchanged(l.bench);
+    EXPECT_TRUE(boxSays(l.bench.keys.lastShot(), "The data file could not be read:",
+                        "needs two columns X,V or three E,N,V, each ",
+                        "Nothing has been changed."));
+}
+
 TEST(FileInput, SemicolonsAndDecimalCommasPlotAsThePlainNumbers) {
     TempWorkDir dir;
     dir.write("PLAIN.DAT", "0 -1.08\n2.5 3\n5 12.75\n");

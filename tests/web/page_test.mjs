@@ -421,6 +421,104 @@ test("the user's own files: read as the desktop reads them, its own messages for
     assert.equal(await closingAsks(page), false);
 });
 
+// --- the columns of a data file with a header
+
+// A sphere on the profile loaded, and the model saved as NAME.
+const sphereSaved = (name) =>
+    `"P" "50" Enter "10" Enter "30" Enter "y" Esc Down*2 Enter "${name}" Enter\n`;
+
+test("data files with a header: the page shows the columns File input takes, and File input reads the columns and the line chosen there as --columns and --line", async () => {
+    const samples = new URL("../../samples/", import.meta.url);
+    const files = {
+        "LINES.CSV": readFileSync(new URL("LINES.CSV", samples)),
+        "TRAVERSE.CSV": readFileSync(new URL("TRAVERSE.CSV", samples)),
+    };
+    // The same choices on the native command line, each model saved after a sphere.
+    const native = (name, script, args) => {
+        const dir = workingDirectory(name, files);
+        writeFileSync(join(dir, "keys.txt"), script + "Esc \"y\"\n");
+        const run = spawnSync(options.korvelan, ["--headless", "--keys", "keys.txt", ...args],
+                              { cwd: dir, encoding: "utf8" });
+        assert.equal(run.status, 0, `${args.join(" ")}: ${run.stderr}`);
+        return dir;
+    };
+    const lineDir = native("columns-line", "Enter Space " + sphereSaved("P2.MOD"),
+                           ["--line", "1=P2", "LINES.CSV"]);
+    const counterDir = native("columns-counter", "Enter " + sphereSaved("ST.MOD"),
+                              ["--columns", "1,4", "TRAVERSE.CSV"]);
+
+    const page = await openPage();
+    await page.setInputFiles("#add", Object.entries(files).map(([name, buffer]) =>
+        ({ name, mimeType: "text/csv", buffer })));
+    await page.waitForFunction(() => document.getElementById("added").textContent !== "");
+    const panel = (name) => `#own details[data-reading="${name}"]`;
+    const shown = (name) => page.textContent(`${panel(name)} .reading-text`);
+    const reason = (name) => page.textContent(`${panel(name)} .reason`);
+
+    // What the header makes File input take.
+    assert.equal(await shown("LINES.CSV"),
+                 "x: Abstand (m), V: SP (mV), the whole file (2 lines in Profil)");
+    assert.match(await reason("LINES.CSV"), /reads the whole file/);
+    assert.equal(await shown("TRAVERSE.CSV"), "x: along Easting and Northing, V: SP_mV");
+    assert.match(await reason("TRAVERSE.CSV"), /distance along the line through the stations/);
+
+    // Opened from the keyboard, every select of the panel is reached by Tab: the line's
+    // among them, the easting's and northing's only once x is taken from both.
+    await page.focus(`${panel("LINES.CSV")} summary`);
+    await page.keyboard.press("Enter");
+    const roles = [];
+    for (let i = 0; i < 6; ++i) {
+        await page.keyboard.press("Tab");
+        roles.push(await page.evaluate(() => document.activeElement.dataset.role ?? null));
+    }
+    assert.deepEqual(roles.slice(0, 4), ["x", "v", "line-column", "line"], roles.join(" "));
+    assert.deepEqual(await page.evaluate((p) => [...document.querySelectorAll(`${p} select[data-role=line] option`)]
+        .map((o) => o.textContent), panel("LINES.CSV")), ["the whole file", "P1", "P2"]);
+
+    // The choices: the second line, and x from the stations' counter.
+    await page.selectOption(`${panel("LINES.CSV")} select[data-role=line]`, "P2");
+    assert.equal(await shown("LINES.CSV"), "x: Abstand (m), V: SP (mV), line P2 (chosen)");
+    await page.click(`${panel("TRAVERSE.CSV")} summary`);
+    assert.equal(await page.isVisible(`${panel("TRAVERSE.CSV")} select[data-role=easting]`), true);
+    await page.selectOption(`${panel("TRAVERSE.CSV")} select[data-role=x]`, "1");
+    assert.equal(await page.isVisible(`${panel("TRAVERSE.CSV")} select[data-role=easting]`), false);
+    assert.equal(await shown("TRAVERSE.CSV"), "x: Station, V: SP_mV (chosen)");
+    // x and V from one column is no reading, and said so before File input tries it.
+    await page.selectOption(`${panel("TRAVERSE.CSV")} select[data-role=v]`, "1");
+    assert.match(await shown("TRAVERSE.CSV"), /^x: Station, V: Station: File input cannot read it so \(.*twice\)/);
+    await page.selectOption(`${panel("TRAVERSE.CSV")} select[data-role=v]`, "4");
+
+    // File input by keys reads each file as chosen: the models saved are the native ones.
+    await page.focus("#screen");
+    await playOnPage(page, `Enter Enter "LINES.CSV" Enter Space ${sphereSaved("P2.MOD")}
+        Enter "TRAVERSE.CSV" Enter ${sphereSaved("ST.MOD")}`);
+    const saved = (name) => page.evaluate((n) => [...FS.readFile(FS.cwd() + "/" + n)], name);
+    assert.deepEqual(Buffer.from(await saved("P2.MOD")), readFileSync(join(lineDir, "P2.MOD")));
+    assert.deepEqual(Buffer.from(await saved("ST.MOD")), readFileSync(join(counterDir, "ST.MOD")));
+
+    // A choice taken back to the header's is no choice: File input reads the whole file.
+    await page.selectOption(`${panel("LINES.CSV")} select[data-role=line]`, "");
+    assert.equal(await shown("LINES.CSV"),
+                 "x: Abstand (m), V: SP (mV), the whole file (2 lines in Profil)");
+    await playOnPage(page, `Enter "LINES.CSV" Enter Space ${sphereSaved("ALL.MOD")}`);
+    assert.match(Buffer.from(await saved("ALL.MOD")).toString(), /^ +122\r?$/m);
+
+    await page.addScriptTag({ path: AxeScript });
+    const violations = await page.evaluate(async () =>
+        (await axe.run("#own", { resultTypes: ["violations"] })).violations
+            .filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => v.id));
+    assert.deepEqual(violations, []);
+
+    // Once the program has ended, a choice has no program to keep it and is shown as none.
+    await page.focus("#screen");
+    await playOnPage(page, `Esc "y"`);
+    assert.equal(await page.evaluate(() => korvelanPage.ended), 0);
+    await page.selectOption(`${panel("LINES.CSV")} select[data-role=line]`, "P1");
+    assert.equal(await shown("LINES.CSV"), "x: Abstand (m), V: SP (mV), line P1");
+    assert.deepEqual(page.problems, []);
+    await page.close();
+});
+
 test("a browser without WebAssembly: the page says so in plain text", async () => {
     const page = await browser.newPage();
     await page.addInitScript(() => {
