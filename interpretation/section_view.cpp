@@ -153,8 +153,8 @@ SectionLayout::Segment sheetSegment(const SectionScales& at, const BodyRow& row,
     SectionLayout::Segment top{topColumn, topRow, topColumn, topRow};
     const BodyFormula f = sheetFormula(row.moment, row.depth, lower, row.polAngle);
     const float edgeX = roundToSingle(widen(row.originX) + widen(f.edgeOffset));
-    const RealPoint a{at.column(row.originX), at.row(row.depth)};
-    const RealPoint b{at.column(edgeX), at.row(lower)};
+    const RealPoint a{widen(at.column(row.originX)), widen(at.row(row.depth))};
+    const RealPoint b{widen(at.column(edgeX)), widen(at.row(lower))};
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) {
         return top;
     }
