@@ -1,7 +1,10 @@
 // One body: its sampling over 1500 samples for each model, the redraw of the plot with the
-// model curve after it, and the whole addition of a body through the parameter dialog's keys.
+// model curve after it, and the whole addition of a body through the parameter dialog's keys;
+// and the section of a full table (D).
 
 #include <benchmark/benchmark.h>
+
+#include <optional>
 
 #include "bench/bench_support.h"
 #include "bodies/forward_models.h"
@@ -9,6 +12,7 @@
 #include "fielddata/plot.h"
 #include "interpretation/arrow.h"
 #include "interpretation/run.h"
+#include "interpretation/section_view.h"
 
 namespace korvelan::bench {
 namespace {
@@ -81,6 +85,44 @@ void BM_AddBody(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AddBody)->Unit(benchmark::kMicrosecond);
+
+// D on a full table: 35 bodies along LONG.DAT (spheres, cylinders and sheets, two of the
+// sheets without their H), each crossed by the standard errors of a fit that left this table.
+// One iteration is one D: the layout, the area kept, the section drawn, its key, the plot
+// put back.
+void BM_ShowSection(benchmark::State& state) {
+    WorkDir dir;
+    HeadlessSession h{CyclingKeys({key::Esc})};
+    Session& s = h.s();
+    loadDataFile(s, "LONG.DAT");
+    prepareArrow(s.arrow, s.resources.arrowImage, s.profile);
+    constexpr const char* Names[] = {"SPHERE", "CYLINDER", "SHEET"};
+    for (int k = 0; k < MaxBodies; ++k) {
+        const auto depth = static_cast<float>(10 + 3 * k);
+        const std::optional<float> lower =
+            k % 15 == 14 ? std::nullopt : std::optional<float>(depth + 40.0f);
+        recordBody(s.table, 20.0f + 42.0f * static_cast<float>(k), Names[k % 3], 100, depth,
+                   static_cast<float>(30 + 5 * k), lower);
+    }
+    FitStandardErrors& e = s.lastFitErrors;
+    e.kept = true;
+    e.table = s.table;
+    e.pointCount = s.profile.pointCount;
+    e.x = s.profile.x;
+    e.v = s.profile.v;
+    e.originX.fill(6.0f);
+    e.depth.fill(4.0f);
+    e.hasOriginX.fill(true);
+    e.hasDepth.fill(true);
+    const SectionLayout layout = sectionLayout(s.profile, s.table, e);
+    if (layout.crosses.size() != MaxBodies) state.SkipWithError("the crosses are not shown");
+    for (auto _ : state) {
+        showSection(s);
+        benchmark::ClobberMemory();
+    }
+    state.counters["bodies"] = s.table.bodyCount();
+}
+BENCHMARK(BM_ShowSection)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korvelan::bench

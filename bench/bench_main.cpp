@@ -53,6 +53,7 @@ constexpr Goal Goals[] = {
     {"BM_RedrawAfterBody", "", Bound::AtMost, 1000, "us",
      "redraw after a body (1500 points and samples)"},
     {"BM_AddBody", "", Bound::AtMost, 300, "us", "adding a body: dialog keys, sampling, redraw"},
+    {"BM_ShowSection", "", Bound::AtMost, 16, "ms", "the section (D): 35 bodies and their crosses"},
     {"BM_WholeSession", "", Bound::AtMost, 10, "ms", "whole scripted session, in this process"},
     {"BM_HeadlessSessionPeakMemory", "peak_MiB", Bound::AtMost, 16, "MiB",
      "peak memory of the headless session"},

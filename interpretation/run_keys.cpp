@@ -15,6 +15,7 @@
 #include "interpretation/fitting_aids.h"
 #include "interpretation/parameter_entry.h"
 #include "interpretation/run.h"
+#include "interpretation/section_view.h"
 #include "interpretation/table_view.h"
 #include "screen/text.h"
 #include "widgets/dialogs.h"
@@ -36,8 +37,9 @@ void takeBackOrPutBack(Session& s, bool takeBack, float originX) {
 }
 
 // A refinement's or search's result taken, the state before kept for Del, when it changed
-// the table.
+// the table; its standard errors kept with the table the run then holds, for D.
 void takeIfChanged(Session& s, const RefineResult& r) {
+    keepFitErrors(s.lastFitErrors, r, r.changed() ? r.table : s.table, s.profile);
     if (!r.changed()) return;
     s.history.keep(s.table, s.curve);
     s.table = r.table;
@@ -277,6 +279,9 @@ constexpr RunKey Keys[] = {
     {{'t', 'T'}, "T", KeyGroup::FittingAid, onSession<showBodyTable>,
      "shows the table of bodies with every value the model file keeps, PgDn and PgUp turning "
      "its pages, any other key ending it"},
+    {{'d', 'D'}, "D", KeyGroup::FittingAid, onSession<showSection>,
+     "shows the section of the bodies under the profile, with the last F's or A's standard "
+     "errors while the table is as it left it, until any key"},
 };
 // clang-format on
 

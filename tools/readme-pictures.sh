@@ -9,6 +9,7 @@
 #    docs/bodies-figure.png;
 #  - fits SURVEY.DAT with docs/survey-fit.keys: docs/screen-survey.png (the fit on a regional
 #    with its spikes masked);
+#  - refines BODIES.DAT's fit with docs/section.keys and shows its section: docs/screen-section.png;
 #  - builds the page (build/web) and runs its test in Chromium, whose screenshot of the page
 #    at 1920 x 1080 (that fit read by Model input, its report and printout) is docs/page.png.
 #   tools/readme-pictures.sh
@@ -36,9 +37,12 @@ cp screen-fitting.png screen-help.png "$top/docs/"
 ./korvelan --headless --keys "$top/docs/survey-fit.keys"
 cp screen-survey.png "$top/docs/"
 
+./korvelan --headless --keys "$top/docs/section.keys"
+cp screen-section.png "$top/docs/"
+
 cd "$top"
 tools/web.sh --build-only build/web >/dev/null
 tests/web/page_test.sh "$top/build" >/dev/null
 cp build/web-test/out/page-1920x1080.png docs/page.png
 printf '%s\n' docs/screen-fitting.png docs/screen-help.png docs/printout.png \
-    docs/bodies-figure.png docs/screen-survey.png docs/page.png
+    docs/bodies-figure.png docs/screen-survey.png docs/screen-section.png docs/page.png

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "records/fit_errors.h"
 #include "records/history.h"
 #include "records/workspace.h"
 #include "resources/resources.h"
@@ -34,6 +35,9 @@ struct Session : Workspace {
     // The changes of the model that Del and Ins take back and put back; a loaded profile or
     // model starts them afresh.
     ModelHistory history;
+    // The bodies' standard errors from the last F or A, with the table and profile they
+    // belong to, for the crosses of the section (D).
+    FitStandardErrors lastFitErrors;
     // Whether the interpretation run shows the misfit panel (M) and the residual curve (R):
     // both off at start, each kept for the rest of the program's run.
     bool misfitPanelOn = false;

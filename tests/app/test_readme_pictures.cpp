@@ -1,5 +1,5 @@
 // The screenshots and the printout of the README and the manual are the program's own: made
-// from docs/screens.keys by tools/readme-pictures.sh. Run again here, the keys give the
+// from the key scripts of docs/ by tools/readme-pictures.sh. Run again here, the keys give the
 // committed pictures pixel for pixel, so a picture never shows what the program no longer
 // does.
 
@@ -64,6 +64,19 @@ TEST(ReadmePictures, TheSurveyKeysGiveTheCommittedScreen) {
     ASSERT_TRUE(made && committed);
     EXPECT_TRUE(*made == *committed) << "tools/readme-pictures.sh makes it again";
     EXPECT_TRUE(readText(dir.path() / "SURVEY.MOD").ends_with("\r\n#X 98\r\n#X 141\r\n"));
+}
+
+// The section of the bodies after F: docs/section.keys gives the committed screen.
+TEST(ReadmePictures, TheSectionKeysGiveTheCommittedScreen) {
+    const fs::path docs = fs::path(KORVELAN_SOURCE_DIR) / "docs";
+    testing::TempWorkDir dir;
+    fs::copy_file(testing::runDir() / "BODIES.DAT", dir.path() / "BODIES.DAT");
+    testing::ScriptedRun run(readText(docs / "section.keys"));
+    ASSERT_EQ(run.run(), 0) << run.errors();
+    const std::optional<Framebuffer> made = readPng((dir.path() / "screen-section.png").string());
+    const std::optional<Framebuffer> committed = readPng((docs / "screen-section.png").string());
+    ASSERT_TRUE(made && committed);
+    EXPECT_TRUE(*made == *committed) << "tools/readme-pictures.sh makes it again";
 }
 
 }  // namespace

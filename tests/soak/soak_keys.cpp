@@ -222,11 +222,14 @@ void SoakKeyGenerator::nextChunk(SoakRandom& random, std::vector<int>& keys) con
             break;
         }
         case Chunk::FieldKey: {
-            const std::uint32_t which = random.below(3);
+            const std::uint32_t which = random.below(4);
             if (which == 0) {
                 keys.push_back(random.oneIn(2) ? 'B' : 'b');
             } else if (which == 1) {
                 keys.push_back(random.oneIn(2) ? 'E' : 'e');
+            } else if (which == 2) {
+                // The section, which the next key of whatever chunk comes ends.
+                keys.push_back(random.oneIn(2) ? 'D' : 'd');
             } else {
                 keys.push_back(random.oneIn(2) ? 'T' : 't');
                 for (int k = random.between(0, 2); k > 0; --k) {

@@ -47,7 +47,7 @@ enum class Chunk : std::size_t {
     NameEnter,   // a whole file name and Enter
     Open,        // Enter, a whole file name and Enter: a menu action that asks for a file
     FitKey,      // a key of the fitting aids: Del, Backspace, Ins, F, M, R, or G and an x
-    FieldKey,    // a key of field data: B, E, or T and a page key or two
+    FieldKey,    // a key of field data: B, E, D, or T and a page key or two
     Count,
 };
 inline constexpr std::size_t ChunkKinds = static_cast<std::size_t>(Chunk::Count);

@@ -300,6 +300,9 @@ shot:residuals.png
 shot:refined.png
 Enter
 shot:afterrefine.png
+"D"                                           # the section with the fit's crosses,
+shot:section.png
+Esc
 Del                                           # taken back and put back again,
 shot:takenback.png
 Ins
