@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "formats/number_format.h"
 #include "raster/pixel.h"
@@ -72,6 +73,11 @@ class AxisMap {
                             (static_cast<double>(value) - static_cast<double>(min_)) *
                                 ((static_cast<double>(high_) - static_cast<double>(low_)) /
                                  (static_cast<double>(max_) - static_cast<double>(min_)));
+        // Beyond the single range the cast itself would be undefined: the infinity of its sign,
+        // which toPixel puts beyond the screen.
+        constexpr double largest = static_cast<double>(std::numeric_limits<float>::max());
+        if (wide > largest) return std::numeric_limits<float>::infinity();
+        if (wide < -largest) return -std::numeric_limits<float>::infinity();
         return static_cast<float>(wide);
     }
 
