@@ -10,15 +10,18 @@ endif()
 if(KORVELAN_WERROR)
     add_compile_options(-Werror)
 endif()
+# A real converted to a narrower type beyond its range is undefined as well; the sanitizers'
+# "undefined" group does not check it on its own.
 if(KORVELAN_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined)
+    add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 if(KORVELAN_FUZZ)
     # Every library is instrumented for coverage; only the fuzz targets link the fuzzer's main.
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
-                        -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow
+                        -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 # korvelan_program(target [STATIC_PNG]): a program that users start. It links the C++
