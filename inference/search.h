@@ -82,13 +82,12 @@ struct ModelSearchOptions {
 };
 
 enum class ModelSearchOutcome {
-    Searched,             // the search ran; result says whether it was taken
-    NoBodies,             // no body to search for
-    TooManyBodies,        // more than the table holds
-    UnknownModel,         // a row of the start is no body model (result.problemRow)
-    TooFewPoints,         // no more points than free parameters
-    ProfileBeyondFields,  // the profile's x lie beyond what the x0 and h fields hold
-    NoCurve,              // the profile's x decrease, which gives a model no curve
+    Searched,       // the search ran; result says whether it was taken
+    NoBodies,       // no body to search for
+    TooManyBodies,  // more than the table holds
+    UnknownModel,   // a row of the start is no body model (result.problemRow)
+    TooFewPoints,   // no more points than free parameters
+    NoCurve,        // the profile's x decrease, which gives a model no curve
 };
 
 struct ModelSearchResult {
