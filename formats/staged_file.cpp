@@ -139,6 +139,21 @@ int writeSyncClose(StdioFile file, std::string_view content) {
     return 0;
 }
 
+int writeSyncClose(StdioFile file, const ContentProducer& produce) {
+    int error = 0;
+    const PieceWriter write = [&](std::string_view piece) {
+        if (error != 0) return false;
+        errno = 0;
+        if (std::fwrite(piece.data(), 1, piece.size(), file.get()) != piece.size()) {
+            error = errno != 0 ? errno : EIO;
+        }
+        return error == 0;
+    };
+    produce(write);
+    if (error != 0) return error;
+    return writeSyncClose(std::move(file), std::string_view{});
+}
+
 void syncFolderOf(const fs::path& target) {
 #ifdef KORVELAN_HAVE_UNISTD
     const int fd = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
