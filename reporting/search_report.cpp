@@ -189,7 +189,9 @@ std::string posteriorReport(const Posterior& post, const ModelTable& table, std:
                          significant(p.autocorrelation, 3), significant(p.effectiveSamples, 3)});
     }
     out += aligned(cells, {true, false, false, true, true, true, true, true, true, true});
-    const std::vector<std::string> warnings = posteriorWarnings(post);
+    // The convergence line names what has not converged; the other warnings follow.
+    std::vector<std::string> warnings = posteriorWarnings(post);
+    if (!post.converged && !warnings.empty()) warnings.erase(warnings.begin());
     if (!warnings.empty()) out += "\n";
     for (const std::string& w : warnings) out += std::string(name) + ": " + w + "\n";
     return out;

@@ -33,8 +33,9 @@ std::vector<std::string> posteriorWarnings(const Posterior& post);
 // The posterior as a heading (the samples, walkers, burn-in, steps, acceptance fraction and
 // autocorrelation time, then the convergence line), a table with a line for each free
 // parameter: the row, the body, the parameter, its median and its 2.5, 16, 84 and 97.5
-// percentiles, its autocorrelation time and effective samples; then its warnings, each
-// headed by `name`. `table` holds the rows the posterior was sampled around.
+// percentiles, its autocorrelation time and effective samples; then its warnings but the
+// one the convergence line says, each headed by `name`. `table` holds the rows the posterior was
+// sampled around.
 std::string posteriorReport(const Posterior& post, const ModelTable& table, std::string_view name);
 // The posterior as a JSON object: {"samples": N, "walkers": W, "burn_in": B, "steps": S,
 // "acceptance": f, "autocorrelation": tau, "converged": true, "stopped": "converged" |
