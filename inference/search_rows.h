@@ -1,6 +1,6 @@
 #pragma once
 // The search's models as the table's rows and back: a searched model as rows of a table, its
-// values as the model file holds them within the bounds; the table's rows as bodies of the
+// values as single-precision reals within the bounds; the table's rows as bodies of the
 // search; and the misfit of no body at all, a search's start without rows.
 
 #include <optional>
