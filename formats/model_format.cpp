@@ -142,7 +142,18 @@ std::string pairLine(float first, float second) {
 std::string shortestReal(float value) {
     char buffer[32];
     const auto result = writeShortest(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    std::string text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    // The exponent without its plus sign and leading zeros: 2e6, 1.5e-7.
+    if (const std::size_t e = text.find('e'); e != std::string::npos) {
+        std::size_t digits = e + 1;
+        if (text[digits] == '+') {
+            text.erase(digits, 1);
+        } else if (text[digits] == '-') {
+            ++digits;
+        }
+        while (digits + 1 < text.size() && text[digits] == '0') text.erase(digits, 1);
+    }
+    return text;
 }
 
 namespace {

@@ -68,13 +68,13 @@ bool needsValuesLine(const ModelTable& table, int row);
 int firstRowWithTooWideField(const ModelTable& table);
 std::string countLine(std::int32_t count);        // 12 characters
 std::string pairLine(float first, float second);  // 32 characters
-// The shortest text that reads back as the same single-precision real ("2e+06", "0.004",
-// "-12.25").
+// The shortest text that reads back as the same single-precision real ("2e6", "0.004",
+// "-12.25", "1.5e-7").
 std::string shortestReal(float value);
 // "#H 3 60.000000": sheet row `row`'s lower-edge depth; `asFound`, for a row of values as
 // found: "#H 3 60.000004" where 7 digits would not read back as H.
 std::string lowerDepthLine(int row, float lowerDepth, bool asFound = false);
-// "#V 2 1500 2e+06 40 0.004": row `row`'s x0, M, h and angle, each as shortestReal.
+// "#V 2 1500 2e6 40 0.004": row `row`'s x0, M, h and angle, each as shortestReal.
 std::string valuesLine(int row, const BodyRow& values);
 // "#R 250.000000 5.000000 4.000000E-02": the regional's centre, level and gradient.
 std::string regionalLine(const RegionalBackground& regional);

@@ -127,7 +127,9 @@ StdioFile createStagedFile(const fs::path& target, std::optional<fs::perms> mode
 int writeSyncClose(StdioFile file, std::string_view content) {
     const auto failure = [] { return errno != 0 ? errno : EIO; };
     errno = 0;
-    if (std::fwrite(content.data(), 1, content.size(), file.get()) != content.size() ||
+    // Nothing to write is no write: an empty view may hold no pointer at all.
+    if ((!content.empty() &&
+         std::fwrite(content.data(), 1, content.size(), file.get()) != content.size()) ||
         std::fflush(file.get()) != 0) {
         return failure();
     }
@@ -144,7 +146,8 @@ int writeSyncClose(StdioFile file, const ContentProducer& produce) {
     const PieceWriter write = [&](std::string_view piece) {
         if (error != 0) return false;
         errno = 0;
-        if (std::fwrite(piece.data(), 1, piece.size(), file.get()) != piece.size()) {
+        if (!piece.empty() &&
+            std::fwrite(piece.data(), 1, piece.size(), file.get()) != piece.size()) {
             error = errno != 0 ? errno : EIO;
         }
         return error == 0;

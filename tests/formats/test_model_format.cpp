@@ -258,6 +258,10 @@ TEST(ModelWriter, RowsOfValuesAsFoundKeepEveryDigit) {
     EXPECT_EQ(formatModelFile(back.table, back.profile, back.curve), found);
     EXPECT_EQ(shortestReal(-0.25f), "-0.25");
     EXPECT_EQ(shortestReal(16777216.0f), "16777216");
+    EXPECT_EQ(shortestReal(2.0e6f), "2e6");
+    EXPECT_EQ(shortestReal(-1.5e-7f), "-1.5e-7");
+    EXPECT_EQ(shortestReal(1.0e-45f), "1e-45");
+    EXPECT_EQ(shortestReal(3.0e38f), "3e38");
 }
 
 // A body field of nine asterisks reads as 0; the rest of the line and of the file is read
