@@ -496,8 +496,9 @@ Posterior samplePosterior(const ProfileData& profile, const RefineResult& fit,
     post.samples = settings.automatic ? post.steps * post.walkers : settings.samples;
     post.acceptance = walk.acceptanceFraction();
     summarise(kept, priors.slots, model, post);
+    // The samples asked for, of whole steps' more: the rest of the last step goes (without a
+    // copy of the chain, which may be a gigabyte).
     kept.resize(post.samples * dimensions);
-    kept.shrink_to_fit();
     post.chain = std::move(kept);
     return post;
 }

@@ -687,6 +687,22 @@ TEST_P(RefineRefuses, AndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, RefineRefuses, ::testing::ValuesIn(Refusals),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// A profile in UTM eastings, whose x no x0 field shows: refined as any other, x0 within L of
+// its points, and saved exactly on the row's "#V" line.
+TEST(Refine, AProfileBeyondTheFieldsIsRefined) {
+    Workspace w;
+    const TrueBody truth{BodyModel::Sphere, 5.2e6f + 100, 600, 9, 0, 40};
+    syntheticProfile(w, 5.2e6, 2, 101, {truth}, 0.5);
+    testing::addBody(w, testing::offBy(truth, 0.1f));
+    const RefineResult r = refineModel(w.profile, w.table, w.curve);
+    ASSERT_TRUE(r.changed()) << static_cast<int>(r.outcome);
+    EXPECT_LT(r.after.rms, 0.6);
+    EXPECT_NEAR(static_cast<double>(r.table.rows[0].originX), 5.2e6 + 100, 0.5);
+    EXPECT_TRUE(needsValuesLine(r.table, 1));
+    expectWithinBounds(r, w.profile);
+    expectRoundTrip(r, w.profile);
+}
+
 TEST(FitParameters, NamesReadBackAndAreCaseSensitive) {
     for (std::size_t p = 0; p < FitParameterCount; ++p) {
         const auto parameter = static_cast<FitParameter>(p);

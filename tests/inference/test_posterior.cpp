@@ -136,7 +136,7 @@ TEST(Posterior, ASheetsWalkersStartWithHAboveTheirOwnDepth) {
 // in whole steps of the walkers.
 TEST(Posterior, AShortChainIsNotConvergedAndAutomaticSamplingGoesOnUntilItIs) {
     const TrueBody truth{M::Sphere, 104, 600, 15, 0, 120};
-    const ProfileData profile = makeProfile({{truth}, 0, 2, 101, 1.0});
+    const ProfileData profile = makeProfile({{truth}, 60, 2, 41, 1.0});
     const RefineResult fit = fitOf(profile, {truth});
     ASSERT_TRUE(fit.changed());
     PosteriorSettings settings;
