@@ -1,8 +1,9 @@
 // korvelan-fit's search and posterior sampling as whole processes, as a user runs them: one
 // body found on a 101-point profile, three on a 1000-point one, 100 000 samples of one
-// body's posterior, a batch of 1000 profiles on every physical core against one, and a plan
-// of 1000 rows of mixed options against separate plans. The data files are the ones the
-// paired runs give the tool and its peers.
+// body's posterior and as many as it takes to converge (--mcmc auto), a batch of 1000
+// profiles on every physical core against one, and a plan of 1000 rows of mixed options
+// against separate plans. The data files are the ones the paired runs give the tool and its
+// peers.
 
 #include <benchmark/benchmark.h>
 
@@ -110,6 +111,27 @@ void BM_McmcProcess(benchmark::State& state) {
     timeCommand(state, mcmcCommand());
 }
 BENCHMARK(BM_McmcProcess)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// --mcmc auto on the same sphere: sampling until the chain is converged, which the report must
+// say, and its samples as a counter.
+void BM_McmcAutoProcess(benchmark::State& state) {
+    WorkDir dir;
+    std::string error;
+    if (!writeSearchFiles() || !writeMcmcModel(error)) {
+        state.SkipWithError(error.empty() ? "the data files could not be made" : error.c_str());
+        return;
+    }
+    const Command automatic{"korvelan-fit --mcmc auto",
+                            {KORVELAN_FIT_PATH, McmcModelFile, "--mcmc", "auto", "--json"}};
+    const std::string out = processOutput(automatic, error);
+    if (out.find("\"converged\": true, \"stopped\": \"converged\"") == std::string::npos) {
+        state.SkipWithError(error.empty() ? "the posterior did not converge" : error.c_str());
+        return;
+    }
+    state.counters["samples"] = numberAfter(out, "samples", out.find("\"mcmc\""));
+    timeCommand(state, automatic);
+}
+BENCHMARK(BM_McmcAutoProcess)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // 1000 profiles of one body each, with -j on every physical core and with -j 1; the
 // counter speedup_per_core is the speed-up per core. What the machine itself gives is

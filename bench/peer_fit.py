@@ -2,11 +2,11 @@
 """korvelan-fit's work written as a user would write it with numpy and scipy.
 
 It is the peer that tools/bench.sh times `korvelan-fit MODEL.MOD` against: read the model
-file (bodies, profile, curve, #H lines), refine every body's x0, M, h, angle and a sheet's H
-together by least squares at every point of the profile, each body at the point's own x,
-within the same bounds (scipy.optimize.least_squares with bounds, its trust-region method;
-the depth and a sheet's height H - h as logarithms), round the result to what the model file
-holds (2 decimals, H to 7 digits) and take it when its RMS is lower, compute the curve again
+file (bodies, profile, curve, #H and #V lines), refine every body's x0, M, h, angle and a
+sheet's H together by least squares at every point of the profile, each body at the point's
+own x, within the same bounds (scipy.optimize.least_squares with bounds, its trust-region
+method; the depth and a sheet's height H - h as logarithms), round the result to single
+precision as the table holds it and take it when its RMS is lower, compute the curve again
 on the 1-metre grid, then print the table with standard errors at the rounded values and
 correlation warnings; with OUT.MOD, as korvelan-fit's -o, write the refined model too. Every
 sheet's H must be in the file (its #H line): the peer does not estimate one.
@@ -72,6 +72,11 @@ def read_model(path):
         if line.startswith("#H"):
             _, row, lower = line.split()
             bodies[int(row) - 1]["H"] = float(lower)
+        elif line.startswith("#V"):
+            # A row's exact values, in place of its fields.
+            _, row, *values = line.split()
+            for name, value in zip(("x0", "M", "h", "angle"), values):
+                bodies[int(row) - 1][name] = float(np.float32(float(value)))
     return bodies, profile, curve.reshape(-1, 2)
 
 
@@ -103,7 +108,7 @@ def model_at(bodies, x):
 
 
 NAMES = ["x0", "M", "h", "H", "angle"]
-LOWEST, HIGHEST = -99999.99, 999999.9  # what a 9-column field of 2 decimals holds
+LOWEST, HIGHEST = -1e9, 1e9  # a moment's bounds; the model file holds every other value
 
 
 def slots(bodies):
@@ -121,12 +126,12 @@ def bounds_of(bodies, layout, length, x_min, x_max):
         elif name == "M":
             lo, hi = LOWEST, HIGHEST
         elif name == "h":
-            lo, hi = np.log(max(1e-4 * length, 0.01)), np.log(min(10 * length, HIGHEST))
+            lo, hi = np.log(1e-4 * length), np.log(10 * length)
         elif name == "H":
             lo, hi = np.log(1e-4 * length), np.log(20 * length)
         else:
             start = bodies[k]["angle"]
-            lo, hi = max(start - 360, LOWEST), min(start + 360, HIGHEST)
+            lo, hi = start - 360, start + 360
         low.append(lo)
         high.append(hi)
     return np.array(low), np.array(high)
@@ -156,14 +161,15 @@ def vector_of(bodies, layout, low, high):
 
 
 def as_file_holds(bodies):
-    # The columns to 2 decimals and H to 7 significant digits, as single-precision reals.
+    # Every value as a single-precision real, which the model file holds exactly (a row's
+    # #V line where its 9-column fields would not).
     out = []
     for b in bodies:
         r = dict(b)
         for name in ("x0", "M", "h", "angle"):
-            r[name] = float(np.float32(float("%.2f" % r[name])))
+            r[name] = float(np.float32(r[name]))
         if r["H"] is not None:
-            r["H"] = float(np.float32(float("%.6e" % r["H"])))
+            r["H"] = float(np.float32(r["H"]))
         out.append(r)
     return out
 
@@ -187,9 +193,25 @@ def write_model(path, bodies, profile, curve):
     lines += [" %s %s" % (free(x), free(v)) for x, v in profile]
     lines.append(" %11d" % len(curve))
     lines += [" %s %s" % (free(x), free(v)) for x, v in curve]
+    def exact(value):
+        return np.format_float_positional(np.float32(value), trim="-") if 1e-4 <= abs(
+            value) < 1e16 or value == 0 else np.format_float_scientific(np.float32(value),
+                                                                        trim="-")
+
+    def holds(value):
+        return float(np.float32(float(fixed(value)))) == value if "*" not in fixed(value) \
+            else False
+
     for k, b in enumerate(bodies):
         if b["model"] == "SHEET" and b["H"] is not None:
-            lines.append("#H %d %s" % (k + 1, free(b["H"]).strip()))
+            text = free(b["H"]).strip()
+            if float(np.float32(float(text))) != b["H"]:
+                text = exact(b["H"])
+            lines.append("#H %d %s" % (k + 1, text))
+    for k, b in enumerate(bodies):
+        values = [b[name] for name in ("x0", "M", "h", "angle")]
+        if not all(holds(v) for v in values):
+            lines.append("#V %d %s" % (k + 1, " ".join(exact(v) for v in values)))
     with open(path, "w", newline="") as f:
         f.write("".join(line + "\r\n" for line in lines))
 

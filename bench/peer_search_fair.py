@@ -4,13 +4,13 @@
 It is the peer that the benchmarks' project set of random profiles times `korvelan-fit --data
 --bodies LIST [--regional] --json DATA.DAT` against, and it does the same job with the same
 model: the bodies of LIST found with no start values within the same bounds, the result
-rounded to what the model file holds.
+rounded to single precision as the table holds it.
 
 - The parameters that enter the model linearly are solved for every trial by linear least
   squares: a sphere's and a cylinder's M cos(theta) and M sin(theta) (the model is
   M (d cos(theta) - h sin(theta)) / r^k), a sheet's M, and with --regional the level and
   gradient of V = level + gradient (x - xc), xc the middle of the first and last point's x.
-  A moment beyond what its 9-column field holds is cut back to it.
+  A moment beyond its bound of 10^9 mV either way is cut back to it.
 - scipy's differential_evolution searches the rest (each body's x0 and depth h, a sheet's
   height H - h and angle), the population evaluated at once (vectorized), within the bounds
   korvelan-fit keeps: x0 within [xmin - L, xmax + L], h within [L 1e-4, 10 L] and H - h
@@ -19,7 +19,7 @@ rounded to what the model file holds.
   every parameter (x0, M, h, H, angle and the regional) within the same bounds, the angles
   of spheres and cylinders within [0, 360] too; the best polished result is taken.
 
-The program's formulas, what the model file's fields hold and the rounding to it are
+The program's formulas, the moment's bounds and the rounding to single precision are
 bench/peer_fit.py's. It prints one JSON object: the RMS, the bodies as korvelan-fit --json
 names them, the regional and the work done (generations of the four searches, evaluations of
 the polishes). The same file and seed give the same result.
@@ -67,7 +67,7 @@ class Problem:
         self.centre = (xs[0] + xs[-1]) / 2 if regional else None
         length = self.length
         self.x0_bounds = (max(xs.min() - length, LOWEST), min(xs.max() + length, HIGHEST))
-        self.h_bounds = (np.log(max(1e-4 * length, 0.01)), np.log(min(10 * length, HIGHEST)))
+        self.h_bounds = (np.log(1e-4 * length), np.log(10 * length))
         self.height_bounds = (np.log(1e-4 * length), np.log(20 * length))
         # The search's vector: x0 and log h of every body, then a sheet's log(H - h) and angle.
         self.search_bounds = []
@@ -102,7 +102,7 @@ class Problem:
         return np.stack(cols, axis=2)
 
     def solve(self, a):
-        """The linear parameters for the columns a, each moment within what its field holds,
+        """The linear parameters for the columns a, each moment within its bounds,
         and the sums of squared residuals they leave."""
         norms = np.sqrt(np.einsum("snk,snk->sk", a, a))
         norms = np.where(np.isfinite(norms) & (norms > 0), norms, 1.0)
@@ -149,7 +149,7 @@ class Problem:
             else:
                 # The direction as an angle within 90 degrees of 180, the moment taking the
                 # sign that needs, so that the polish starts far from the angle's bounds; a
-                # moment beyond what a negative field holds keeps its sign instead.
+                # moment beyond what its negative bound holds keeps its sign instead.
                 cosine, sine = coef[c], coef[c + 1]
                 theta = np.arctan2(sine, cosine) % (2 * np.pi)
                 b["M"] = np.hypot(cosine, sine)

@@ -45,6 +45,7 @@ bool recordBody(ModelTable& table, float originX, std::string_view name, float m
     row.polAngle = polAngle;
     table.lowerDepth[index] = lowerDepth.value_or(0.0f);
     table.lowerDepthKnown[index] = lowerDepth.has_value();
+    table.valuesAsFound[index] = false;
     table.nextRow = table.nextRow + 1.0f;
     return true;
 }

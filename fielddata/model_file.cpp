@@ -58,7 +58,8 @@ void modelSaving(Session& s) {
         return;
     }
     // The file format has nine columns for each body value; one that does not fit them is
-    // written as asterisks, which Model input reads as 0. The user hears of it now.
+    // written as asterisks, and its row's "#V" line holds it. A value no line holds (one
+    // that is not finite) is lost, which Model input reads as 0: the user hears of it now.
     if (const int row = firstRowWithTooWideField(s.table); row > 0) {
         const std::array<std::string, 3> notice = asterisksSavedNotice(row);
         showPlotNotice(s, notice[0], notice[1], notice[2]);

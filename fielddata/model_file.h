@@ -10,10 +10,12 @@
 namespace korvelan {
 
 // Writes the model to the file named by the user. A body value too wide for its column is
-// written as asterisks; the user is then told so over the plot, which stays as it was.
+// written as asterisks, and exactly on the row's "#V" line; only a value lost so (one that
+// is not finite, which no line holds) is told over the plot, which stays as it was.
 void modelSaving(Session& s);
 // True when a model was read and drawn, so that the interpretation run follows. Body fields
-// written as asterisks read as 0, and the user is told so over the drawn plot.
+// written as asterisks read as 0 unless the row's "#V" line gives its values, and the user is
+// told so over the drawn plot.
 bool modelInput(Session& s);
 // The reading part of Model input for a name already given (as readDataFile takes it), with
 // its messages; dataFileName is left to the caller. True when a model was read and drawn.

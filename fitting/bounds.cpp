@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "bodies/single_precision.h"
-#include "fitting/file_values.h"
 
 namespace korvelan {
 
@@ -21,12 +20,9 @@ constexpr double AngleReach = 360.0;
 // The bounds of h and of a sheet's height in lengths of the profile.
 constexpr double LeastDepth = 1.0e-4, MostDepth = 10.0, MostHeight = 20.0;
 
-// An interval of a 9-column field: within [low, high] and the field's own reach, at the
-// 2-decimal values it can hold.
-Interval column(double low, double high) {
-    return {columnCeiling(std::max(low, LowestColumnValue)),
-            columnFloor(std::min(high, HighestColumnValue))};
-}
+// The reach of a moment either way, in mV: beyond it no body of the profile's scale is
+// physical, and within it every value is finite in single precision.
+constexpr double MostMoment = 1.0e9;
 
 bool isDepth(FitParameter p) {
     return p == FitParameter::Depth || p == FitParameter::LowerDepth;
@@ -70,23 +66,32 @@ Interval parameterBounds(FitParameter p, const ProfileReach& reach, double angle
     const double l = reach.length;
     switch (p) {
         case FitParameter::OriginX:
-            return column(reach.xMin - l, reach.xMax + l);
+            return {reach.xMin - l, reach.xMax + l};
         case FitParameter::Moment:
-            return column(LowestColumnValue, HighestColumnValue);
+            return {-MostMoment, MostMoment};
         case FitParameter::Depth:
-            return column(LeastDepth * l, MostDepth * l);
+            return {LeastDepth * l, MostDepth * l};
         case FitParameter::LowerDepth:
             return {LeastDepth * l, MostHeight * l};
-        case FitParameter::Angle: {
-            // From a start beyond what the field holds, within 360 degrees of where it ends.
-            const double start = std::clamp(angleStart, LowestColumnValue, HighestColumnValue);
-            return column(start - AngleReach, start + AngleReach);
-        }
+        case FitParameter::Angle:
+            return {angleStart - AngleReach, angleStart + AngleReach};
         case FitParameter::Level:
         case FitParameter::Gradient:
             break;  // the regional has no bounds
     }
     return {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+}
+
+NearEnds nearEnds(FitParameter p, double value, const Interval& interval, double fraction) {
+    double v = value, low = interval.low, high = interval.high;
+    if (isDepth(p)) {
+        if (!(v > 0.0)) return {true, false};
+        v = std::log(v);
+        low = std::log(low);
+        high = std::log(high);
+    }
+    const double reach = fraction * (high - low);
+    return {!(v - low > reach), !(high - v > reach)};
 }
 
 BodyBox bodyBox(const FitBody& start, const ProfileReach& reach) {
@@ -101,8 +106,8 @@ BodyBox bodyBox(const FitBody& start, const ProfileReach& reach) {
         const Interval height = box[FitParameter::LowerDepth];
         const double lower = start[FitParameter::LowerDepth];
         Interval& h = box.of[static_cast<std::size_t>(FitParameter::Depth)];
-        h.low = std::max(h.low, columnCeiling(lower - height.high));
-        h.high = std::min(h.high, columnFloor(lower - height.low));
+        h.low = std::max(h.low, lower - height.high);
+        h.high = std::min(h.high, lower - height.low);
     }
     return box;
 }
@@ -158,14 +163,18 @@ BoundedVector::BoundedVector(const FitProblem& problem, const std::vector<BodyBo
 
 double BoundedVector::valueOf(const Entry& e, double u) const {
     if (e.unbounded) return u;
+    // About the interval's middle, so that a value near a middle of 0 (a moment within
+    // +-1e9) keeps the precision of its own size rather than of the interval's width.
+    const double middle = e.interval.low / 2.0 + e.interval.high / 2.0;
+    const double half = e.interval.high / 2.0 - e.interval.low / 2.0;
     const double t =
-        e.interval.low + (e.interval.high - e.interval.low) * (1.0 + std::sin(u)) / 2.0;
+        std::min(std::max(middle + half * std::sin(u), e.interval.low), e.interval.high);
     return e.logarithmic ? std::exp(t) : t;
 }
 
 double BoundedVector::slopeOf(const Entry& e, double u) const {
     if (e.unbounded) return 1.0;
-    const double slope = (e.interval.high - e.interval.low) * std::cos(u) / 2.0;
+    const double slope = (e.interval.high / 2.0 - e.interval.low / 2.0) * std::cos(u);
     return e.logarithmic ? valueOf(e, u) * slope : slope;
 }
 
@@ -183,16 +192,17 @@ std::vector<double> BoundedVector::fromNatural(std::span<const double> natural) 
             const double h = e.depthEntry ? natural[*e.depthEntry] : e.heldDepth;
             value -= h;
         }
-        const double width = e.interval.high - e.interval.low;
-        if (!(width > 0.0)) {
+        const double half = e.interval.high / 2.0 - e.interval.low / 2.0;
+        if (!(half > 0.0)) {
             u[k] = 0.0;
             continue;
         }
         // Below the least value (a depth of 0 or less, a height that is none) the start is
         // the low end.
         const double t = e.logarithmic ? (value > 0.0 ? std::log(value) : e.interval.low) : value;
-        const double s = std::clamp((t - e.interval.low) / width, StartInset, 1.0 - StartInset);
-        u[k] = std::asin(2.0 * s - 1.0);
+        const double middle = e.interval.low / 2.0 + e.interval.high / 2.0;
+        const double reach = 1.0 - 2.0 * StartInset;
+        u[k] = std::asin(std::clamp((t - middle) / half, -reach, reach));
     }
     return u;
 }

@@ -9,9 +9,9 @@
 //   H      within [h + L 1e-4, h + 20 L]: the sheet's height H - h within [L 1e-4, 20 L]
 //   angle  within 360 degrees of its start (never wrapped: with 3.14 for pi, alpha and
 //          alpha + 360 are different models)
-//   M      no bound of its own
-// and x0, M, h and the angle within what their 9-column fields of the model file hold, as
-// the 2-decimal values there (file_values.h). A sheet's H is bounded as its height above h,
+//   M      within [-1e9, 1e9] mV
+// whatever the model file's 9-column fields can show: a value they cannot is saved on the
+// row's "#V" line. A sheet's H is bounded as its height above h,
 // so that the free parameters range over a box whatever is held: the box of a body whose H
 // is held has h's interval narrowed to [H - 20 L, H - L 1e-4] instead.
 
@@ -41,17 +41,25 @@ struct Interval {
     double low = 0.0, high = 0.0;
     bool empty() const { return !(low <= high); }
     // Whether `value` lies within, the ends compared as the single-precision reals a table
-    // holds them as (a field's 0.01 is a hair below 0.01).
+    // holds them as (the real nearest to an end may lie a hair outside it).
     bool holds(double value) const;
 };
 // The values both intervals hold.
 Interval intersection(const Interval& a, const Interval& b);
 
-// A parameter's interval for the profile; `angleStart` is the angle the body starts from
-// (from a start beyond what its field holds, the field's end). For FitParameter::LowerDepth
-// it is the interval of the sheet's height H - h. Empty for x0, or h, when the profile's x
-// lie beyond what the fields can hold (far from 0, or over more than 10^5 km).
+// A parameter's interval for the profile; `angleStart` is the angle the body starts from.
+// For FitParameter::LowerDepth it is the interval of the sheet's height H - h.
 Interval parameterBounds(FitParameter p, const ProfileReach& reach, double angleStart);
+
+// Which ends of an interval `value` lies within `fraction` of its width from, measured as
+// the solver's vector measures it: on a log scale for a depth and a sheet's height (for
+// FitParameter::LowerDepth, `value` is the height H - h). A value beyond an end, or one not
+// positive on a log scale, is at the low end or the high end it passed.
+struct NearEnds {
+    bool low = false, high = false;
+    bool any() const { return low || high; }
+};
+NearEnds nearEnds(FitParameter p, double value, const Interval& interval, double fraction);
 
 // The box of one body in a refinement: the interval of each parameter (H: of the height
 // H - h), with h's narrowed under a held H.

@@ -133,12 +133,6 @@ std::optional<NotRefinedText> notRefinedText(const RefineResult& r, const Profil
                              std::to_string(r.points) +
                                  (r.points == 1 ? " point\nis" : " points\nare") + " too few for " +
                                  std::to_string(r.freeParameters) + " free parameters");
-        case RefineOutcome::ProfileBeyondFields:
-            return NotRefinedText{
-                "the profile's x lie beyond what the model file's x0 and h columns can hold "
-                "(above -100000 and below 1000000)",
-                {nothing + "the profile's x", "lie beyond what the model file's columns",
-                 "can hold (-100000 to 1000000)."}};
         case RefineOutcome::HeldOutsideBounds:
             return NotRefinedText{
                 "row " + row + ": the held " + parameter + " = " +

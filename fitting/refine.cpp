@@ -158,17 +158,16 @@ auto& tableValue(Table& t, std::size_t i, FitParameter p) {
 constexpr std::array<FitParameter, 4> ColumnParameters{FitParameter::OriginX, FitParameter::Moment,
                                                        FitParameter::Depth, FitParameter::Angle};
 
-// The rows of `start` with the free values of `bodies`, rounded to what the model file holds
-// and kept within each body's box; held values keep their bits. Nothing when a value cannot
-// be held so.
+// The rows of `start` with the free values of `bodies` as single-precision reals, kept
+// within each body's box; held values keep their bits. A row with a free value of its own
+// columns holds values as found. Nothing when a value cannot be held so.
 std::optional<ModelTable> roundedTable(const ModelTable& start, const std::vector<FitBody>& bodies,
                                        const std::optional<FitRegional>& regional,
                                        const std::vector<BodyBox>& boxes) {
     ModelTable t = start;
     if (regional) {
-        // The regional as its "#R" line holds it.
-        const std::optional<float> level = regionalLineValue(regional->level);
-        const std::optional<float> gradient = regionalLineValue(regional->gradient);
+        const std::optional<float> level = singleValue(regional->level);
+        const std::optional<float> gradient = singleValue(regional->gradient);
         if (!level || !gradient) return std::nullopt;
         if (regional->levelFree) t.regional.level = *level;
         if (regional->gradientFree) t.regional.gradient = *gradient;
@@ -178,26 +177,28 @@ std::optional<ModelTable> roundedTable(const ModelTable& start, const std::vecto
         const BodyBox& box = boxes[i];
         for (const FitParameter p : ColumnParameters) {
             if (!b.isFree(p)) continue;
-            // Within the box's 2-decimal ends, the rounding stays within them.
+            // Within the box, the nearest real lies within the reals nearest its ends.
             const Interval& in = box[p];
-            const std::optional<float> value = columnValue(std::clamp(b[p], in.low, in.high));
+            const std::optional<float> value = singleValue(std::clamp(b[p], in.low, in.high));
             if (!value) return std::nullopt;
             tableValue(t, i, p) = *value;
+            t.valuesAsFound[i] = true;
         }
         if (b.model != BodyModel::Sheet || !b.isFree(FitParameter::LowerDepth)) continue;
-        // H at its height above the row's h, which the line's seven digits may round just
-        // out of its interval: then the next value the line holds, inside it.
+        // H at its height above the row's h, which the rounding may take just out of its
+        // interval: then the next real inside it.
         const Interval& room = box[FitParameter::LowerDepth];
         const double h = widen(t.rows[i].depth);
-        const std::optional<float> rounded = lowerDepthLineValue(
-            std::clamp(b[FitParameter::LowerDepth], h + room.low, h + room.high));
+        const std::optional<float> rounded =
+            singleValue(std::clamp(b[FitParameter::LowerDepth], h + room.low, h + room.high));
         if (!rounded) return std::nullopt;
         float lower = *rounded;
+        constexpr float Largest = std::numeric_limits<float>::max();
         for (int k = 0; k < 4 && widen(lower) - h < room.low; ++k) {
-            lower = nextLowerDepthLineValue(lower, true);
+            lower = std::nextafter(lower, Largest);
         }
         for (int k = 0; k < 4 && widen(lower) - h > room.high; ++k) {
-            lower = nextLowerDepthLineValue(lower, false);
+            lower = std::nextafter(lower, -Largest);
         }
         t.lowerDepth[i] = lower;
         t.lowerDepthKnown[i] = true;
@@ -205,18 +206,18 @@ std::optional<ModelTable> roundedTable(const ModelTable& start, const std::vecto
     return t;
 }
 
-// Whether row i's value of p, as the rounded table holds it, stands on a bound of its box:
-// the next value the file holds beyond it would leave the interval.
+// Where a result stands on its bound: within a ten-thousandth of its interval from an end
+// (on a log scale for the depths), which is nearer than a start is put inside and where
+// the solver's sine hardly moves it any more.
+constexpr double OnBoundFraction = 1.0e-4;
+
+// Whether row i's value of p, as the table holds it, stands on a bound of its box (for a
+// sheet's H, its height above h on the interval of heights).
 bool onBound(const ModelTable& t, std::size_t i, FitParameter p, const BodyBox& box) {
     if (isRegionalParameter(p)) return false;  // the regional has no bounds
-    if (p == FitParameter::LowerDepth) {
-        const Interval& room = box[p];
-        const double h = widen(t.rows[i].depth);
-        return widen(nextLowerDepthLineValue(t.lowerDepth[i], false)) - h < room.low ||
-               widen(nextLowerDepthLineValue(t.lowerDepth[i], true)) - h > room.high;
-    }
-    const float v = tableValue(t, i, p);
-    return columnValue(box[p].low) == v || columnValue(box[p].high) == v;
+    double v = widen(tableValue(t, i, p));
+    if (p == FitParameter::LowerDepth) v -= widen(t.rows[i].depth);
+    return nearEnds(p, v, box[p], OnBoundFraction).any();
 }
 
 // One result of the solver as the table would hold it, with its misfit.
@@ -384,9 +385,9 @@ class BoundedSolver {
     Eigen::LevenbergMarquardt<LmFunctor<Residuals, Jacobian>> lm_;
 };
 
-// The solver's result, or at its step limit the best of its steps, each rounded to what the
-// file holds and measured at the same points as the start; nothing when none lowers the
-// start's RMS. `anyStored` says whether any step could be held by the file at all. The given
+// The solver's result, or at its step limit the best of its steps, each rounded to single
+// precision and measured at the same points as the start; nothing when none lowers the
+// start's RMS. `anyStored` says whether any step could be held by the table at all. The given
 // curve only stands for there being one: every row is computed at the points' own x.
 std::optional<Candidate> bestStep(const ProfileData& profile, const ModelTable& start,
                                   const ModelCurve& curve, const PointMask& mask,
@@ -705,13 +706,8 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
     r.freeParameters = static_cast<int>(r.freeIndex.size());
     if (r.freeParameters == 0) return fail(RefineOutcome::NothingFree);
 
-    // The bounds: none for x0 or h where the profile's x lie beyond the fields, and no held
-    // value outside.
+    // The bounds, and no held value outside them.
     const ProfileReach reach = profileReach(profile);
-    if (parameterBounds(FitParameter::OriginX, reach, 0.0).empty() ||
-        parameterBounds(FitParameter::Depth, reach, 0.0).empty()) {
-        return fail(RefineOutcome::ProfileBeyondFields);
-    }
     std::vector<BodyBox> boxes;
     if (const std::optional<Refusal> refused = boxesOf(bodies, reach, options.angleBounds, boxes)) {
         return fail(refused->outcome, refused->row, refused->parameter);

@@ -32,12 +32,13 @@
 // the points that count share one x), together to minimise the
 // sum of squared residuals at those points, each body computed at the point's own x, within
 // the bounds of bounds.h (a start outside them is moved onto them; a held value outside them
-// is refused). Its result is rounded to what the model file holds (file_values.h; held
-// values keep their bits), and taken only when the misfit of those rounded rows is lower
-// than the start's; then the curve is computed again from an empty curve by adding every
-// row in table order exactly as the run adds a body (1-metre grid, 1500-sample cap). So a
-// result that is taken saves without asterisks, reads back as the same table and refines
-// again. When the solver stops at its step limit, the best of its steps whose rounded rows
+// is refused). Its result is rounded to single precision and nothing more (held values
+// keep their bits; the rows it sets hold values as found, valuesAsFound), and taken only
+// when the misfit of those rounded rows is lower than the start's; then the curve is
+// computed again from an empty curve by adding every row in table order exactly as the run
+// adds a body (1-metre grid, 1500-sample cap). So a result that is taken saves exactly
+// (with a "#V" line where the fields would not hold it), reads back as the same table and
+// refines again. When the solver stops at its step limit, the best of its steps whose rounded rows
 // lower the RMS is taken. Standard errors and correlations come from the Jacobian at the
 // rows taken (or at the start when nothing was taken), with sigma^2 = sum r^2 / (N - P) of
 // the residuals at those rows; a parameter on its bound, or one that the Jacobian leaves
@@ -109,20 +110,19 @@ struct RefineOptions {
 };
 
 enum class RefineOutcome {
-    Refined,              // taken: the RMS is lower
-    StepLimitReached,     // taken: the solver reached its step limit; the best of its steps
-                          // that lowered the RMS
-    NoBodies,             // the table has no body
-    NoCurve,              // no model curve, or no point of the profile lies on it
-    UnknownModel,         // row problemRow is not a sphere, cylinder or sheet
-    LowerDepthUnknown,    // sheet row problemRow has no H, and it cannot be estimated
-    NothingFree,          // every parameter is held
-    TooFewPoints,         // no more points than free parameters
-    ProfileBeyondFields,  // the profile's x lie beyond what the x0 and h fields can hold
-    HeldOutsideBounds,    // row problemRow's held problemParameter lies outside its bounds
-    NoRoomForDepth,       // sheet row problemRow's held H leaves its free h no room
-    NotFinite,            // a value would not be finite
-    NotLower,             // no result of the solver lowered the RMS
+    Refined,            // taken: the RMS is lower
+    StepLimitReached,   // taken: the solver reached its step limit; the best of its steps
+                        // that lowered the RMS
+    NoBodies,           // the table has no body
+    NoCurve,            // no model curve, or no point of the profile lies on it
+    UnknownModel,       // row problemRow is not a sphere, cylinder or sheet
+    LowerDepthUnknown,  // sheet row problemRow has no H, and it cannot be estimated
+    NothingFree,        // every parameter is held
+    TooFewPoints,       // no more points than free parameters
+    HeldOutsideBounds,  // row problemRow's held problemParameter lies outside its bounds
+    NoRoomForDepth,     // sheet row problemRow's held H leaves its free h no room
+    NotFinite,          // a value would not be finite
+    NotLower,           // no result of the solver lowered the RMS
 };
 
 struct ParameterResult {

@@ -33,6 +33,19 @@ bool fitsFixedField(float value) {
     return fixedField(value) != Asterisks;
 }
 
+// Whether the field's text reads back as the same value (a zero of either sign as zero).
+bool fieldHolds(float value) {
+    const std::string field = fixedField(value);
+    if (field == Asterisks) return false;
+    const std::optional<float> read = parseFixedField(field);
+    return read && *read == value;
+}
+
+// The row's four field values, in the order of the body line.
+std::array<float, 4> fieldValues(const BodyRow& row) {
+    return {row.originX, row.moment, row.depth, row.polAngle};
+}
+
 }  // namespace
 
 std::string formatFreeReal(float value) {
@@ -91,14 +104,29 @@ std::string bodyLine(const BodyRow& row) {
            fixedField(row.moment) + " " + fixedField(row.depth) + " " + fixedField(row.polAngle);
 }
 
+bool needsValuesLine(const ModelTable& table, int row) {
+    if (row < 1 || row > table.bodyCount()) return false;
+    const auto i = static_cast<std::size_t>(row - 1);
+    const std::array<float, 4> values = fieldValues(table.rows[i]);
+    // A value that is not a number has no text that reads back as itself.
+    if (!std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); })) {
+        return false;
+    }
+    const bool overflows =
+        !std::all_of(values.begin(), values.end(), [](float v) { return fitsFixedField(v); });
+    const bool rounds =
+        !std::all_of(values.begin(), values.end(), [](float v) { return fieldHolds(v); });
+    return overflows || (table.valuesAsFound[i] && rounds);
+}
+
 int firstRowWithTooWideField(const ModelTable& table) {
     const int rows = table.bodyCount();
     for (int i = 1; i <= rows; ++i) {
-        const BodyRow& row = table.rows[static_cast<std::size_t>(i - 1)];
-        if (!fitsFixedField(row.originX) || !fitsFixedField(row.moment) ||
-            !fitsFixedField(row.depth) || !fitsFixedField(row.polAngle)) {
-            return i;
-        }
+        const std::array<float, 4> values =
+            fieldValues(table.rows[static_cast<std::size_t>(i - 1)]);
+        const bool tooWide =
+            !std::all_of(values.begin(), values.end(), [](float v) { return fitsFixedField(v); });
+        if (tooWide && !needsValuesLine(table, i)) return i;
     }
     return 0;
 }
@@ -111,6 +139,23 @@ std::string pairLine(float first, float second) {
     return " " + formatFreeReal(first) + " " + formatFreeReal(second);
 }
 
+std::string shortestReal(float value) {
+    char buffer[32];
+    const auto result = writeShortest(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    // The exponent without its plus sign and leading zeros: 2e6, 1.5e-7.
+    if (const std::size_t e = text.find('e'); e != std::string::npos) {
+        std::size_t digits = e + 1;
+        if (text[digits] == '+') {
+            text.erase(digits, 1);
+        } else if (text[digits] == '-') {
+            ++digits;
+        }
+        while (digits + 1 < text.size() && text[digits] == '0') text.erase(digits, 1);
+    }
+    return text;
+}
+
 namespace {
 
 // A free-format real without its leading blanks.
@@ -119,15 +164,36 @@ std::string freeRealWord(float value) {
     return text.substr(text.find_first_not_of(' '));
 }
 
+// Whether the free-format real of 7 significant digits reads back as the value itself.
+bool freeRealHolds(float value) {
+    const std::optional<float> read = parseNumber(freeRealWord(value), NumberForm::Real);
+    return read && *read == value;
+}
+
+// A value of a tagged line: the free-format real wherever it reads back as the value itself,
+// otherwise (a value found by a refinement, with more than 7 digits) the shortest text that
+// does.
+std::string taggedReal(float value) {
+    return !std::isfinite(value) || freeRealHolds(value) ? freeRealWord(value)
+                                                         : shortestReal(value);
+}
+
 }  // namespace
 
-std::string lowerDepthLine(int row, float lowerDepth) {
-    return "#H " + std::to_string(row) + " " + freeRealWord(lowerDepth);
+std::string lowerDepthLine(int row, float lowerDepth, bool asFound) {
+    return "#H " + std::to_string(row) + " " +
+           (asFound ? taggedReal(lowerDepth) : freeRealWord(lowerDepth));
+}
+
+std::string valuesLine(int row, const BodyRow& values) {
+    std::string line = "#V " + std::to_string(row);
+    for (const float v : fieldValues(values)) line += " " + shortestReal(v);
+    return line;
 }
 
 std::string regionalLine(const RegionalBackground& regional) {
-    return "#R " + freeRealWord(regional.centreX) + " " + freeRealWord(regional.level) + " " +
-           freeRealWord(regional.gradient);
+    return "#R " + taggedReal(regional.centreX) + " " + taggedReal(regional.level) + " " +
+           taggedReal(regional.gradient);
 }
 
 std::string maskLine(int point) {
@@ -177,8 +243,13 @@ std::string formatModelFile(const ModelTable& table, const ProfileData& profile,
     for (std::size_t i = 0; i < rows; ++i) {
         if (isSheetRow(table.rows[i]) && table.lowerDepthKnown[i] &&
             std::isfinite(table.lowerDepth[i])) {
-            line(lowerDepthLine(static_cast<int>(i) + 1, table.lowerDepth[i]));
+            line(lowerDepthLine(static_cast<int>(i) + 1, table.lowerDepth[i],
+                                table.valuesAsFound[i]));
         }
+    }
+    for (std::size_t i = 0; i < rows; ++i) {
+        const int row = static_cast<int>(i) + 1;
+        if (needsValuesLine(table, row)) line(valuesLine(row, table.rows[i]));
     }
     // A line's distances need no offset: the one excludes the other.
     if (profile.hasSurveyLine) {
@@ -300,7 +371,7 @@ bool readBodyLine(std::string_view text, TextPosition& pos, int number, BodyRow&
         m.problem = "a body field that is not a number";
         return false;
     }
-    if (asterisks && m.asteriskRow == 0) m.asteriskRow = number;
+    m.asteriskFields[static_cast<std::size_t>(number - 1)] = asterisks;
     row.originX = *originX;
     row.bodyName.assign(columns(11, 8));
     row.moment = *moment;
@@ -355,6 +426,33 @@ bool readLowerDepthLine(std::string_view line, ModelFileContents& m) {
     if (!value) return false;
     m.lowerDepth[index] = *value;
     m.lowerDepthKnown[index] = true;
+    // An H that 7 digits cannot hold was found, not typed: it is written again as exactly.
+    if (!freeRealHolds(*value)) m.valuesAsFound[index] = true;
+    return true;
+}
+
+// One "#V <row> <x0> <M> <h> <angle>" line: a row of the table without one yet, and four
+// finite reals, which replace what its fields hold.
+bool readValuesLine(std::string_view line, ModelFileContents& m) {
+    std::array<std::string_view, 6> words{};
+    if (splitWords(line, words) != 6) return false;
+    const std::optional<int> row = lineNumber(words[1], 2, m.rowCount);
+    if (!row) return false;
+    const auto index = static_cast<std::size_t>(*row - 1);
+    if (m.valuesLine[index]) return false;
+    std::array<float, 4> values{};
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const std::optional<float> value = lineReal(words[k + 2]);
+        if (!value) return false;
+        values[k] = *value;
+    }
+    BodyRow& r = m.rows[index];
+    r.originX = values[0];
+    r.moment = values[1];
+    r.depth = values[2];
+    r.polAngle = values[3];
+    m.valuesLine[index] = true;
+    m.valuesAsFound[index] = true;
     return true;
 }
 
@@ -418,8 +516,9 @@ struct TaggedLine {
     bool (*read)(std::string_view, ModelFileContents&);
     std::string_view problem;
 };
-constexpr std::array<TaggedLine, 5> TaggedLines{{
+constexpr std::array<TaggedLine, 6> TaggedLines{{
     {"#H", readLowerDepthLine, "a #H line that gives no sheet's H"},
+    {"#V", readValuesLine, "a #V line that is malformed, repeated or names no row"},
     {"#L", readSurveyLineLine, "a #L line that is malformed, repeated or beside #O"},
     {"#O", readOffsetLine, "a #O line that is malformed, repeated or beside #L"},
     {"#R", readRegionalLine, "a #R line that is malformed or repeated"},
@@ -494,6 +593,13 @@ ModelFileContents parseModelFile(std::string_view text) {
     }
 
     if (!readLinesAfterSamples(text, pos, m)) return m;
+    // A field of asterisks is lost only where no "#V" line gives the row's values.
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m.rowCount); ++i) {
+        if (m.asteriskFields[i] && !m.valuesLine[i]) {
+            m.asteriskRow = static_cast<int>(i) + 1;
+            break;
+        }
+    }
     m.complete = true;
     m.problemLine = 0;
     m.problem = {};
@@ -507,6 +613,7 @@ void applyModelFile(const ModelFileContents& model, ModelTable& table, ProfileDa
     std::copy_n(model.rows.begin(), rows, table.rows.begin());
     std::copy_n(model.lowerDepth.begin(), rows, table.lowerDepth.begin());
     std::copy_n(model.lowerDepthKnown.begin(), rows, table.lowerDepthKnown.begin());
+    std::copy_n(model.valuesAsFound.begin(), rows, table.valuesAsFound.begin());
     table.nextRow = model.bodyCount + 1.0f;
     table.regional = model.regional;
     table.masked = model.masked;

@@ -12,7 +12,14 @@
 //   samples       free-format reals sampleX and sampleV
 //   "#H" lines    after the samples, one for each sheet row whose H is known, in table
 //                 order: "#H <row> <H>" (the row without padding, H a free-format real
-//                 without its leading blanks); a model without sheets has none
+//                 without its leading blanks, or for a row of values as found whose H that
+//                 does not hold, the shortest text that reads back as H); a model without
+//                 sheets has none
+//   "#V" lines    then, in table order, one for each row with a value too wide for its
+//                 field, or of values as found (ModelTable::valuesAsFound) that a field
+//                 would read back as another value: "#V <row> <x0> <M> <h> <angle>", each
+//                 value the shortest text that reads back as the same single-precision real
+//                 (at most 9 significant digits); the body line keeps its fields as always
 //   "#L" line     then, for a profile measured along a survey line: "#L <E0> <N0> <azimuth>"
 //                 (its origin's easting and northing in metres and the azimuth of increasing
 //                 x in degrees clockwise from north, each the shortest text that reads back
@@ -20,12 +27,13 @@
 //   "#O" line     or, for a profile measured from an offset: "#O <offset>" (metres, the
 //                 same form); never both
 //   "#R" line     then, while the regional is on: "#R <xc> <a> <g>" (xc in m, a in mV, g in
-//                 mV per metre, free-format reals without their leading blanks)
+//                 mV per metre, free-format reals without their leading blanks, or the
+//                 shortest text of a value they would not hold)
 //   "#X" lines    then one for each masked point, in ascending order: "#X <point>" (1-based)
 // Every line ends with CR LF. After the samples the reader accepts blank lines, the tagged
 // lines in any order (a tag is followed by a blank) and any other line beginning with "#"
-// (comments, which other tools skip too). A UTF-8 byte order mark before the first line is
-// passed over.
+// (comments, which other tools skip too). A row's "#V" line gives its values in place of its
+// fields, asterisks or not. A UTF-8 byte order mark before the first line is passed over.
 
 #include <array>
 #include <cstdint>
@@ -50,13 +58,24 @@ std::string formatFreeInteger(std::int32_t value);
 
 std::string bodyCountLine(float nextRow);  // nextRow - 1 in 9 characters, 2 decimals
 std::string bodyLine(const BodyRow& row);  // 48 characters
+// Whether row `row` (1-based, of rows 1..bodyCount()) is saved with a "#V" line: its four
+// values are finite, and one is too wide for its 9 columns, or the row holds values as found
+// and a field would read back as another value.
+bool needsValuesLine(const ModelTable& table, int row);
 // The first body row (1-based, of rows 1..bodyCount()) with a number too wide for its 9
-// columns, which bodyLine writes as nine asterisks; 0 when every number fits.
+// columns, which bodyLine writes as nine asterisks, and no "#V" line to give it (a value
+// that is not finite); 0 when no value is lost so.
 int firstRowWithTooWideField(const ModelTable& table);
 std::string countLine(std::int32_t count);        // 12 characters
 std::string pairLine(float first, float second);  // 32 characters
-// "#H 3 60.000000": sheet row `row`'s lower-edge depth.
-std::string lowerDepthLine(int row, float lowerDepth);
+// The shortest text that reads back as the same single-precision real ("2e6", "0.004",
+// "-12.25", "1.5e-7").
+std::string shortestReal(float value);
+// "#H 3 60.000000": sheet row `row`'s lower-edge depth; `asFound`, for a row of values as
+// found: "#H 3 60.000004" where 7 digits would not read back as H.
+std::string lowerDepthLine(int row, float lowerDepth, bool asFound = false);
+// "#V 2 1500 2e6 40 0.004": row `row`'s x0, M, h and angle, each as shortestReal.
+std::string valuesLine(int row, const BodyRow& values);
 // "#R 250.000000 5.000000 4.000000E-02": the regional's centre, level and gradient.
 std::string regionalLine(const RegionalBackground& regional);
 // "#X 17": point 17 is masked.
@@ -68,8 +87,9 @@ std::string offsetLine(double offset);
 
 // The whole file: the rows 1..bodyCount(), points 1..pointCount, samples 1..sampleCount
 // (counts limited to the capacities), then a "#H" line for each sheet row whose H is known
-// and finite, the profile's "#L" line or else its "#O" line, the "#R" line while the regional
-// is on and a "#X" line for each masked point 1..pointCount, every line ended by CR LF.
+// and finite, a "#V" line for each row that needsValuesLine, the profile's "#L" line or else its
+// "#O" line, the "#R" line while the regional is on and a "#X" line for each masked
+// point 1..pointCount, every line ended by CR LF.
 std::string formatModelFile(const ModelTable& table, const ProfileData& profile,
                             const ModelCurve& curve);
 
@@ -87,9 +107,10 @@ struct ModelFileContents {
     bool complete = false;     // the whole text was read as a model file
     int problemLine = 0;       // otherwise: the line where reading failed
     std::string_view problem;  // and what was wrong there (a fixed text)
-    // The first body row (1-based) with a field of nine asterisks, which was read as 0;
-    // 0 when there is none.
+    // The first body row (1-based) with a field of nine asterisks and no "#V" line, whose
+    // value was read as 0; 0 when there is none.
     int asteriskRow = 0;
+    std::array<bool, MaxBodies> asteriskFields{};  // the rows with a field of asterisks
 
     float bodyCount = 0.0f;     // as read; nextRow becomes bodyCount + 1.0
     std::int32_t rowCount = 0;  // bodyCount truncated, 0..MaxBodies
@@ -103,6 +124,10 @@ struct ModelFileContents {
     // The sheets' H from the "#H" lines; unknown for a sheet without one.
     std::array<float, MaxBodies> lowerDepth{};
     std::array<bool, MaxBodies> lowerDepthKnown{};
+    // The rows whose values a "#V" line gave, and the rows of values as found: those, and the
+    // sheets whose "#H" value 7 digits do not hold.
+    std::array<bool, MaxBodies> valuesLine{};
+    std::array<bool, MaxBodies> valuesAsFound{};
     // The regional from the "#R" line (off without one) and the points of the "#X" lines.
     RegionalBackground regional;
     std::array<bool, MaxPoints> masked{};
@@ -114,21 +139,22 @@ struct ModelFileContents {
 };
 
 // Reads a model file's text section by section. A body field of nine asterisks (a value
-// that was too wide to be written) reads as 0 and is noted in asteriskRow; the rest of the
-// file is read as usual. It is complete only when every section was read, the counts are within the
-// capacities (35 bodies, 1 to 1500 points, 0 to 1500 samples), and nothing but blank lines, lines
-// beginning with "#" and well-formed tagged lines follows the last sample: "#H" lines of sheet
-// rows (at most one for each), at most one "#R" line, "#X" lines of points the file has (at
-// most one for each), and at most one "#L" line (three finite reals) or one "#O" line (a
-// finite real), not both; text after a Ctrl-Z end-of-file mark is not read. Free-format numbers
-// follow the rules of the data file.
+// that was too wide to be written) reads as 0 and is noted in asteriskRow unless the row's
+// "#V" line gives its values; the rest of the file is read as usual. It is complete only when every
+// section was read, the counts are within the capacities (35 bodies, 1 to 1500 points, 0 to 1500
+// samples), and nothing but blank lines, lines beginning with "#" and well-formed tagged lines
+// follows the last sample: "#H" lines of sheet rows (at most one for each), "#V" lines of rows the
+// file has (at most one for each, with four finite reals), at most one "#R" line, "#X" lines of
+// points the file has (at most one for each), and at most one "#L" line (three finite reals) or one
+// "#O" line (a finite real), not both; text after a Ctrl-Z end-of-file mark is not read.
+// Free-format numbers follow the rules of the data file.
 ModelFileContents parseModelFile(std::string_view text);
 
 // Puts a complete model into the records as Model input does: rows 1..rowCount with their
-// sheets' H (known or not), nextRow, the regional and the masks, the profile's offset and
-// survey line (none without their lines),
-// the points (entries beyond pointCount keep what they held), sampleV all 0 and then the
-// samples, sampleCount and sampleX 1..sampleCount (entries beyond keep what they held).
+// sheets' H (known or not) and which hold values as found, nextRow, the regional and the masks, the
+// profile's offset and survey line (none without their lines), the points (entries beyond
+// pointCount keep what they held), sampleV all 0 and then the samples, sampleCount and
+// sampleX 1..sampleCount (entries beyond keep what they held).
 void applyModelFile(const ModelFileContents& model, ModelTable& table, ProfileData& profile,
                     ModelCurve& curve);
 

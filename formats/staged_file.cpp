@@ -127,7 +127,9 @@ StdioFile createStagedFile(const fs::path& target, std::optional<fs::perms> mode
 int writeSyncClose(StdioFile file, std::string_view content) {
     const auto failure = [] { return errno != 0 ? errno : EIO; };
     errno = 0;
-    if (std::fwrite(content.data(), 1, content.size(), file.get()) != content.size() ||
+    // Nothing to write is no write: an empty view may hold no pointer at all.
+    if ((!content.empty() &&
+         std::fwrite(content.data(), 1, content.size(), file.get()) != content.size()) ||
         std::fflush(file.get()) != 0) {
         return failure();
     }
@@ -137,6 +139,22 @@ int writeSyncClose(StdioFile file, std::string_view content) {
     errno = 0;
     if (std::fclose(file.release()) != 0) return failure();
     return 0;
+}
+
+int writeSyncClose(StdioFile file, const ContentProducer& produce) {
+    int error = 0;
+    const PieceWriter write = [&](std::string_view piece) {
+        if (error != 0) return false;
+        errno = 0;
+        if (!piece.empty() &&
+            std::fwrite(piece.data(), 1, piece.size(), file.get()) != piece.size()) {
+            error = errno != 0 ? errno : EIO;
+        }
+        return error == 0;
+    };
+    produce(write);
+    if (error != 0) return error;
+    return writeSyncClose(std::move(file), std::string_view{});
 }
 
 void syncFolderOf(const fs::path& target) {

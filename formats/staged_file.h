@@ -41,6 +41,12 @@ StdioFile createStagedFile(const std::filesystem::path& target,
 // Writes the whole content, flushes it to the disk and closes the file: 0, or the error that
 // stopped it (the file is then closed all the same).
 int writeSyncClose(StdioFile file, std::string_view content);
+// The same for a content made as it is written, piece by piece: `produce` hands each piece
+// to the function it is given, which returns false once writing failed (`produce` may stop
+// then), so that a content of gigabytes is never held whole.
+using PieceWriter = std::function<bool(std::string_view)>;
+using ContentProducer = std::function<void(const PieceWriter&)>;
+int writeSyncClose(StdioFile file, const ContentProducer& produce);
 
 // Makes a rename in the folder of `target` last: without this a crash soon after could
 // bring back the old file, or leave neither. A file system that cannot sync a folder has

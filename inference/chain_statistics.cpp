@@ -12,10 +12,22 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-std::size_t nextPowerOfTwo(std::size_t n) {
-    std::size_t p = 1;
-    while (p < n) p <<= 1;
-    return p;
+// The transform's length for a series of n values: at least 2 n, so that no lag wraps round,
+// a multiple of 4 (which the real transform halves) with no prime factor above 5, which the
+// transform takes quickly: at most some 30 % above 2 n, where the next power of two can be
+// twice as far.
+std::size_t transformSize(std::size_t n) {
+    const std::size_t least = std::max<std::size_t>(2 * n, 4);
+    std::size_t best = 4;
+    while (best < least) best <<= 1;
+    for (std::size_t fives = 4; fives < best; fives *= 5) {
+        for (std::size_t threes = fives; threes < best; threes *= 3) {
+            std::size_t m = threes;
+            while (m < least) m <<= 1;
+            best = std::min(best, m);
+        }
+    }
+    return best;
 }
 
 // Sokal's window on the walkers' mean autocorrelation function f (f[0] = 1).
@@ -52,46 +64,61 @@ std::vector<AutocorrelationTime> integratedAutocorrelationTimes(std::span<const 
     if (steps == 0) return times;
 
     // The autocorrelation of a series x of n values is the inverse transform of |X|^2, X the
-    // transform of x zero-padded to `size` (twice the next power of two, so that no lag wraps
-    // round). Normalising each walker's to 1 at lag 0 is dividing its |X|^2 by sum x^2 * size
+    // transform of x zero-padded to `size` (at least 2 n, so that no lag wraps round).
+    // Normalising each walker's to 1 at lag 0 is dividing its |X|^2 by sum x^2 * size
     // (Parseval), and the transform is linear, so the walkers' mean takes one inverse
-    // transform per parameter.
-    const std::size_t size = 2 * nextPowerOfTwo(steps);
+    // transform per parameter. Each walker's series of every parameter are taken from the
+    // chain in one pass, as they lie side by side in it.
+    const std::size_t size = transformSize(steps);
     Eigen::FFT<double> fft;
     fft.SetFlag(Eigen::FFT<double>::HalfSpectrum);
     fft.SetFlag(Eigen::FFT<double>::Unscaled);
-    std::vector<double> series(size), lags(size), f(steps);
-    std::vector<std::complex<double>> spectrum(size / 2 + 1), power(size / 2 + 1);
-    for (std::size_t d = 0; d < dimensions; ++d) {
-        std::fill(power.begin(), power.end(), std::complex<double>{});
-        std::size_t constant = 0;
-        bool finite = true;
-        for (std::size_t w = 0; w < walkers; ++w) {
-            double mean = 0.0;
-            for (std::size_t s = 0; s < steps; ++s) mean += chain[s * stride + w * dimensions + d];
-            mean /= static_cast<double>(steps);
-            double squares = 0.0;
-            for (std::size_t s = 0; s < steps; ++s) {
-                series[s] = chain[s * stride + w * dimensions + d] - mean;
-                squares += series[s] * series[s];
-            }
-            finite = std::isfinite(squares);
-            if (!finite) break;
-            if (squares == 0.0) {
-                ++constant;
-                continue;
-            }
-            std::fill(series.begin() + static_cast<std::ptrdiff_t>(steps), series.end(), 0.0);
-            fft.fwd(spectrum.data(), series.data(), static_cast<Eigen::Index>(size));
-            const double scale = 1.0 / (squares * static_cast<double>(size));
-            for (std::size_t k = 0; k < spectrum.size(); ++k) {
-                power[k] += std::norm(spectrum[k]) * scale;
+    std::vector<double> series(dimensions * size), lags(size), f(steps);
+    std::vector<double> means(dimensions);
+    std::vector<std::complex<double>> spectrum(size / 2 + 1);
+    std::vector<std::complex<double>> power(dimensions * (size / 2 + 1));
+    std::vector<std::size_t> constant(dimensions, 0);
+    std::vector<bool> finite(dimensions, true);
+    for (std::size_t w = 0; w < walkers; ++w) {
+        std::fill(means.begin(), means.end(), 0.0);
+        for (std::size_t s = 0; s < steps; ++s) {
+            const double* at = &chain[s * stride + w * dimensions];
+            for (std::size_t d = 0; d < dimensions; ++d) {
+                series[d * size + s] = at[d];
+                means[d] += at[d];
             }
         }
-        if (!finite) continue;
-        std::fill(f.begin(), f.end(), static_cast<double>(constant));
-        if (constant < walkers) {
-            fft.inv(lags.data(), power.data(), static_cast<Eigen::Index>(size));
+        for (std::size_t d = 0; d < dimensions; ++d) {
+            if (!finite[d]) continue;
+            double* x = &series[d * size];
+            const double mean = means[d] / static_cast<double>(steps);
+            double squares = 0.0;
+            for (std::size_t s = 0; s < steps; ++s) {
+                x[s] -= mean;
+                squares += x[s] * x[s];
+            }
+            if (!std::isfinite(squares)) {
+                finite[d] = false;
+                continue;
+            }
+            if (squares == 0.0) {
+                ++constant[d];
+                continue;
+            }
+            std::fill(x + steps, x + size, 0.0);
+            fft.fwd(spectrum.data(), x, static_cast<Eigen::Index>(size));
+            const double scale = 1.0 / (squares * static_cast<double>(size));
+            std::complex<double>* sum = &power[d * (size / 2 + 1)];
+            for (std::size_t k = 0; k < spectrum.size(); ++k) {
+                sum[k] += std::norm(spectrum[k]) * scale;
+            }
+        }
+    }
+    for (std::size_t d = 0; d < dimensions; ++d) {
+        if (!finite[d]) continue;
+        std::fill(f.begin(), f.end(), static_cast<double>(constant[d]));
+        if (constant[d] < walkers) {
+            fft.inv(lags.data(), &power[d * (size / 2 + 1)], static_cast<Eigen::Index>(size));
             for (std::size_t s = 0; s < steps; ++s) f[s] += lags[s];
         }
         for (double& v : f) v /= static_cast<double>(walkers);

@@ -60,6 +60,60 @@ bool walkersIndependent(std::span<const double> start, std::size_t walkers,
     return smallest > 0.0 && sv(0) / smallest <= 1e8;
 }
 
+namespace {
+
+// Why walkers from `start` cannot be taken; empty when they can.
+std::string_view startRefusal(std::size_t dimensions, std::span<const double> start,
+                              std::size_t walkers) {
+    if (dimensions == 0) return "there is no parameter to sample";
+    if (walkers / 2 < dimensions) return "there are fewer walkers than twice the parameters";
+    if (start.size() / walkers != dimensions || start.size() % walkers != 0) {
+        return "the start does not hold a position for every walker";
+    }
+    if (!std::all_of(start.begin(), start.end(), [](double v) { return std::isfinite(v); })) {
+        return "a walker starts at a value that is not finite";
+    }
+    if (!walkersIndependent(start, walkers, dimensions)) {
+        return "the walkers' starts are not independent: they lie in a subspace";
+    }
+    return {};
+}
+
+}  // namespace
+
+EnsembleWalk::EnsembleWalk(const LogProbability& logProbability, std::size_t dimensions,
+                           std::span<const double> start, std::size_t walkers, std::uint64_t seed,
+                           const EnsembleMove& move)
+    : logProbability_(logProbability), move_(move), random_(seed) {
+    refusal_ = startRefusal(dimensions, start, walkers);
+    if (!refusal_.empty()) return;
+    state_.walkers = walkers;
+    state_.dimensions = dimensions;
+    state_.positions.assign(start.begin(), start.end());
+    state_.logProbabilities.resize(walkers);
+    for (std::size_t w = 0; w < walkers; ++w) {
+        const double lp = logProbability(state_.walker(w));
+        if (!std::isfinite(lp)) {
+            refusal_ = "a walker starts where the log-probability is not finite";
+            return;
+        }
+        state_.logProbabilities[w] = lp;
+    }
+}
+
+void EnsembleWalk::step() {
+    if (!refusal_.empty()) return;
+    move_.advance(state_, logProbability_, random_);
+    for (const unsigned char a : state_.accepted) accepted_ += a;
+    ++steps_;
+}
+
+double EnsembleWalk::acceptanceFraction() const {
+    if (steps_ == 0 || state_.walkers == 0) return 0.0;
+    return static_cast<double>(accepted_) /
+           (static_cast<double>(steps_) * static_cast<double>(state_.walkers));
+}
+
 EnsembleChain sampleEnsemble(const LogProbability& logProbability, std::size_t dimensions,
                              std::span<const double> start, const EnsembleSettings& settings,
                              const EnsembleMove& move) {
@@ -69,36 +123,15 @@ EnsembleChain sampleEnsemble(const LogProbability& logProbability, std::size_t d
         chain.refusal = why;
         return chain;
     };
-    if (dimensions == 0) return refuse("there is no parameter to sample");
-    if (walkers / 2 < dimensions) {
-        return refuse("there are fewer walkers than twice the parameters");
-    }
-    if (start.size() / walkers != dimensions || start.size() % walkers != 0) {
-        return refuse("the start does not hold a position for every walker");
-    }
-    if (!std::all_of(start.begin(), start.end(), [](double v) { return std::isfinite(v); })) {
-        return refuse("a walker starts at a value that is not finite");
-    }
-    if (!walkersIndependent(start, walkers, dimensions)) {
-        return refuse("the walkers' starts are not independent: they lie in a subspace");
+    if (const std::string_view why = startRefusal(dimensions, start, walkers); !why.empty()) {
+        return refuse(why);
     }
     const std::size_t perStep = walkers * dimensions;
     if (settings.steps > chain.positions.max_size() / perStep) {
         return refuse("the chain is too large to hold");
     }
-
-    EnsembleState state;
-    state.walkers = walkers;
-    state.dimensions = dimensions;
-    state.positions.assign(start.begin(), start.end());
-    state.logProbabilities.resize(walkers);
-    for (std::size_t w = 0; w < walkers; ++w) {
-        const double lp = logProbability(state.walker(w));
-        if (!std::isfinite(lp)) {
-            return refuse("a walker starts where the log-probability is not finite");
-        }
-        state.logProbabilities[w] = lp;
-    }
+    EnsembleWalk walk(logProbability, dimensions, start, walkers, settings.seed, move);
+    if (!walk.refusal().empty()) return refuse(walk.refusal());
 
     chain.steps = settings.steps;
     chain.walkers = walkers;
@@ -106,14 +139,15 @@ EnsembleChain sampleEnsemble(const LogProbability& logProbability, std::size_t d
     chain.positions.resize(settings.steps * perStep);
     chain.logProbabilities.resize(settings.steps * walkers);
     chain.acceptedMoves.assign(walkers, 0);
-    SeededRandom random(settings.seed);
     for (std::size_t s = 0; s < settings.steps; ++s) {
-        move.advance(state, logProbability, random);
-        std::copy(state.positions.begin(), state.positions.end(),
+        walk.step();
+        const std::span<const double> at = walk.positions();
+        std::copy(at.begin(), at.end(),
                   chain.positions.begin() + static_cast<std::ptrdiff_t>(s * perStep));
-        std::copy(state.logProbabilities.begin(), state.logProbabilities.end(),
+        const std::span<const double> lp = walk.logProbabilities();
+        std::copy(lp.begin(), lp.end(),
                   chain.logProbabilities.begin() + static_cast<std::ptrdiff_t>(s * walkers));
-        for (std::size_t w = 0; w < walkers; ++w) chain.acceptedMoves[w] += state.accepted[w];
+        for (std::size_t w = 0; w < walkers; ++w) chain.acceptedMoves[w] += walk.moved()[w];
     }
     return chain;
 }

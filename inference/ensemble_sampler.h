@@ -63,6 +63,42 @@ struct EnsembleChain {
     double acceptanceFraction() const;
 };
 
+// The walkers taken step by step, for a caller that decides as it goes how many steps to
+// take and which to keep (sampleEnsemble keeps them all): the same refusals, the same draws
+// and so the same positions as sampleEnsemble's chain, step for step. The log-probability
+// and the move must outlive it.
+class EnsembleWalk {
+  public:
+    // `start` holds walkers x dimensions values, walker-major; refusal() says why the walk
+    // cannot be taken (then step() does nothing).
+    EnsembleWalk(const LogProbability& logProbability, std::size_t dimensions,
+                 std::span<const double> start, std::size_t walkers, std::uint64_t seed,
+                 const EnsembleMove& move);
+    std::string_view refusal() const { return refusal_; }
+
+    // One step of every walker.
+    void step();
+    // Every walker's position after the last step (the start before the first),
+    // walker-major.
+    std::span<const double> positions() const { return state_.positions; }
+    // Each walker's log-probability there, and whether the last step moved it.
+    std::span<const double> logProbabilities() const { return state_.logProbabilities; }
+    std::span<const unsigned char> moved() const { return state_.accepted; }
+    std::size_t steps() const { return steps_; }
+    std::size_t walkers() const { return state_.walkers; }
+    // The moves taken over the moves made (0 before the first step).
+    double acceptanceFraction() const;
+
+  private:
+    const LogProbability& logProbability_;
+    const EnsembleMove& move_;
+    std::string_view refusal_;
+    EnsembleState state_;
+    SeededRandom random_;
+    std::size_t steps_ = 0;
+    std::size_t accepted_ = 0;
+};
+
 // `start` holds walkers x dimensions values, walker-major.
 EnsembleChain sampleEnsemble(const LogProbability& logProbability, std::size_t dimensions,
                              std::span<const double> start, const EnsembleSettings& settings,

@@ -16,6 +16,7 @@
 #include "inference/ensemble_sampler.h"
 #include "inference/linearized_model.h"
 #include "inference/seeded_random.h"
+#include "inference/stretch_move.h"
 
 namespace korvelan {
 
@@ -29,8 +30,12 @@ constexpr double MinusInfinity = -Infinity;
 constexpr double BallInErrors = 0.1;
 constexpr double BallInWidths = 1.0e-4;
 
-// More samples than this are refused: the chain would not fit in memory.
-constexpr std::size_t MostSamples = 10'000'000;
+// How near an end of its prior's range a percentile stands at its bound, in ranges.
+constexpr double AtBoundFraction = 1.0e-3;
+// How much auto adds at each check, of the samples so far, and how little every tau must
+// change from one check to the next.
+constexpr double AutomaticGrowth = 0.1;
+constexpr double SteadyTau = 0.01;
 
 // The percentiles reported.
 constexpr std::array<double, 5> Percentiles{2.5, 16.0, 50.0, 84.0, 97.5};
@@ -41,6 +46,8 @@ struct Slot {
     std::size_t body = 0;
     FitParameter parameter = FitParameter::OriginX;
     Interval prior;
+    // For a sphere's or cylinder's M: the fit's, whose sign the prior keeps (its end at 0).
+    std::optional<double> signKept;
 };
 
 // The log-probability of the bodies' free values: -inf outside the priors, else the Gaussian
@@ -198,7 +205,8 @@ std::string_view priorsOf(const FittedModel& model, const ProfileReach& reach, P
             // No bound of its own: a prior uniform over every value.
             const double value = pr->parameter == FitParameter::Level ? model.regional->level
                                                                       : model.regional->gradient;
-            priors.slots.push_back({bodies.size(), pr->parameter, {-Infinity, Infinity}});
+            priors.slots.push_back(
+                {bodies.size(), pr->parameter, {-Infinity, Infinity}, std::nullopt});
             priors.centre.push_back(value);
             priors.spread.push_back(pr->standardError && *pr->standardError > 0.0
                                         ? BallInErrors * *pr->standardError
@@ -208,12 +216,13 @@ std::string_view priorsOf(const FittedModel& model, const ProfileReach& reach, P
         const auto b = static_cast<std::size_t>(pr->row - 1);
         const FitBody& body = bodies[b];
         const BodyBox box = bodyBox(body, reach);
-        Slot s{b, pr->parameter, box[pr->parameter]};
+        Slot s{b, pr->parameter, box[pr->parameter], std::nullopt};
         const double value = body[pr->parameter];
         const bool sheet = body.model == BodyModel::Sheet;
         if (pr->parameter == FitParameter::Moment && !sheet && value != 0.0) {
             s.prior = intersection(
                 s.prior, value > 0.0 ? Interval{0.0, s.prior.high} : Interval{s.prior.low, 0.0});
+            s.signKept = value;
         }
         if (pr->parameter == FitParameter::Angle) {
             s.prior = intersection(s.prior, searchAngleBounds(reach, value));
@@ -275,39 +284,121 @@ std::vector<double> walkersBall(const FittedModel& model, const Priors& priors, 
     return start;
 }
 
-// The chain after the burn-in as post's samples, and each parameter's percentiles and
-// autocorrelation time.
-void summarise(const EnsembleChain& chain, const std::vector<Slot>& slots, std::size_t bodies,
-               Posterior& post) {
-    const std::size_t dimensions = slots.size();
-    post.acceptance = chain.acceptanceFraction();
-    const std::span<const double> kept = chain.after(post.burnIn);
-    post.chain.assign(kept.begin(),
-                      kept.begin() + static_cast<std::ptrdiff_t>(post.samples * dimensions));
+// Whether a percentile pair of slot k stands at an end of its prior, and which: the values
+// of `low` and `high` (its 2.5 and 97.5 % points, of the height H - h for a sheet's H).
+void judgeBounds(const Slot& s, double low, double high, PosteriorParameter& p) {
+    if (!std::isfinite(s.prior.low) || !std::isfinite(s.prior.high)) return;  // the regional
+    const auto at = [&p](double bound) {
+        p.atBound = true;
+        p.bound = bound;
+    };
+    const NearEnds nearLow = nearEnds(s.parameter, low, s.prior, AtBoundFraction);
+    const NearEnds nearHigh = nearEnds(s.parameter, high, s.prior, AtBoundFraction);
+    if (s.signKept) {
+        // The end at 0 has no range of its own to be measured in: the fit's moment is.
+        const double reach = AtBoundFraction * std::fabs(*s.signKept);
+        if (*s.signKept > 0.0) {
+            if (!(low > reach)) at(0.0);
+            if (nearHigh.high) at(s.prior.high);
+        } else {
+            if (!(high < -reach)) at(0.0);
+            if (nearLow.low) at(s.prior.low);
+        }
+        return;
+    }
+    if (nearLow.low) at(s.prior.low);
+    if (nearHigh.high) at(s.prior.high);
+}
+
+// The kept chain (steps x walkers x dimensions, step-major, which is sample-major) summed
+// up: each parameter's autocorrelation time over every kept step, the percentiles of the
+// first post.samples samples, their effective number and whether they stand at a bound.
+void summarise(std::span<const double> kept, const std::vector<Slot>& slots,
+               const FittedModel& model, Posterior& post) {
+    const std::size_t dimensions = slots.size(), bodies = model.bodies.size();
     const std::vector<AutocorrelationTime> tau =
         integratedAutocorrelationTimes(kept, post.walkers, dimensions);
     post.autocorrelation = std::numeric_limits<double>::quiet_NaN();
+    post.converged = true;
+    post.parameters.clear();
     std::vector<double> values(post.samples);
+    const auto column = [&](std::size_t k, std::size_t i) { return kept[i * dimensions + k]; };
     for (std::size_t k = 0; k < dimensions; ++k) {
-        for (std::size_t i = 0; i < post.samples; ++i) values[i] = post.chain[i * dimensions + k];
+        const Slot& s = slots[k];
+        for (std::size_t i = 0; i < post.samples; ++i) values[i] = column(k, i);
         const std::vector<double> q = percentiles(values, Percentiles);
         PosteriorParameter p;
-        p.row = slots[k].body == bodies ? 0 : static_cast<int>(slots[k].body) + 1;
-        p.parameter = slots[k].parameter;
+        p.row = s.body == bodies ? 0 : static_cast<int>(s.body) + 1;
+        p.parameter = s.parameter;
         p.p2_5 = q[0];
         p.p16 = q[1];
         p.median = q[2];
         p.p84 = q[3];
         p.p97_5 = q[4];
         p.autocorrelation = k < tau.size() ? tau[k].tau : std::numeric_limits<double>::quiet_NaN();
+        p.effectiveSamples = static_cast<double>(post.samples) / p.autocorrelation;
+        p.converged = ConvergedTaus * p.autocorrelation < static_cast<double>(post.steps);
+        post.converged = post.converged && p.converged;
         if (std::isfinite(p.autocorrelation) && !(p.autocorrelation <= post.autocorrelation)) {
             post.autocorrelation = p.autocorrelation;
         }
+        double low = p.p2_5, high = p.p97_5;
+        if (s.parameter == FitParameter::LowerDepth && s.body < bodies) {
+            // A sheet's H is bounded as its height above the sample's own h.
+            std::optional<std::size_t> depth;
+            for (std::size_t j = 0; j < dimensions; ++j) {
+                if (slots[j].body == s.body && slots[j].parameter == FitParameter::Depth) depth = j;
+            }
+            const double held = model.bodies[s.body][FitParameter::Depth];
+            for (std::size_t i = 0; i < post.samples; ++i) {
+                values[i] = column(k, i) - (depth ? column(*depth, i) : held);
+            }
+            const std::array<double, 2> ends{2.5, 97.5};
+            const std::vector<double> heights = percentiles(values, ends);
+            low = heights[0];
+            high = heights[1];
+        }
+        judgeBounds(s, low, high, p);
         post.parameters.push_back(p);
     }
 }
 
+// The autocorrelation times of a kept chain, every one finite, or nothing.
+std::optional<std::vector<double>> tausOf(std::span<const double> kept, std::size_t walkers,
+                                          std::size_t dimensions) {
+    std::vector<double> taus;
+    for (const AutocorrelationTime& t : integratedAutocorrelationTimes(kept, walkers, dimensions)) {
+        if (!std::isfinite(t.tau)) return std::nullopt;
+        taus.push_back(t.tau);
+    }
+    return taus;
+}
+
+// Whether automatic sampling may stop at the times `now`, after `steps` kept steps, with
+// `before` the times of the last check: every chain longer than ConvergedTaus tau, and
+// every tau within SteadyTau of its value then.
+bool steady(const std::optional<std::vector<double>>& now,
+            const std::optional<std::vector<double>>& before, std::size_t steps) {
+    if (!now || !before || now->size() != before->size()) return false;
+    for (std::size_t k = 0; k < now->size(); ++k) {
+        const double tau = (*now)[k];
+        if (!(ConvergedTaus * tau < static_cast<double>(steps))) return false;
+        if (!(std::fabs(tau - (*before)[k]) < SteadyTau * tau)) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool chainFits(std::size_t samples, std::size_t parameters) {
+    constexpr std::size_t Bytes = sizeof(double);
+    return parameters == 0 || samples <= MostChainBytes / Bytes / parameters;
+}
+
+std::size_t mostAutomaticSamples(std::size_t parameters) {
+    return std::min(MostSamples,
+                    MostChainBytes / sizeof(double) / std::max<std::size_t>(parameters, 1));
+}
 
 Posterior samplePosterior(const ProfileData& profile, const RefineResult& fit,
                           const PosteriorSettings& settings) {
@@ -316,11 +407,16 @@ Posterior samplePosterior(const ProfileData& profile, const RefineResult& fit,
         post.refusal = why;
         return post;
     };
-    if (settings.samples == 0) return refuse("no samples were asked for");
-    if (settings.samples > MostSamples) return refuse("more samples than can be held");
+    if (!settings.automatic && settings.samples == 0) return refuse("no samples were asked for");
+    if (!settings.automatic && settings.samples > MostSamples) {
+        return refuse("more samples than can be held");
+    }
 
     FittedModel model;
     if (const std::string_view why = modelOfFit(fit, model); !why.empty()) return refuse(why);
+    if (!settings.automatic && !chainFits(settings.samples, model.free.size())) {
+        return refuse("the chain would take more than 2^30 bytes");
+    }
     std::array<bool, MaxPoints> masked = fit.table.masked;
     for (std::size_t i = 0; i < MaxPoints; ++i) masked[i] = masked[i] || settings.mask.masked(i);
     FitPoints points = pointsThatCount(profile, PointMask(masked));
@@ -337,17 +433,73 @@ Posterior samplePosterior(const ProfileData& profile, const RefineResult& fit,
     post.walkers = std::max(LeastWalkers, 2 * dimensions + 2);
     post.walkers += post.walkers % 2;
     post.burnIn = BurnInSteps;
-    post.steps = (settings.samples + post.walkers - 1) / post.walkers;
+    const std::size_t firstSamples =
+        settings.automatic ? std::min(AutomaticFirstSamples, mostAutomaticSamples(dimensions))
+                           : settings.samples;
+    post.steps = (firstSamples + post.walkers - 1) / post.walkers;
     const std::vector<double> start = walkersBall(model, priors, post.walkers, settings.seed);
+    // A body at each point that counts for every walker's step.
+    const double evaluationsPerStep = static_cast<double>(post.walkers) *
+                                      static_cast<double>(model.bodies.size()) *
+                                      static_cast<double>(points.x.size());
     LogPosterior logPosterior(model.bodies, model.regional, priors.slots, std::move(points),
                               fit.sigmaSquared);
-    const EnsembleSettings ensemble{post.walkers, post.burnIn + post.steps, settings.seed};
-    const EnsembleChain chain =
-        sampleEnsemble([&logPosterior](std::span<const double> v) { return logPosterior(v); },
-                       dimensions, start, ensemble);
-    if (!chain.refusal.empty()) return refuse(chain.refusal);
-    post.samples = settings.samples;
-    summarise(chain, priors.slots, model.bodies.size(), post);
+    const LogProbability probability = [&logPosterior](std::span<const double> v) {
+        return logPosterior(v);
+    };
+    const StretchMove move(2.0);
+    EnsembleWalk walk(probability, dimensions, start, post.walkers, settings.seed, move);
+    if (!walk.refusal().empty()) return refuse(walk.refusal());
+
+    // The kept steps, step-major: sample i is walker i % W of kept step i / W.
+    std::vector<double> kept;
+    const std::size_t perStep = post.walkers * dimensions;
+    const auto walkTo = [&](std::size_t keptSteps) {
+        kept.reserve(keptSteps * perStep);
+        while (walk.steps() < post.burnIn + keptSteps) {
+            walk.step();
+            if (walk.steps() <= post.burnIn) continue;
+            const std::span<const double> at = walk.positions();
+            kept.insert(kept.end(), at.begin(), at.end());
+        }
+    };
+    walkTo(post.steps);
+    if (settings.automatic) {
+        // Whole steps of the walkers, within the samples and evaluations allowed.
+        // (The first samples are drawn whatever they cost.)
+        std::size_t mostSteps = mostAutomaticSamples(dimensions) / post.walkers;
+        const double evaluationSteps =
+            std::floor(MostBodyEvaluations / std::max(evaluationsPerStep, 1.0)) -
+            static_cast<double>(post.burnIn);
+        if (evaluationSteps < static_cast<double>(mostSteps)) {
+            mostSteps = static_cast<std::size_t>(std::max(evaluationSteps, 0.0));
+        }
+        mostSteps = std::max(mostSteps, post.steps);
+        std::optional<std::vector<double>> before;
+        for (;;) {
+            const std::optional<std::vector<double>> now = tausOf(kept, post.walkers, dimensions);
+            if (steady(now, before, post.steps)) {
+                post.stopped = PosteriorStop::Converged;
+                break;
+            }
+            if (post.steps >= mostSteps) {
+                post.stopped = PosteriorStop::Limit;
+                break;
+            }
+            before = now;
+            const auto more = static_cast<std::size_t>(
+                std::ceil(AutomaticGrowth * static_cast<double>(post.steps)));
+            post.steps = std::min(mostSteps, post.steps + std::max<std::size_t>(more, 1));
+            walkTo(post.steps);
+        }
+    }
+    post.samples = settings.automatic ? post.steps * post.walkers : settings.samples;
+    post.acceptance = walk.acceptanceFraction();
+    summarise(kept, priors.slots, model, post);
+    // The samples asked for, of whole steps' more: the rest of the last step goes (without a
+    // copy of the chain, which may be a gigabyte).
+    kept.resize(post.samples * dimensions);
+    post.chain = std::move(kept);
     return post;
 }
 

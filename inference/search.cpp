@@ -86,12 +86,6 @@ std::optional<SearchSetup> setUpSearch(const ProfileData& profile, const ModelTa
                                                       : SearchAngleCentre);
     }
     if (table.regional.on) problem.regionalCentre = widen(table.regional.centreX);
-    if (parameterBounds(FitParameter::OriginX, problem.reach, 0.0).empty() ||
-        parameterBounds(FitParameter::Depth, problem.reach, 0.0).empty()) {
-        s.outcome = ModelSearchOutcome::ProfileBeyondFields;
-        r.outcome = RefineOutcome::ProfileBeyondFields;
-        return std::nullopt;
-    }
     // A curve runs from the first point to the last: a profile whose x decrease has none,
     // and neither would a result.
     setup.span = spannedProfile(profile);

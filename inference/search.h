@@ -23,7 +23,7 @@
 // within 180 degrees of the row's angle (180 without a start, so [0, 360]). The rows'
 // values, when given, are one of the starts, and so are bodies placed at the profile's
 // characteristic points (search_starts.h). The best trial and the starts, their values as
-// the model file holds them, are then refined exactly as F refines (refineModel) within the
+// single-precision reals, are then refined exactly as F refines (refineModel) within the
 // same angles (search_polish.h), and the result is taken only when the RMS of its rounded
 // rows is lower than the start's (the table given, or no body at all).
 //
@@ -82,13 +82,12 @@ struct ModelSearchOptions {
 };
 
 enum class ModelSearchOutcome {
-    Searched,             // the search ran; result says whether it was taken
-    NoBodies,             // no body to search for
-    TooManyBodies,        // more than the table holds
-    UnknownModel,         // a row of the start is no body model (result.problemRow)
-    TooFewPoints,         // no more points than free parameters
-    ProfileBeyondFields,  // the profile's x lie beyond what the x0 and h fields hold
-    NoCurve,              // the profile's x decrease, which gives a model no curve
+    Searched,       // the search ran; result says whether it was taken
+    NoBodies,       // no body to search for
+    TooManyBodies,  // more than the table holds
+    UnknownModel,   // a row of the start is no body model (result.problemRow)
+    TooFewPoints,   // no more points than free parameters
+    NoCurve,        // the profile's x decrease, which gives a model no curve
 };
 
 struct ModelSearchResult {

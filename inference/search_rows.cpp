@@ -47,9 +47,10 @@ std::optional<ModelTable> tableOf(const ModelTable& frame, const SearchedModel& 
     t.nextRow = 1.0f;
     t.lowerDepth = {};
     t.lowerDepthKnown = {};
+    t.valuesAsFound = {};
     if (t.regional.on) {
-        const std::optional<float> level = regionalLineValue(model.level);
-        const std::optional<float> gradient = regionalLineValue(model.gradient);
+        const std::optional<float> level = singleValue(model.level);
+        const std::optional<float> gradient = singleValue(model.gradient);
         if (!level || !gradient) return std::nullopt;
         t.regional.level = *level;
         t.regional.gradient = *gradient;
@@ -62,19 +63,20 @@ std::optional<ModelTable> tableOf(const ModelTable& frame, const SearchedModel& 
         const FitBody& body = model.bodies[b];
         const Interval angle = searchAngleBounds(reach, centres[b]);
         const auto x0 =
-            columnValue(std::clamp(body[FitParameter::OriginX], origin.low, origin.high));
-        const auto m = columnValue(std::clamp(body[FitParameter::Moment], moment.low, moment.high));
-        const auto h = columnValue(std::clamp(body[FitParameter::Depth], depth.low, depth.high));
-        const auto a = columnValue(std::clamp(body[FitParameter::Angle], angle.low, angle.high));
+            singleValue(std::clamp(body[FitParameter::OriginX], origin.low, origin.high));
+        const auto m = singleValue(std::clamp(body[FitParameter::Moment], moment.low, moment.high));
+        const auto h = singleValue(std::clamp(body[FitParameter::Depth], depth.low, depth.high));
+        const auto a = singleValue(std::clamp(body[FitParameter::Angle], angle.low, angle.high));
         if (!x0 || !m || !h || !a) return std::nullopt;
         std::optional<float> lower;
         if (body.model == BodyModel::Sheet) {
             const double rise =
                 std::clamp(body[FitParameter::LowerDepth] - widen(*h), height.low, height.high);
-            lower = lowerDepthLineValue(widen(*h) + rise);
+            lower = singleValue(widen(*h) + rise);
             if (!lower) return std::nullopt;
         }
         if (!recordBody(t, *x0, bodyName(body.model), *m, *h, *a, lower)) return std::nullopt;
+        t.valuesAsFound[b] = true;
     }
     return t;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The search's models as the table's rows and back: a searched model as rows of a table, its
-// values as the model file holds them within the bounds; the table's rows as bodies of the
+// values as single-precision reals within the bounds; the table's rows as bodies of the
 // search; and the misfit of no body at all, a search's start without rows.
 
 #include <optional>
@@ -21,8 +21,9 @@ Misfit misfitOfNoBody(const ProfileData& profile, const FitPoints& points,
                       const RegionalBackground& regional);
 
 // `frame` (its masks and regional) with the searched bodies as its rows and the regional's
-// level and gradient, as the model file holds them, each within its bounds (a body's angle
-// within the search's, around centres[b]); nothing when a value does not fit its field.
+// level and gradient as single-precision reals, each within its bounds (a body's angle
+// within the search's, around centres[b]), the rows holding values as found; nothing when a
+// value is not finite.
 std::optional<ModelTable> tableOf(const ModelTable& frame, const SearchedModel& model,
                                   const ProfileReach& reach, const std::vector<double>& centres);
 

@@ -154,7 +154,6 @@ std::array<std::string, 3> refineNotice(const RefineResult& r, const ProfileData
         case RefineOutcome::LowerDepthUnknown:
         case RefineOutcome::NothingFree:
         case RefineOutcome::TooFewPoints:
-        case RefineOutcome::ProfileBeyondFields:
         case RefineOutcome::HeldOutsideBounds:
         case RefineOutcome::NoRoomForDepth:
         case RefineOutcome::NotFinite:

@@ -1,10 +1,11 @@
 #pragma once
 // The changes of a model that can be taken back and put back: before each confirmed body,
 // each refinement that changes the table, each turn of the regional and each mask, the table
-// (rows, nextRow, each sheet's H, the regional and the masks) and the curve are kept. Del takes the last change back, Ins puts it back again until a new change
-// is made. At most MaxKeptStates states are kept, the oldest dropped beyond that; a loaded
-// profile or model starts afresh and is kept as the bottom, which is where a sheet read
-// without its H has it estimated from.
+// (rows, nextRow, each sheet's H, which rows hold values as found, the regional and the masks) and
+// the curve are kept. Del takes the last change back, Ins puts it back again until a new change is
+// made. At most MaxKeptStates states are kept, the oldest dropped beyond that; a loaded profile or
+// model starts afresh and is kept as the bottom, which is where a sheet read without its H has it
+// estimated from.
 
 #include <cstddef>
 #include <cstring>
@@ -28,7 +29,8 @@ inline bool sameBits(const ModelTable& a, const ModelTable& b) {
     return std::memcmp(a.rows.data(), b.rows.data(), sizeof a.rows) == 0 &&
            std::memcmp(&a.nextRow, &b.nextRow, sizeof a.nextRow) == 0 &&
            std::memcmp(a.lowerDepth.data(), b.lowerDepth.data(), sizeof a.lowerDepth) == 0 &&
-           a.lowerDepthKnown == b.lowerDepthKnown && a.regional.on == b.regional.on &&
+           a.lowerDepthKnown == b.lowerDepthKnown && a.valuesAsFound == b.valuesAsFound &&
+           a.regional.on == b.regional.on &&
            std::memcmp(&a.regional.centreX, &b.regional.centreX, sizeof(float)) == 0 &&
            std::memcmp(&a.regional.level, &b.regional.level, sizeof(float)) == 0 &&
            std::memcmp(&a.regional.gradient, &b.regional.gradient, sizeof(float)) == 0 &&

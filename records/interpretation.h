@@ -42,6 +42,11 @@ struct ModelTable {
     // sheet read from a model file without one. Only sheet rows use them.
     std::array<float, MaxBodies> lowerDepth{};
     std::array<bool, MaxBodies> lowerDepthKnown{};
+    // The rows whose values were set as found, by a refinement, a search or a model file's
+    // "#V" line, rather than typed: Model saving gives such a row a "#V" line with its exact
+    // values wherever a 9-column field would read back as another value. A row added by a
+    // model key has none.
+    std::array<bool, MaxBodies> valuesAsFound{};
 
     // The rest of the model beside the rows: the regional background, and the profile's
     // points left out of the misfit (masked[i] for point i + 1), which keep their place

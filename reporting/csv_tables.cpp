@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -64,9 +65,11 @@ std::string csvNumber(double value) {
 }
 
 std::string stationsCsv(const ProfileData& profile, const ModelTable& table,
-                        const ModelCurve& curve, const PointMask& mask) {
+                        const ModelCurve& curve, const PointMask& mask, const PosteriorBand* band) {
     const GroundPlace place = groundPlaceOf(profile);
-    std::string csv = "x_m,v_mv,model_mv,residual_mv,masked" + placeHeader(place) + "\n";
+    std::string csv = "x_m,v_mv,model_mv,residual_mv,masked" +
+                      std::string(band ? ",model_p2.5_mv,model_p97.5_mv" : "") +
+                      placeHeader(place) + "\n";
     const std::vector<PointFit> fits = fitAtPoints(profile, table, curve, mask);
     csv.reserve(csv.size() + fits.size() * 48);
     for (std::size_t i = 0; i < fits.size(); ++i) {
@@ -82,6 +85,15 @@ std::string stationsCsv(const ProfileData& profile, const ModelTable& table,
             csv += ',';
         }
         csv += fits[i].masked ? ",1" : ",0";
+        if (band) {
+            const auto at = [i](const std::vector<double>& ends) {
+                return i < ends.size() ? ends[i] : std::numeric_limits<double>::quiet_NaN();
+            };
+            csv += ',';
+            csv += csvNumber(at(band->stationLow));
+            csv += ',';
+            csv += csvNumber(at(band->stationHigh));
+        }
         csv += placeFields(place, profile.x[i]);
         csv += '\n';
     }

@@ -10,6 +10,7 @@
 #include "records/interpretation.h"
 #include "records/profile.h"
 #include "reporting/ground_place.h"
+#include "reporting/posterior_band.h"
 
 namespace korvelan::reporting {
 
@@ -22,9 +23,12 @@ std::string csvNumber(double value);
 // for a point left out of the misfit, else 0; model and residual are empty only where the
 // misfit has no value for the point. A profile measured along a survey line adds each point's
 // easting_m,northing_m; one measured from an offset its position x_abs_m (x + offset): each
-// in the shortest form that reads back as its 64-bit real, the columns last.
+// in the shortest form that reads back as its 64-bit real, the columns last. With a
+// posterior's band, model_p2.5_mv,model_p97.5_mv after masked: the model's 2.5 and 97.5 %
+// points there over the band's draws (empty where a draw has no value).
 std::string stationsCsv(const ProfileData& profile, const ModelTable& table,
-                        const ModelCurve& curve, const PointMask& mask = {});
+                        const ModelCurve& curve, const PointMask& mask = {},
+                        const PosteriorBand* band = nullptr);
 
 // x_m,v_mv: the model curve's samples.
 std::string curveCsv(const ModelCurve& curve);

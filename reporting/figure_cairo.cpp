@@ -187,6 +187,24 @@ void draw(cairo_t* cr, const Box& box) {
     cairo_new_path(cr);
 }
 
+void draw(cairo_t* cr, const Polygon& area) {
+    if (area.points.empty()) return;
+    cairo_new_path(cr);
+    cairo_move_to(cr, area.points.front().x, area.points.front().y);
+    for (std::size_t i = 1; i < area.points.size(); ++i) {
+        cairo_line_to(cr, area.points[i].x, area.points[i].y);
+    }
+    cairo_close_path(cr);
+    setColour(cr, area.fill);
+    cairo_fill_preserve(cr);
+    if (area.outline) {
+        setStroke(cr, *area.outline);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke_preserve(cr);
+    }
+    cairo_new_path(cr);
+}
+
 void draw(cairo_t* cr, const Text& text) {
     cairo_save(cr);
     selectFont(cr, text.size, text.bold);

@@ -104,6 +104,17 @@ void addLegendSymbol(std::vector<Item>& items, LegendSymbol symbol, double left,
             items.emplace_back(
                 Markers{MarkerShape::Cross, 3.0, OtherGrey, 1.0, {{centre, middle}}});
             break;
+        case LegendSymbol::Band:
+            items.emplace_back(Box{{left, middle - 3.5, right, middle + 3.5}, BandTint, {}});
+            items.emplace_back(Polyline{{{left, middle}, {right, middle}}, {ModelRed, 1.3}});
+            break;
+        case LegendSymbol::InnerRegion:
+        case LegendSymbol::OuterRegion:
+            items.emplace_back(
+                Box{{left + 3, middle - 3.5, right - 3, middle + 3.5},
+                    tinted(OtherGrey, symbol == LegendSymbol::InnerRegion ? InnerTint : OuterTint),
+                    {}});
+            break;
     }
 }
 
@@ -176,6 +187,66 @@ Layer profileLayer(const Panel& panel, const FigureData& d, const ModelTable& ta
         }
     }
     addBrokenLine(data.items, model, {ModelRed, 1.3});
+    return data;
+}
+
+namespace {
+
+// A point held within a rectangle about the panel, so that no coordinate grows without
+// bound; the clip cuts it at the frame.
+Point heldNear(const Panel& panel, double x, double y) {
+    const Rect& f = panel.frame;
+    return {std::clamp(x, f.left - 10.0, f.right + 10.0),
+            std::clamp(y, f.top - 10.0, f.bottom + 10.0)};
+}
+
+}  // namespace
+
+Layer bandLayer(const Panel& panel, const PosteriorBand& band, const ModelCurve& curve) {
+    Layer data{panel.frame, {}};
+    const std::size_t n = std::min(
+        {band.curveLow.size(), band.curveHigh.size(), usable(curve.sampleCount, MaxSamples)});
+    // One area for each run of samples where the band has its two ends: the upper end
+    // forwards, the lower one back.
+    std::vector<Point> upper, lower;
+    const auto close = [&] {
+        if (upper.size() >= 2) {
+            Polygon area{std::move(upper), BandTint, std::nullopt};
+            area.points.insert(area.points.end(), lower.rbegin(), lower.rend());
+            data.items.emplace_back(std::move(area));
+        }
+        upper.clear();
+        lower.clear();
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = widen(curve.sampleX[i]), lo = band.curveLow[i], hi = band.curveHigh[i];
+        if (!std::isfinite(x) || !std::isfinite(lo) || !std::isfinite(hi)) {
+            close();
+            continue;
+        }
+        upper.push_back(heldNear(panel, panel.pageX(x), panel.pageY(hi)));
+        lower.push_back(heldNear(panel, panel.pageX(x), panel.pageY(lo)));
+    }
+    close();
+    return data;
+}
+
+Layer regionLayer(const Panel& panel, const PosteriorBand& band, const ModelTable& table) {
+    Layer data{panel.frame, {}};
+    for (const bool inner : {false, true}) {
+        const Colour fill = tinted(OtherGrey, inner ? InnerTint : OuterTint);
+        for (const BodyRegions& r : band.regions) {
+            if (r.row < 1 || r.row > table.bodyCount()) continue;
+            const std::vector<SectionPoint>& hull = inner ? r.inner : r.outer;
+            if (hull.size() < 2) continue;  // a point is no region
+            Polygon area{{}, fill, Stroke{fill, 1.0}};
+            for (const SectionPoint& p : hull) {
+                if (!std::isfinite(p.x) || !std::isfinite(p.depth)) continue;
+                area.points.push_back(heldNear(panel, panel.pageX(p.x), panel.pageY(p.depth)));
+            }
+            if (area.points.size() >= 2) data.items.emplace_back(std::move(area));
+        }
+    }
     return data;
 }
 

@@ -188,6 +188,20 @@ FigureData figureData(const FigureInput& input) {
             }
         }
     }
+    if (input.band) {
+        // What the posterior allows is in view: the band, and the bodies' regions.
+        d.band = input.band;
+        for (std::size_t i = 0; i < std::min(d.samples, input.band->curveLow.size()); ++i) {
+            vs.add(input.band->curveLow[i]);
+            vs.add(input.band->curveHigh[i]);
+        }
+        for (const BodyRegions& r : input.band->regions) {
+            for (const SectionPoint& p : r.outer) {
+                xs.add(p.x);
+                depths.add(p.depth);
+            }
+        }
+    }
     d.xRange = padded(xs, 0.02, 0.02);
     d.vRange = padded(vs, 0.06, 0.06);
     d.rMax = rs.empty() || !(rs.hi > 0.0) ? 1.0 : rs.hi * 1.12;
@@ -209,6 +223,9 @@ std::vector<LegendEntry> legendEntries(const FigureData& d, const ModelTable& ta
         legend.push_back({PanelKind::Profile, LegendSymbol::HollowPoint, "Masked"});
     }
     if (d.samples > 0) legend.push_back({PanelKind::Profile, LegendSymbol::Line, "Model curve"});
+    if (d.band && d.samples > 0) {
+        legend.push_back({PanelKind::Profile, LegendSymbol::Band, "Model 2.5\u201397.5 %"});
+    }
     if (table.regional.on) {
         legend.push_back({PanelKind::Profile, LegendSymbol::DashedLine, "Regional"});
     }
@@ -232,6 +249,10 @@ std::vector<LegendEntry> legendEntries(const FigureData& d, const ModelTable& ta
     }
     if (shown(Shape::Other)) {
         legend.push_back({PanelKind::CrossSection, LegendSymbol::OtherBody, "Other body"});
+    }
+    if (d.band && !d.band->regions.empty()) {
+        legend.push_back({PanelKind::CrossSection, LegendSymbol::InnerRegion, "68 % region"});
+        legend.push_back({PanelKind::CrossSection, LegendSymbol::OuterRegion, "95 % region"});
     }
     return legend;
 }
@@ -376,8 +397,15 @@ FigureLayout layoutFigure(const FigureInput& input, const TextMeasure& measure) 
     FigureLayout fig;
     const FigureData d = figureData(input);
     fig.legend = legendEntries(d, input.table);
-    const TextPlaces at =
-        placePanels(fig, d, figureCaption(input.table, input.profile, input.curve), measure);
+    std::string caption = figureCaption(input.table, input.profile, input.curve);
+    if (input.band) {
+        caption += " The band (2.5\u201397.5 %) and the regions (68 % and 95 %) are those of " +
+                   std::to_string(input.band->draws) + " draws of the posterior's " +
+                   plural(static_cast<int>(std::min<std::size_t>(input.band->samples, 1u << 30)),
+                          "sample", "samples") +
+                   ".";
+    }
+    const TextPlaces at = placePanels(fig, d, caption, measure);
     fig.title = fitted(measure, drawableText(input.title), TitleSize, true, TextWidth);
 
     // The layers: grids, then the data clipped to their frames, then frames, ticks and texts
@@ -387,6 +415,7 @@ FigureLayout layoutFigure(const FigureInput& input, const TextMeasure& measure) 
     const Panel& profile = fig.panels[0];
     const Panel& residual = fig.panels[1];
     const Panel& section = fig.panels[2];
+    if (input.band) fig.layers.push_back(bandLayer(profile, *input.band, input.curve));
     fig.layers.push_back(profileLayer(profile, d, input.table, input.curve));
     if (d.samples == 0) notes.items.emplace_back(panelNote(measure, profile, "No model curve"));
     fig.layers.push_back(residualLayer(residual, d));
@@ -396,6 +425,7 @@ FigureLayout layoutFigure(const FigureInput& input, const TextMeasure& measure) 
     }
     std::vector<Point> bodyMarks;  // every body's marker, which the notes beside sheets avoid
     std::vector<Point> unknownTops;
+    if (input.band) fig.layers.push_back(regionLayer(section, *input.band, input.table));
     fig.layers.push_back(sectionLayer(section, input.table, d.bodies, bodyMarks, unknownTops));
     if (d.bodies == 0) notes.items.emplace_back(panelNote(measure, section, "No bodies"));
 

@@ -1,6 +1,7 @@
 #pragma once
 // The report figure of a model, laid out as data: three panels stacked on one x axis (the
-// profile with the model curve over it, the residuals, the cross-section of the bodies),
+// profile with the model curve over it, the residuals, the cross-section of the bodies;
+// with a posterior's band, the band under the curve and the bodies' regions under them),
 // their axes with round ticks, a legend, the title and a caption with the misfit. Everything
 // is placed here, in points on an A4 landscape page with y growing downwards, and drawn by
 // figure_cairo.h, which adds nothing of its own; so the whole figure can be checked here
@@ -15,6 +16,7 @@
 
 #include "records/interpretation.h"
 #include "records/profile.h"
+#include "reporting/posterior_band.h"
 #include "reporting/ticks.h"
 
 namespace korvelan::reporting {
@@ -96,7 +98,15 @@ struct Text {
     Rect bounds;
 };
 
-using Item = std::variant<Polyline, Markers, Box, Text>;
+// A filled area inside its points, joined in order and closed; with an outline, also one of
+// fewer than three points shows (as a line).
+struct Polygon {
+    std::vector<Point> points;
+    Colour fill;
+    std::optional<Stroke> outline;
+};
+
+using Item = std::variant<Polyline, Markers, Box, Text, Polygon>;
 
 // Items drawn in order, clipped to `clip` when it is given.
 struct Layer {
@@ -127,13 +137,16 @@ struct Panel {
 enum class LegendSymbol {
     PointsAndLine,  // markers joined by a thin line
     Line,
-    DashedLine,     // the regional background
-    HollowPoint,    // a masked point
+    DashedLine,   // the regional background
+    HollowPoint,  // a masked point
     Sphere,
     Cylinder,
     Sheet,
     SheetTopOnly,  // a sheet whose H is unknown: its top edge only
     OtherBody,
+    Band,         // the posterior's band of the model curve
+    InnerRegion,  // a body's 68 % region
+    OuterRegion,  // its 95 % region
 };
 
 struct LegendEntry {
@@ -158,6 +171,8 @@ struct FigureInput {
     const ProfileData& profile;
     const ModelCurve& curve;
     std::string title;
+    // What the posterior allows, drawn under the model curve and the bodies; none without.
+    const PosteriorBand* band = nullptr;
 };
 
 struct FigureLayout {

@@ -61,6 +61,13 @@ inline constexpr Colour CylinderGreen{0.0, 0.620, 0.451};
 inline constexpr Colour SheetOrange{0.902, 0.624, 0.0};
 inline constexpr Colour OtherGrey{0.45, 0.45, 0.45};
 inline constexpr Colour RegionalPurple{0.80, 0.475, 0.655};
+// The posterior's band, a light tint of the model's red, and the regions of the bodies,
+// tints of grey under the bodies' colours: the 95 % one lighter than the 68 % one over it.
+inline constexpr Colour BandTint{0.965, 0.855, 0.76};
+inline constexpr double OuterTint = 0.22, InnerTint = 0.45;  // of the grey on white
+inline constexpr Colour tinted(const Colour& c, double share) {
+    return {1.0 - share * (1.0 - c.r), 1.0 - share * (1.0 - c.g), 1.0 - share * (1.0 - c.b)};
+}
 inline constexpr double RegionalDash = 4.0;
 
 inline constexpr double PointRadius = 1.3;
@@ -109,6 +116,7 @@ struct FigureData {
     std::array<bool, 4> shapes{};  // by Shape: some body has it
     bool knownH = false;           // some sheet has its H
     bool unknownH = false;         // some sheet has not
+    const PosteriorBand* band = nullptr;
 };
 
 // --- text (figure_text.cpp)
@@ -145,6 +153,11 @@ Layer gridLayer(const std::vector<Panel>& panels);
 // The profile's points and line, the regional and the model curve, clipped to the panel.
 Layer profileLayer(const Panel& panel, const FigureData& data, const ModelTable& table,
                    const ModelCurve& curve);
+// The posterior's band of the model curve between its 2.5 and 97.5 % points, under the
+// profile's data, clipped to the panel.
+Layer bandLayer(const Panel& panel, const PosteriorBand& band, const ModelCurve& curve);
+// Each body's 95 % region and its 68 % one over it, under the bodies.
+Layer regionLayer(const Panel& panel, const PosteriorBand& band, const ModelTable& table);
 // The residuals about their zero line.
 Layer residualLayer(const Panel& panel, const FigureData& data);
 // The cross-section: sheets first, the markers of every body over them. `bodyMarks` gets

@@ -289,13 +289,75 @@ class FileJob {
         return true;
     }
 
+    // The free parameters the posterior will have, before the fit: the rows' parameters
+    // that are not held and the regional's (its gradient held where the points that count
+    // share one x), or those of the bodies to be found; for a comparison, the most of its
+    // models'.
+    std::size_t freeParameters() const {
+        const ModelTable& table = records_->table;
+        std::size_t p = 0;
+        if (o_.compare) {
+            for (const BodyModel m : {BodyModel::Sphere, BodyModel::Cylinder, BodyModel::Sheet}) {
+                p = std::max(p, static_cast<std::size_t>(bodyParameterCount(m)));
+            }
+        } else if (o_.data) {
+            for (const BodyModel m : o_.bodies) {
+                p += static_cast<std::size_t>(bodyParameterCount(m));
+            }
+        } else {
+            FixedParameters fixed;
+            if (holdFixed(o_.fixed, table, fixed)) return 0;  // refused as it is fitted
+            for (int k = 1; k <= table.bodyCount(); ++k) {
+                const bool sheet = isSheetRow(table.rows[static_cast<std::size_t>(k - 1)]);
+                for (std::size_t q = 0; q < FitParameterCount; ++q) {
+                    const auto parameter = static_cast<FitParameter>(q);
+                    if (parameter == FitParameter::LowerDepth && !sheet) continue;
+                    if (!fixed.isHeld(k, parameter)) ++p;
+                }
+            }
+            if (table.regional.on) {
+                const FitPoints points =
+                    pointsThatCount(records_->profile, PointMask(table.masked));
+                const bool oneX = std::adjacent_find(points.x.begin(), points.x.end(),
+                                                     std::not_equal_to<>()) == points.x.end();
+                if (!fixed.isHeld(0, FitParameter::Level)) ++p;
+                if (!fixed.isHeld(0, FitParameter::Gradient) && !oneX) ++p;
+            }
+            return p;
+        }
+        return p + (table.regional.on ? 2 : 0);
+    }
+
+    // Before any work: a chain of the samples asked for fits in memory, and the samples file
+    // may be written (a temporary file made beside it, and removed again).
+    bool mayBeSampled() {
+        if (o_.mcmc > 0 && !chainFits(o_.mcmc, freeParameters())) {
+            const std::size_t p = freeParameters();
+            fail(2, name_ + ": --mcmc " + std::to_string(o_.mcmc) + ": a chain of " +
+                        std::to_string(p) + " free parameters would take " +
+                        std::to_string(o_.mcmc * p * sizeof(double)) +
+                        " bytes, more than 2^30: ask for at most " +
+                        std::to_string(MostChainBytes / sizeof(double) / p) +
+                        " samples, or for auto");
+            return false;
+        }
+        if (!o_.samples) return true;
+        StagedOutputs probe;
+        if (const std::optional<OutputFailure> failure = probe.stage({{*o_.samples, ""}})) {
+            fail(1, "cannot write " + failure->name + ": " + failure->why);
+            return false;
+        }
+        return true;
+    }
+
     void work() {
-        if (!read() || !fit() || stop_) return;
+        if (!read() || !mayBeSampled() || !fit() || stop_) return;
         const RefineResult& r = *result_;
         const ProfileData& profile = records_->profile;
-        if (o_.mcmc > 0) {
+        if (o_.sampling()) {
             PosteriorSettings settings;
             settings.samples = o_.mcmc;
+            settings.automatic = o_.mcmcAuto;
             settings.seed = o_.seed;
             posterior_ = std::make_unique<Posterior>(samplePosterior(profile, r, settings));
             if (!posterior_->refusal.empty()) {
@@ -316,7 +378,11 @@ class FileJob {
                 w_.wideFieldWarning = asteriskWrittenWarning(Program, *out, row);
             }
         }
-        if (o_.samples) files.push_back({*o_.samples, samplesCsv(*posterior_)});
+        if (o_.samples) {
+            const Posterior& post = *posterior_;
+            files.push_back({*o_.samples, "",
+                             [&post](const PieceWriter& write) { writeSamplesCsv(post, write); }});
+        }
         if (!files.empty()) {
             w_.outputs = std::make_unique<StagedOutputs>();
             if (const std::optional<OutputFailure> failure = w_.outputs->stage(files)) {
@@ -343,7 +409,10 @@ class FileJob {
         if (!compared_.empty()) {
             object += ", \"compare\": " + comparisonJson(compared_, heading_.place);
         }
-        if (posterior_) object += ", \"mcmc\": " + posteriorJson(*posterior_);
+        if (posterior_) {
+            for (const std::string& warning : posteriorWarnings(*posterior_)) note(warning);
+            object += ", \"mcmc\": " + posteriorJson(*posterior_);
+        }
         return object + ", \"warnings\": " + jsonStrings(w_.warnings) + "}\n";
     }
 
@@ -357,7 +426,7 @@ class FileJob {
                    "\n";
         }
         out += fitReport(r, name_, heading_);
-        if (posterior_) out += "\n" + posteriorReport(*posterior_, r.table);
+        if (posterior_) out += "\n" + posteriorReport(*posterior_, r.table, name_);
         if (!w_.output.empty()) {
             out += "\n" +
                    std::string(r.changed() ? o_.data || o_.compare ? "The model found is written to "

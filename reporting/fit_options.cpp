@@ -15,6 +15,7 @@
 #endif
 
 #include "formats/utf8.h"
+#include "inference/posterior.h"
 
 namespace korvelan::reporting {
 
@@ -40,7 +41,7 @@ const char* const FitHelp =
     "them: the same solver (Levenberg-Marquardt), the same misfit (every body computed at\n"
     "each point's own x, plus the regional, and every point of the profile but the masked\n"
     "ones counting, before and after alike), the same bounds, and a result taken only\n"
-    "when, rounded to what the model file holds, it has a lower RMS than the start. A\n"
+    "when, rounded to single precision, it has a lower RMS than the start. A\n"
     "sheet whose H is not in the file has it estimated from the file's curve first.\n"
     "Options may stand before or after the files, as --opt VALUE or --opt=VALUE. Several\n"
     "files are handled each in turn, each report headed by its file's name; a data file\n"
@@ -92,8 +93,9 @@ const char* const FitHelp =
     "  --compare              with --data and without --bodies, find one sphere, one\n"
     "                         cylinder and one sheet in turn and rank them by BIC (see\n"
     "                         Compare); the best is the result\n"
-    "  --mcmc N               after the fit, draw N samples of the posterior of its free\n"
-    "                         parameters (see Posterior), N from 1 to 10000000\n"
+    "  --mcmc N|auto          after the fit, draw N samples of the posterior of its free\n"
+    "                         parameters (see Posterior), N from 1000 to 10000000, or\n"
+    "                         with auto as many as it takes to converge\n"
     "  --samples FILE.csv     with --mcmc, write the samples: a header line naming each\n"
     "                         parameter (x0_1, M_1, ..., level, gradient), then a line per\n"
     "                         sample; only with one file\n"
@@ -137,9 +139,9 @@ const char* const FitHelp =
     "  are equal), x0 stays within L of the profile's points, h within [L/10000, 10 L], a\n"
     "  sheet's H within [h + L/10000, h + 20 L], the angle within 360 degrees of its start\n"
     "  (a search: within 180 degrees of the row's angle, 180 for --data, so [0, 360]), and\n"
-    "  every value within what its 9-column field of the model file holds (above -100000\n"
-    "  and below 1000000). A start outside them is moved onto them; a held value outside\n"
-    "  them is refused. Held values keep their bits.\n"
+    "  M within [-10^9, 10^9] mV, whatever the model file's 9-column fields can show (a row\n"
+    "  they cannot hold gets a #V line). A start outside them is moved onto them; a held\n"
+    "  value outside them is refused. Held values keep their bits.\n"
     "\n"
     "Search:\n"
     "  The moments, a sphere's or cylinder's angle with its moment, and the regional's\n"
@@ -149,7 +151,7 @@ const char* const FitHelp =
     "  the bounds, starting also from the profile's characteristic points (its largest\n"
     "  departures) and, with --search, from the rows; the best candidates are then refined\n"
     "  as F refines, bodies of two models trying each other's places. The result is rounded\n"
-    "  to what the model file holds. The search is deterministic for its seed; a large\n"
+    "  to single precision. The search is deterministic for its seed; a large\n"
     "  table on a long profile stops at a limit of work, and a note says so.\n"
     "\n"
     "Compare:\n"
@@ -165,8 +167,20 @@ const char* const FitHelp =
     "  period of its tangent; the regional's level and gradient unbounded. At least 32\n"
     "  walkers (more than twice the free parameters) start in a small ball around the fit\n"
     "  and take 500 steps of burn-in before the chain is kept. The report gives for every\n"
-    "  free parameter its median and its 2.5, 16, 84 and 97.5 percentiles, the acceptance\n"
-    "  fraction and the longest integrated autocorrelation time of the parameters.\n"
+    "  free parameter its median and its 2.5, 16, 84 and 97.5 percentiles, its integrated\n"
+    "  autocorrelation time tau (Sokal's window) and its effective samples (samples /\n"
+    "  tau), the acceptance fraction and the longest tau. A line says whether the chain\n"
+    "  converged: each walker's kept steps more than 50 tau of every parameter; a warning\n"
+    "  names the parameters of one that did not, whose percentiles are not to be trusted.\n"
+    "  --mcmc auto starts with 10000 samples (whole steps of the walkers) and adds 10 %\n"
+    "  at each check until every chain is longer than 50 tau and no tau changed by 1 % or\n"
+    "  more since the last check, or until min(10000000, 2^30 / (8 P)) samples for P free\n"
+    "  parameters, or 10^10 evaluations of a body at a point. A warning names each\n"
+    "  parameter whose 2.5 or 97.5 % point lies within a thousandth of its bounds' range\n"
+    "  from one of them (on a log scale for h and H): values beyond were not sampled. A\n"
+    "  chain of more than 2^30 bytes (N x P x 8) is refused before any work (status 2).\n"
+    "  --samples is tried for writing (a temporary file beside it) before the work, and\n"
+    "  written only once the chain is complete.\n"
     "\n"
     "Report:\n"
     "  A heading with the solver's steps and N, the profile's points that count in the\n"
@@ -174,8 +188,8 @@ const char* const FitHelp =
     "  parameter of each row: the row, the body, the parameter, its start, its refined\n"
     "  value and its standard error, and for a regional the lines of its level (mV) and\n"
     "  gradient (mV per metre) as row \"-\", body \"regional\". The refined values are\n"
-    "  those the refined rows hold, rounded to what the model file holds (2 decimals; a\n"
-    "  sheet's H to 7 digits), shown as the single-precision reals in their shortest exact\n"
+    "  those the refined rows hold, single-precision reals (a row whose values its\n"
+    "  fields cannot show gets a #V line in the model file), shown in their shortest exact\n"
     "  form; the standard errors come from the Jacobian at those values with sigma^2 =\n"
     "  sum r^2 / (N - P) over the N points for P free parameters. The error is \"n/a\"\n"
     "  where the Jacobian leaves the parameter undetermined, \"at bound\" where the\n"
@@ -210,9 +224,12 @@ const char* const FitHelp =
     "  \"limit_reached\": false}; --compare adds \"compare\": [{\"model\": \"SPHERE\", \"rms\":\n"
     "  ..., \"p\": ..., \"aic\": ..., \"bic\": ..., \"delta_bic\": ..., \"bodies\": [...]}, ...],\n"
     "  best first; --mcmc adds \"mcmc\": {\"samples\": N, \"walkers\": W, \"burn_in\": B,\n"
-    "  \"acceptance\": f, \"autocorrelation\": tau, \"rows\": [{\"row\": 1, \"x0\": {\"median\":\n"
-    "  ..., \"p2.5\": ..., \"p16\": ..., \"p84\": ..., \"p97.5\": ...}, ...}, ...], \"regional\":\n"
-    "  {\"level\": {...}, \"gradient\": {...}}} (each free parameter). With a survey line\n"
+    "  \"steps\": S, \"acceptance\": f, \"autocorrelation\": tau, \"converged\": true,\n"
+    "  \"stopped\": \"converged\" (or \"limit\"; with auto only), \"rows\": [{\"row\": 1, \"x0\":\n"
+    "  {\"median\": ..., \"p2.5\": ..., \"p16\": ..., \"p84\": ..., \"p97.5\": ...}, ...,\n"
+    "  \"at_bound\": [...]}, ...], \"regional\":\n"
+    "  {\"level\": {...}, \"gradient\": {...}}, \"tau\": {\"rows\": [{\"row\": 1, \"x0\": tau,\n"
+    "  ...}], \"regional\": {...}}, \"ess\": {...}} (each free parameter). With a survey line\n"
     "  each body and the regional add \"easting\" and \"northing\", and the object\n"
     "  \"survey_line\": {\"easting\": E0, \"northing\": N0, \"azimuth\": a, \"length\": L,\n"
     "  \"farthest_from_line\": d} (the last two for a data file's stations); with an offset\n"
@@ -235,7 +252,8 @@ const char* const FitHelp =
     "                         output or the report cannot be written\n"
     "  2                      bad command line (also a --fix naming a row or parameter that\n"
     "                         the model does not have, or a --mask naming a point beyond\n"
-    "                         its profile), or a model or data file that is missing,\n"
+    "                         its profile, or --mcmc asking for a chain of more than\n"
+    "                         2^30 bytes), or a model or data file that is missing,\n"
     "                         unreadable or damaged\n"
     "  With several files, the highest of the files'. A standard output that cannot be\n"
     "  written ends the run at once with status 1.\n"
@@ -285,8 +303,10 @@ std::optional<std::string> outputOf(const FitOptions& o, const std::string& file
 
 namespace {
 
-// Most samples of the posterior: the chain would not fit in memory beyond.
-constexpr unsigned long long MostSamples = 10'000'000;
+// The fewest and most samples of the posterior: fewer say nothing of it, and beyond the most
+// the chain would not fit in memory.
+constexpr unsigned long long FewestSamples = 1'000;
+constexpr unsigned long long MostSamples = korvelan::MostSamples;
 
 constexpr KnownOption KnownOptions[] = {
     {"--output", "-o", OptionKind::FileName}, {"--out-dir", "", OptionKind::FileName},
@@ -384,12 +404,16 @@ std::optional<std::string> readValues(const CommandLine& line, FitOptions& o) {
     }
     o.plan = line.value("--plan");
     if (const std::optional<std::string> n = line.value("--mcmc")) {
-        const std::optional<unsigned long long> samples = countValue(*n, 1, MostSamples);
-        if (!samples) {
-            return "--mcmc needs a number of samples from 1 to " + std::to_string(MostSamples) +
-                   ", not '" + *n + "'";
+        const std::optional<unsigned long long> samples =
+            countValue(*n, FewestSamples, MostSamples);
+        if (*n == "auto") {
+            o.mcmcAuto = true;
+        } else if (!samples) {
+            return "--mcmc needs a number of samples from " + std::to_string(FewestSamples) +
+                   " to " + std::to_string(MostSamples) + ", or auto, not '" + *n + "'";
+        } else {
+            o.mcmc = static_cast<std::size_t>(*samples);
         }
-        o.mcmc = static_cast<std::size_t>(*samples);
     }
     if (const std::optional<std::string> seed = line.value("--seed")) {
         const std::optional<unsigned long long> s =
@@ -440,7 +464,7 @@ std::optional<std::string> combinationError(const CommandLine& line, const FitOp
             "--fix holds values a search does not start from: not with --search "
             "or --data");
     }
-    if (o.samples && o.mcmc == 0) return std::string("--samples needs --mcmc");
+    if (o.samples && !o.sampling()) return std::string("--samples needs --mcmc");
     if (o.files.empty() && !o.plan) {
         return std::string(o.data ? "no data file given" : "no model file given");
     }

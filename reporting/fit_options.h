@@ -38,7 +38,9 @@ struct FitOptions {
     std::optional<ColumnRequest> columns;
     std::optional<LineChoice> line;   // --line NAME or NAME=VALUE
     std::optional<std::string> plan;  // --plan PLAN.csv: the files and their options
-    std::size_t mcmc = 0;  // samples; 0 for none
+    std::size_t mcmc = 0;             // samples; 0 for none, or with mcmcAuto
+    bool mcmcAuto = false;            // --mcmc auto: until the posterior converges
+    bool sampling() const { return mcmc > 0 || mcmcAuto; }
     std::uint64_t seed = 1;
     std::optional<unsigned> jobs;
 };

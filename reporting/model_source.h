@@ -22,7 +22,8 @@ struct ModelReading {
     // ("BAD.MOD: The format of the file is not true for KORVELAN (line 3: not the numbers
     // expected)").
     std::string message;
-    // The first body row with a value written as asterisks (read as 0), or 0.
+    // The first body row with a value written as asterisks and no "#V" line to give it
+    // (read as 0), or 0.
     int asteriskRow = 0;
 };
 

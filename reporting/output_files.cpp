@@ -101,7 +101,10 @@ std::optional<OutputFailure> StagedOutputs::stage(const std::vector<OutputFile>&
         Staged& s = staged_[i];
         int error = 0;
         StdioFile file = createStagedFile(s.target, modes[i], avoid, s.temporary, error);
-        if (file) error = writeSyncClose(std::move(file), files[i].content);
+        if (file) {
+            error = files[i].produce ? writeSyncClose(std::move(file), files[i].produce)
+                                     : writeSyncClose(std::move(file), files[i].content);
+        }
         if (error != 0) {
             discard();
             return OutputFailure{files[i].name, systemMessage(error), false};

@@ -14,11 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "formats/staged_file.h"
+
 namespace korvelan::reporting {
 
 struct OutputFile {
     std::string name;  // used as it stands
     std::string content;
+    // When given, the content made piece by piece as it is written, in place of `content`.
+    ContentProducer produce = nullptr;
 };
 
 struct OutputFailure {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "reporting/fit_report.h"
 
@@ -85,15 +86,96 @@ std::string comparisonJson(const std::vector<ComparedModel>& ranked, const Groun
     return json + "]";
 }
 
-std::string posteriorReport(const Posterior& post, const ModelTable& table) {
+namespace {
+
+// Each walker's kept steps, in words.
+std::string stepsEach(const Posterior& post) {
+    return std::to_string(post.steps) + (post.steps == 1 ? " step" : " steps");
+}
+
+// "h_1 (tau 62.6 steps)", for each parameter not converged, joined.
+std::string unconverged(const Posterior& post) {
+    std::string names;
+    for (const PosteriorParameter& p : post.parameters) {
+        if (p.converged) continue;
+        names += (names.empty() ? "" : ", ") + columnName(p) + " (tau " +
+                 significant(p.autocorrelation, 3) + " steps)";
+    }
+    return names;
+}
+
+// A parameter's numbers keyed as "rows" and "regional" key its percentiles.
+std::string keyedJson(const Posterior& post,
+                      const std::function<std::string(const PosteriorParameter&)>& value) {
+    std::string rows, regional;
+    int row = 0;
+    for (const PosteriorParameter& p : post.parameters) {
+        const std::string entry = jsonString(fitParameterName(p.parameter)) + ": " + value(p);
+        if (p.row == 0) {
+            regional += (regional.empty() ? "" : ", ") + entry;
+            continue;
+        }
+        if (p.row != row) {
+            rows += (row == 0 ? "{" : "}, {") + std::string("\"row\": ") + std::to_string(p.row);
+            row = p.row;
+        }
+        rows += ", " + entry;
+    }
+    std::string json = "{\"rows\": [" + rows + (row == 0 ? "]" : "}]");
+    if (!regional.empty()) json += ", \"regional\": {" + regional + "}";
+    return json + "}";
+}
+
+}  // namespace
+
+std::string convergenceLine(const Posterior& post) {
+    if (post.converged) {
+        return "Converged: each walker's " + stepsEach(post) + " are more than " +
+               significant(ConvergedTaus, 2) +
+               " autocorrelation times of every parameter (the longest " +
+               significant(post.autocorrelation, 3) + " steps)";
+    }
+    return "Not converged: each walker's " + stepsEach(post) + " are not more than " +
+           significant(ConvergedTaus, 2) + " autocorrelation times of " + unconverged(post);
+}
+
+std::vector<std::string> posteriorWarnings(const Posterior& post) {
+    std::vector<std::string> warnings;
+    if (!post.converged) {
+        warnings.push_back(
+            "warning: the posterior has not converged: each walker's " + stepsEach(post) +
+            " are not more than " + significant(ConvergedTaus, 2) + " autocorrelation times of " +
+            unconverged(post) +
+            "; its percentiles are not to be trusted (--mcmc auto draws until it converges)");
+    }
+    if (post.stopped == PosteriorStop::Limit) {
+        warnings.push_back("warning: --mcmc auto stopped at its limit of work after " +
+                           std::to_string(post.samples) + " samples");
+    }
+    for (const PosteriorParameter& p : post.parameters) {
+        if (!p.atBound) continue;
+        warnings.push_back(
+            "warning: the interval of " + columnName(p) +
+            (p.parameter == FitParameter::LowerDepth ? " (of its height H - h)" : "") +
+            " reaches its bound " + significant(p.bound, 6) +
+            ": values beyond it were not sampled");
+    }
+    return warnings;
+}
+
+std::string posteriorReport(const Posterior& post, const ModelTable& table, std::string_view name) {
     std::string out = "Posterior: " + std::to_string(post.samples) + " samples of " +
                       std::to_string(post.walkers) + " walkers after " +
-                      std::to_string(post.burnIn) + " steps of burn-in, acceptance " +
-                      significant(post.acceptance, 2) + ", autocorrelation time " +
-                      significant(post.autocorrelation, 3) + " steps\n\n";
-    using Row = std::array<std::string, 8>;
+                      std::to_string(post.burnIn) + " steps of burn-in, " + stepsEach(post) +
+                      " each, acceptance " + significant(post.acceptance, 2) +
+                      ", autocorrelation time " + significant(post.autocorrelation, 3) + " steps\n";
+    if (post.stopped == PosteriorStop::Converged) {
+        out += "Drawn until converged (--mcmc auto)\n";
+    }
+    out += convergenceLine(post) + "\n\n";
+    using Row = std::array<std::string, 10>;
     std::vector<Row> cells{
-        {"row", "body", "parameter", "median", "2.5 %", "16 %", "84 %", "97.5 %"}};
+        {"row", "body", "parameter", "median", "2.5 %", "16 %", "84 %", "97.5 %", "tau", "ESS"}};
     for (const PosteriorParameter& p : post.parameters) {
         const bool regional = p.row == 0;
         const std::string body =
@@ -103,20 +185,37 @@ std::string posteriorReport(const Posterior& post, const ModelTable& table) {
         cells.push_back({regional ? "-" : std::to_string(p.row), body,
                          std::string(fitParameterName(p.parameter)), spreadNumber(p.median, spread),
                          spreadNumber(p.p2_5, spread), spreadNumber(p.p16, spread),
-                         spreadNumber(p.p84, spread), spreadNumber(p.p97_5, spread)});
+                         spreadNumber(p.p84, spread), spreadNumber(p.p97_5, spread),
+                         significant(p.autocorrelation, 3), significant(p.effectiveSamples, 3)});
     }
-    return out + aligned(cells, {true, false, false, true, true, true, true, true});
+    out += aligned(cells, {true, false, false, true, true, true, true, true, true, true});
+    // The convergence line names what has not converged; the other warnings follow.
+    std::vector<std::string> warnings = posteriorWarnings(post);
+    if (!post.converged && !warnings.empty()) warnings.erase(warnings.begin());
+    if (!warnings.empty()) out += "\n";
+    for (const std::string& w : warnings) out += std::string(name) + ": " + w + "\n";
+    return out;
 }
 
 std::string posteriorJson(const Posterior& post) {
     std::string json = "{\"samples\": " + std::to_string(post.samples) +
                        ", \"walkers\": " + std::to_string(post.walkers) +
                        ", \"burn_in\": " + std::to_string(post.burnIn) +
+                       ", \"steps\": " + std::to_string(post.steps) +
                        ", \"acceptance\": " + jsonNumber(post.acceptance) +
                        ", \"autocorrelation\": " + jsonNumber(post.autocorrelation) +
-                       ", \"rows\": [";
-    std::string regional;
+                       ", \"converged\": " + (post.converged ? "true" : "false");
+    if (post.stopped != PosteriorStop::Samples) {
+        json += std::string(", \"stopped\": ") +
+                (post.stopped == PosteriorStop::Converged ? "\"converged\"" : "\"limit\"");
+    }
+    json += ", \"rows\": [";
+    std::string regional, atBound;
     int row = 0;
+    const auto closeRow = [&] {
+        if (row != 0) json += ", \"at_bound\": [" + atBound + "]}";
+        atBound.clear();
+    };
     for (const PosteriorParameter& p : post.parameters) {
         const std::string entry =
             jsonString(fitParameterName(p.parameter)) + ": " + percentilesJson(p);
@@ -125,22 +224,34 @@ std::string posteriorJson(const Posterior& post) {
             continue;
         }
         if (p.row != row) {
-            json += (row == 0 ? "{" : "}, {") + std::string("\"row\": ") + std::to_string(p.row);
+            closeRow();
+            json += (row == 0 ? "{" : ", {") + std::string("\"row\": ") + std::to_string(p.row);
             row = p.row;
         }
         json += ", " + entry;
+        if (p.atBound)
+            atBound += (atBound.empty() ? "" : ", ") + jsonString(fitParameterName(p.parameter));
     }
-    json += row == 0 ? "]" : "}]";
+    closeRow();
+    json += "]";
     if (!regional.empty()) json += ", \"regional\": {" + regional + "}";
+    json += ", \"tau\": " + keyedJson(post, [](const PosteriorParameter& p) {
+                return jsonNumber(p.autocorrelation);
+            });
+    json += ", \"ess\": " + keyedJson(post, [](const PosteriorParameter& p) {
+                return jsonNumber(p.effectiveSamples);
+            });
     return json + "}";
 }
 
-std::string samplesCsv(const Posterior& post) {
+void writeSamplesCsv(const Posterior& post, const PieceWriter& write) {
     std::string csv;
     for (std::size_t k = 0; k < post.parameters.size(); ++k) {
         csv += (k > 0 ? "," : "") + columnName(post.parameters[k]);
     }
     csv += "\n";
+    // In pieces of some 64 KiB: a chain of a gigabyte is never held as text.
+    constexpr std::size_t Piece = 64 * 1024;
     const std::size_t n = post.parameters.size();
     for (std::size_t i = 0; i < post.samples; ++i) {
         for (std::size_t k = 0; k < n; ++k) {
@@ -148,7 +259,20 @@ std::string samplesCsv(const Posterior& post) {
             csv += exactNumber(post.chain[i * n + k]);
         }
         csv += '\n';
+        if (csv.size() >= Piece) {
+            if (!write(csv)) return;
+            csv.clear();
+        }
     }
+    write(csv);
+}
+
+std::string samplesCsv(const Posterior& post) {
+    std::string csv;
+    writeSamplesCsv(post, [&csv](std::string_view piece) {
+        csv += piece;
+        return true;
+    });
     return csv;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/staged_file.h"
 #include "inference/posterior.h"
 #include "inference/search.h"
 #include "reporting/ground_place.h"
@@ -19,18 +20,34 @@ std::string comparisonReport(const std::vector<ComparedModel>& ranked);
 // places on the ground as `place` gives them.
 std::string comparisonJson(const std::vector<ComparedModel>& ranked, const GroundPlace& place = {});
 
-// The posterior as a heading (the samples, walkers, burn-in, acceptance fraction and
-// autocorrelation time) and a table with a line for each free parameter: the row, the body,
-// the parameter, its median and its 2.5, 16, 84 and 97.5 percentiles. `table` holds the rows
-// the posterior was sampled around.
-std::string posteriorReport(const Posterior& post, const ModelTable& table);
-// The posterior as a JSON object: {"samples": N, "walkers": W, "burn_in": B, "acceptance": f,
-// "autocorrelation": tau, "rows": [{"row": 1, "x0": {"median": .., "p2.5": .., "p16": ..,
-// "p84": .., "p97.5": ..}, ..}, ..], "regional": {"level": {..}, "gradient": {..}}}, with
-// "regional" only when its parameters were sampled.
+// The line that says whether the posterior converged: "Converged: each walker's 3000 steps
+// are more than 50 autocorrelation times of every parameter (the longest 41.2 steps)", or
+// "Not converged: each walker's 32 steps are not more than 50 autocorrelation times of h_1
+// (tau 62.6 steps), ...".
+std::string convergenceLine(const Posterior& post);
+// What the report warns of, one line each without a heading ("warning: ..."): a posterior
+// that has not converged, naming its parameters; --mcmc auto stopped at its limit; each
+// parameter whose interval reaches its bound.
+std::vector<std::string> posteriorWarnings(const Posterior& post);
+
+// The posterior as a heading (the samples, walkers, burn-in, steps, acceptance fraction and
+// autocorrelation time, then the convergence line), a table with a line for each free
+// parameter: the row, the body, the parameter, its median and its 2.5, 16, 84 and 97.5
+// percentiles, its autocorrelation time and effective samples; then its warnings but the
+// one the convergence line says, each headed by `name`. `table` holds the rows the posterior was
+// sampled around.
+std::string posteriorReport(const Posterior& post, const ModelTable& table, std::string_view name);
+// The posterior as a JSON object: {"samples": N, "walkers": W, "burn_in": B, "steps": S,
+// "acceptance": f, "autocorrelation": tau, "converged": true, "stopped": "converged" |
+// "limit" (with --mcmc auto only), "rows": [{"row": 1, "x0": {"median": .., "p2.5": ..,
+// "p16": .., "p84": .., "p97.5": ..}, .., "at_bound": ["h"]}, ..], "regional": {"level":
+// {..}, "gradient": {..}}, "tau": {"rows": [{"row": 1, "x0": tau, ..}], "regional": {..}},
+// "ess": {.. the same}}, with "regional" only when its parameters were sampled.
 std::string posteriorJson(const Posterior& post);
 // The chain: a header line naming each free parameter ("x0_1", "M_1", .., "level",
-// "gradient"), then one line per sample, commas between the values, LF line ends.
+// "gradient"), then one line per sample, commas between the values, LF line ends; written
+// in pieces, or as one text.
+void writeSamplesCsv(const Posterior& post, const PieceWriter& write);
 std::string samplesCsv(const Posterior& post);
 
 }  // namespace korvelan::reporting

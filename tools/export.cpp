@@ -1,6 +1,6 @@
 // korvelan-export MODEL.MOD [--csv PREFIX] [--svg FILE] [--pdf FILE] [--png FILE]
-// [--title TEXT]: writes a model file's records as CSV tables and as a report figure. The
-// outputs are made in memory first and then written together or not at all.
+// [--title TEXT] [--band CHAIN.csv]: writes a model file's records as CSV tables and as a report
+// figure. The outputs are made in memory first and then written together or not at all.
 
 #include <filesystem>
 #include <future>
@@ -19,6 +19,7 @@
 #include "reporting/figure_layout.h"
 #include "reporting/model_source.h"
 #include "reporting/output_files.h"
+#include "reporting/posterior_band.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ constexpr const char* Help =
     "  --png FILE             the figure as a PNG picture of that page at 150 dots per\n"
     "                         inch (1754 x 1240 pixels)\n"
     "  --title TEXT           the figure's title (default: the model file's name)\n"
+    "  --band CHAIN.csv       what the posterior allows, from the chain korvelan-fit\n"
+    "                         --samples wrote for this model (see Band)\n"
     "  --                     end the options: a MODEL.MOD after it may begin with '-'\n"
     "  -h, --help             print this help and exit\n"
     "  --version              print the version and exit\n"
@@ -74,6 +77,9 @@ constexpr const char* Help =
     "                         lower_depth_m is a sheet's H, empty for the other models\n"
     "                         and where it is unknown\n"
     "\n"
+    "  With --band the stations add model_p2.5_mv,model_p97.5_mv after masked: the\n"
+    "  model's 2.5 and 97.5 % points at each station over the band's draws.\n"
+    "\n"
     "  A profile measured along a survey line (the model file's #L line) adds\n"
     "  easting_m,northing_m to the stations (each point's) and to the bodies (each x0's),\n"
     "  one measured from an offset (its #O line) adds x_abs_m, the position x + offset;\n"
@@ -90,15 +96,29 @@ constexpr const char* Help =
     "  them, and a caption with the RMS misfit, N (the points that count in it), the\n"
     "  bodies, the regional and the masked points. Text is set in DejaVu Sans.\n"
     "\n"
+    "Band:\n"
+    "  --band CHAIN.csv takes the chain korvelan-fit --mcmc --samples wrote for this\n"
+    "  model: its header must name free parameters of the model's rows (each row among\n"
+    "  them) in the order korvelan-fit writes them, else it is a chain of another model\n"
+    "  (exit status 2). Of its n samples, the rows 1 + floor(k n / 200), k = 0 .. 199, are\n"
+    "  drawn, each the model with the chain's values for its free parameters and the\n"
+    "  model's for the held ones. The figure shows the model curve's band between the\n"
+    "  draws' 2.5 and 97.5 % points, shaded under the curve, and in the cross-section each\n"
+    "  body's 68 % and 95 % regions of (x0, h): the hulls of the draws nearest their mean\n"
+    "  as their covariance measures it. The caption says how many draws of how many\n"
+    "  samples they are.\n"
+    "\n"
     "Exit status:\n"
     "  0                      every output was written\n"
     "  1                      an output could not be written (the message names it)\n"
-    "  2                      bad command line, or a model file that is missing,\n"
-    "                         unreadable or damaged\n"
+    "  2                      bad command line, a model file that is missing,\n"
+    "                         unreadable or damaged, or a chain that is, or is one of\n"
+    "                         another model\n"
     "\n"
     "Examples:\n"
     "  $ korvelan-export BODIES.MOD --csv bodies --png bodies.png\n"
-    "  $ korvelan-export line7.mod --pdf line7.pdf --title 'Line 7'\n";
+    "  $ korvelan-export line7.mod --pdf line7.pdf --title 'Line 7'\n"
+    "  $ korvelan-export SPHERE.MOD --band CHAIN.csv --svg sphere.svg --csv sphere\n";
 
 int usageError(const std::string& message) {
     return reporting::usageError(std::cerr, Program, message);
@@ -107,12 +127,12 @@ int usageError(const std::string& message) {
 constexpr KnownOption KnownOptions[] = {
     {"--csv", "", OptionKind::FileName}, {"--svg", "", OptionKind::FileName},
     {"--pdf", "", OptionKind::FileName}, {"--png", "", OptionKind::FileName},
-    {"--title", "", OptionKind::Text},
+    {"--title", "", OptionKind::Text},   {"--band", "", OptionKind::FileName},
 };
 
 struct Options {
     std::string model;
-    std::optional<std::string> csv, svg, pdf, png, title;
+    std::optional<std::string> csv, svg, pdf, png, title, band;
     bool help = false;
     bool version = false;
 };
@@ -129,6 +149,7 @@ std::optional<std::string> parse(const std::vector<std::string_view>& args, Opti
     o.pdf = line.value("--pdf");
     o.png = line.value("--png");
     o.title = line.value("--title");
+    o.band = line.value("--band");
     if (line.operands.empty()) return std::string("no model file given");
     if (line.operands.size() > 1) {
         return "more than one model file given ('" + line.operands[1] + "')";
@@ -174,6 +195,9 @@ int run(const std::vector<std::string_view>& args) {
         if (path == modelPath) {
             return usageError(planned[i].name + " is the model file, which is never written");
         }
+        if (options.band && path == resolvedName(*options.band)) {
+            return usageError(planned[i].name + " is the chain, which is never written");
+        }
         for (std::size_t j = 0; j < i; ++j) {
             if (resolvedName(planned[j].name) == path) {
                 return usageError(planned[i].name + " is named for two outputs");
@@ -190,6 +214,22 @@ int run(const std::vector<std::string_view>& args) {
     if (reading.asteriskRow > 0) {
         std::cerr << asteriskReadWarning(Program, options.model, reading.asteriskRow);
     }
+    // The chain, read and drawn for this model before anything is written.
+    std::optional<PosteriorBand> band;
+    if (options.band) {
+        ChainDraws draws;
+        std::optional<std::string> bad = readChainDraws(*options.band, records->table, draws);
+        band.emplace();
+        if (!bad) {
+            bad = posteriorBand(draws, records->table, records->profile, records->curve, *band);
+            if (bad) bad = *options.band + ": " + *bad;
+        }
+        if (bad) {
+            std::cerr << Program << ": " << *bad << "\n";
+            return 2;
+        }
+    }
+    const PosteriorBand* drawn = band ? &*band : nullptr;
 
     const std::string title =
         options.title ? *options.title : fs::path(options.model).filename().string();
@@ -206,8 +246,8 @@ int run(const std::vector<std::string_view>& args) {
         if (kind != Kind::Svg && kind != Kind::Pdf && kind != Kind::Png) continue;
         if (!figure) {
             const CairoTextMeasure measure;
-            figure =
-                layoutFigure({records->table, records->profile, records->curve, title}, measure);
+            figure = layoutFigure({records->table, records->profile, records->curve, title, drawn},
+                                  measure);
         }
         const FigureFormat format = kind == Kind::Svg   ? FigureFormat::Svg
                                     : kind == Kind::Pdf ? FigureFormat::Pdf
@@ -230,7 +270,7 @@ int run(const std::vector<std::string_view>& args) {
         std::string content;
         switch (p.kind) {
             case Kind::Stations:
-                content = stationsCsv(records->profile, records->table, records->curve);
+                content = stationsCsv(records->profile, records->table, records->curve, {}, drawn);
                 break;
             case Kind::Curve:
                 content = curveCsv(records->curve);

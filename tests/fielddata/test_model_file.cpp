@@ -181,45 +181,46 @@ TEST(ModelNotices, LinesFitTheMessageBoxAndNameTheRow) {
 }
 
 // A profile in UTM coordinates puts a body's origin beyond the 9 columns of its field, and
-// so does an M typed as 1000000. The model is saved all the same, with asterisks there and
-// a notice; Model input reads those fields as 0, everything else as saved, and says so.
+// so does an M of 2 000 000; an h of 0.004 m that F found has no hundredth in its field.
+// The model is saved with asterisks in the fields that overflow, as always, and every value
+// exactly on its row's "#V" line, with no notice: nothing is lost. Model input reads the
+// values back exactly and says nothing; a file without the line (from an older program)
+// reads such a field as 0 and says so.
 struct TooWide {
     const char* name;
     int row;
     float BodyRow::*field;
     float value;
+    bool found = false;  // the row's values were set by a refinement
 };
 
-TEST(ModelSaving, ValuesTooWideForTheirColumnsAreSavedAsAsterisksAndReadBackAsZero) {
+TEST(ModelSaving, ValuesTheFieldsDoNotHoldAreSavedOnTheRowsValuesLineAndReadBackExactly) {
     for (const TooWide& c : {TooWide{"UTM origin", 2, &BodyRow::originX, 4.5e6f},
-                             TooWide{"M of 1000000", 3, &BodyRow::moment, 1e6f}}) {
+                             TooWide{"M of 2000000", 3, &BodyRow::moment, 2e6f},
+                             TooWide{"h of 0.004 found by F", 1, &BodyRow::depth, 0.004f, true}}) {
         Interpreted t;
         const auto index = static_cast<std::size_t>(c.row - 1);
         t.s().table.rows[index].*c.field = c.value;
+        t.s().table.valuesAsFound[index] = c.found;
         t.bench.screen().clear(1);
-        t.bench.type("\"WIDE.MOD\" Enter Space");
+        t.bench.type("\"WIDE.MOD\" Enter");
         modelSaving(t.s());
         EXPECT_EQ(t.bench.keys.remaining(), 0u) << c.name;
         const std::string saved = t.dir.read("WIDE.MOD");
         EXPECT_EQ(saved, t.file()) << c.name;
-        EXPECT_NE(saved.find("*********"), std::string::npos) << c.name;
-        // The notice stood over the plot, which is back as it was after its key.
-        EXPECT_TRUE(showsNotice(t.bench.keys.lastShot(), asterisksSavedNotice(c.row))) << c.name;
+        EXPECT_EQ(saved.find("*********") != std::string::npos, !c.found) << c.name;
+        const std::size_t values = saved.find("\r\n#V " + std::to_string(c.row) + " ");
+        ASSERT_NE(values, std::string::npos) << c.name;
+        // No notice: the plot area is as it was.
         EXPECT_TRUE(allColour(t.bench.screen(), 172, 29, 635, 450, 1)) << c.name;
 
         RecordingRig fresh;
-        fresh.type("\"WIDE.MOD\" Enter Space");
+        fresh.type("\"WIDE.MOD\" Enter");
         EXPECT_TRUE(modelInput(fresh.s())) << c.name;
         EXPECT_EQ(fresh.keys.remaining(), 0u) << c.name;
-        // Everything as saved but the field written as asterisks, which reads 0.
-        EXPECT_EQ(fresh.s().table.rows[index].*c.field, 0.0f) << c.name;
-        ModelTable expected = t.s().table;
-        expected.rows[index].*c.field = 0.0f;
-        EXPECT_EQ(formatModelFile(fresh.s().table, fresh.s().profile, fresh.s().curve),
-                  formatModelFile(expected, t.s().profile, t.s().curve))
+        EXPECT_EQ(fresh.s().table.rows[index].*c.field, c.value) << c.name;
+        EXPECT_EQ(formatModelFile(fresh.s().table, fresh.s().profile, fresh.s().curve), saved)
             << c.name;
-        // The notice stood over the drawn plot, which is back under it after its key.
-        EXPECT_TRUE(showsNotice(fresh.keys.lastShot(), asterisksReadNotice(c.row))) << c.name;
         RecordingRig drawn;
         drawn.s().table = fresh.s().table;
         drawn.s().profile = fresh.s().profile;
@@ -227,6 +228,18 @@ TEST(ModelSaving, ValuesTooWideForTheirColumnsAreSavedAsAsterisksAndReadBackAsZe
         drawProfileWithModel(drawn.s());
         EXPECT_TRUE(sameArea(fresh.screen(), drawn.screen(), 172, 29, 635, 450)) << c.name;
         EXPECT_GT(countColour(fresh.screen(), 202, 30, 635, 409, White), 100) << c.name;
+        if (c.found) continue;
+
+        // Without its "#V" line the field of asterisks is lost: read as 0, and told.
+        std::string older = saved;
+        older.erase(values + 2, older.find("\r\n", values + 2) - values);
+        t.dir.write("OLDER.MOD", older);
+        RecordingRig old;
+        old.type("\"OLDER.MOD\" Enter Space");
+        EXPECT_TRUE(modelInput(old.s())) << c.name;
+        EXPECT_EQ(old.keys.remaining(), 0u) << c.name;
+        EXPECT_EQ(old.s().table.rows[index].*c.field, 0.0f) << c.name;
+        EXPECT_TRUE(showsNotice(old.keys.lastShot(), asterisksReadNotice(c.row))) << c.name;
     }
 }
 

@@ -353,7 +353,7 @@ void syntheticProfile(Workspace& w, double first, double spacing, int count,
 
 // Every value of a result within the bounds as they are stated: x0 within L of the profile's
 // points, h within [L 1e-4, 10 L], H within [h + L 1e-4, h + 20 L], the angle within 360
-// degrees of its start, and every value within what its 9-column field holds.
+// degrees of its start, and M within 1e9 mV either way, whatever the 9-column fields show.
 void expectWithinBounds(const RefineResult& r, const ProfileData& p) {
     const auto n = static_cast<std::size_t>(p.pointCount);
     const double xMin = static_cast<double>(
@@ -361,7 +361,7 @@ void expectWithinBounds(const RefineResult& r, const ProfileData& p) {
     const double xMax = static_cast<double>(
         *std::max_element(p.x.begin(), p.x.begin() + static_cast<std::ptrdiff_t>(n)));
     const double l = xMax > xMin ? xMax - xMin : 1.0;
-    const double slack = 1e-6 * l;  // the single-precision real of a bound's 2 decimals
+    const double slack = 1e-6 * l;  // the single-precision real nearest to a bound
     for (const ParameterResult& q : r.parameters) {
         const auto i = static_cast<std::size_t>(q.row - 1);
         const double v = static_cast<double>(q.refined);
@@ -386,19 +386,17 @@ void expectWithinBounds(const RefineResult& r, const ProfileData& p) {
                 EXPECT_LE(std::fabs(v - static_cast<double>(q.start)), 360.0 + 1e-3);
                 break;
             case FitParameter::Moment:
+                EXPECT_LE(std::fabs(v), 1e9);
+                break;
             case FitParameter::Level:
             case FitParameter::Gradient:
                 break;
         }
-        if (q.parameter != FitParameter::LowerDepth) {
-            EXPECT_GT(v, -100000.0);
-            EXPECT_LT(v, 1000000.0);
-        }
     }
 }
 
-// The result saved by Model saving has no asterisks, and Model input reads it back as the
-// same table, bit for bit.
+// The result saved by Model saving loses nothing (a value its fields do not hold is on the
+// row's "#V" line), and Model input reads it back as the same table, bit for bit.
 void expectRoundTrip(const RefineResult& r, const ProfileData& p) {
     EXPECT_EQ(firstRowWithTooWideField(r.table), 0);
     const ModelFileContents read = parseModelFile(formatModelFile(r.table, p, r.curve));
@@ -407,6 +405,11 @@ void expectRoundTrip(const RefineResult& r, const ProfileData& p) {
     Workspace back;
     applyModelFile(read, back.table, back.profile, back.curve);
     EXPECT_TRUE(sameBits(back.table, r.table));
+    // Every row the refinement set holds values as found.
+    for (const ParameterResult& q : r.parameters) {
+        if (q.held || q.row == 0) continue;
+        EXPECT_TRUE(r.table.valuesAsFound[static_cast<std::size_t>(q.row - 1)]) << q.row;
+    }
 }
 
 bool ran(const RefineResult& r) {
@@ -435,7 +438,7 @@ TEST(Refine, AnOutlierAtTheLastPointCountsBeforeAndAfter) {
 
 // Random bodies on random profiles (a fixed seed), fitted from random starts, among them a
 // full table on the longest profile: every result within the bounds, saved and read back
-// without asterisks as the same table, and refined again (finding nothing better, or
+// as the same table, and refined again (finding nothing better, or
 // lowering the RMS further).
 TEST(Refine, RandomBodiesStayWithinTheBoundsAndRoundTrip) {
     std::mt19937 random(20240611);
@@ -539,7 +542,7 @@ TEST(Refine, AResultOnABoundSaysSo) {
 
 // A short profile of 10 points 0.7 m apart: every point counts, and the refined sphere is
 // the one the points were computed from (the least-squares fit of the formula at the points
-// of noise-free data), to the hundredths the file holds.
+// of noise-free data), to far below the hundredths a body field shows.
 TEST(Refine, ASubMetreProfileCountsEveryPoint) {
     Workspace w;
     const TrueBody truth{BodyModel::Sphere, 3.35f, 2, 1.2f, 0, 40};
@@ -551,11 +554,11 @@ TEST(Refine, ASubMetreProfileCountsEveryPoint) {
     EXPECT_EQ(r.before.count, 10);
     EXPECT_EQ(r.after.count, 10);
     const BodyRow& b = r.table.rows[0];
-    EXPECT_NEAR(static_cast<double>(b.originX), 3.35, 0.011);
-    EXPECT_NEAR(static_cast<double>(b.moment), 2.0, 0.011);
-    EXPECT_NEAR(static_cast<double>(b.depth), 1.2, 0.011);
-    EXPECT_NEAR(static_cast<double>(b.polAngle), 40.0, 0.011);
-    EXPECT_LT(r.after.rms, 0.01 * r.before.rms);
+    EXPECT_NEAR(static_cast<double>(b.originX), 3.35, 1e-4);
+    EXPECT_NEAR(static_cast<double>(b.moment), 2.0, 1e-4);
+    EXPECT_NEAR(static_cast<double>(b.depth), 1.2, 1e-4);
+    EXPECT_NEAR(static_cast<double>(b.polAngle), 40.0, 1e-3);
+    EXPECT_LT(r.after.rms, 1e-4 * r.before.rms);
 }
 
 // A held origin with a fractional part: the refinement finds the better model that exists
@@ -642,18 +645,6 @@ const Refusal Refusals[] = {
          o.fixed.hold(1, FitParameter::LowerDepth);
      },
      RefineOutcome::NoRoomForDepth, 1, FitParameter::LowerDepth},
-    {"ProfileBeyondTheFields",
-     [](Workspace& w, RefineOptions&) {
-         sphereOn(w,
-                  {{5e6f, 1},
-                   {5e6f + 10, 2},
-                   {5e6f + 20, 3},
-                   {5e6f + 30, 1},
-                   {5e6f + 40, 0},
-                   {5e6f + 50, 1}},
-                  3);
-     },
-     RefineOutcome::ProfileBeyondFields, 0},
     {"NotFiniteAtTheStart",
      [](Workspace& w, RefineOptions&) {
          // A sheet's angle of 0: its lower edge lies infinitely far aside.
@@ -695,6 +686,22 @@ TEST_P(RefineRefuses, AndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefineRefuses, ::testing::ValuesIn(Refusals),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A profile in UTM eastings, whose x no x0 field shows: refined as any other, x0 within L of
+// its points, and saved exactly on the row's "#V" line.
+TEST(Refine, AProfileBeyondTheFieldsIsRefined) {
+    Workspace w;
+    const TrueBody truth{BodyModel::Sphere, 5.2e6f + 100, 600, 9, 0, 40};
+    syntheticProfile(w, 5.2e6, 2, 101, {truth}, 0.5);
+    testing::addBody(w, testing::offBy(truth, 0.1f));
+    const RefineResult r = refineModel(w.profile, w.table, w.curve);
+    ASSERT_TRUE(r.changed()) << static_cast<int>(r.outcome);
+    EXPECT_LT(r.after.rms, 0.6);
+    EXPECT_NEAR(static_cast<double>(r.table.rows[0].originX), 5.2e6 + 100, 0.5);
+    EXPECT_TRUE(needsValuesLine(r.table, 1));
+    expectWithinBounds(r, w.profile);
+    expectRoundTrip(r, w.profile);
+}
 
 TEST(FitParameters, NamesReadBackAndAreCaseSensitive) {
     for (std::size_t p = 0; p < FitParameterCount; ++p) {

@@ -181,26 +181,87 @@ TEST(ModelReader, FixedFields) {
 }
 
 // Values from 1 000 000 up and from -100 000 down need more than the 9 columns of a body
-// field (two decimals); the writer puts asterisks there and says which row had the first.
+// field (two decimals): the writer puts asterisks there and the row's exact values on its
+// "#V" line, which Model input takes in place of the fields. Only a value no line can hold
+// (one that is not finite) is lost, and the first row with one is said.
 TEST(ModelWriter, RowsWithValuesTooWideForTheirColumns) {
-    ModelTable t;
+    Records r;
+    ModelTable& t = r.table;
     t.rows[0] = body(999999.875f, "SPHERE", -99999.99f, 1, 1);  // the widest that fit
-    t.rows[1] = body(1, "SPHERE", 1, 1, 1);
-    t.nextRow = 3.0f;
     EXPECT_EQ(firstRowWithTooWideField(t), 0);
     EXPECT_EQ(bodyLine(t.rows[0]).find('*'), std::string::npos);
+    EXPECT_EQ(r.file().find("#V"), std::string::npos);
     for (const float tooWide : {1000000.0f, 4.5e6f, -100000.0f, -3e20f}) {
         for (float BodyRow::*field :
              {&BodyRow::originX, &BodyRow::moment, &BodyRow::depth, &BodyRow::polAngle}) {
-            ModelTable wide = t;
-            wide.rows[1].*field = tooWide;
-            EXPECT_EQ(firstRowWithTooWideField(wide), 2) << tooWide;
-            EXPECT_NE(bodyLine(wide.rows[1]).find("*********"), std::string::npos) << tooWide;
+            Records wide = r;
+            wide.table.rows[1].*field = tooWide;
+            EXPECT_EQ(firstRowWithTooWideField(wide.table), 0) << tooWide;
+            EXPECT_NE(bodyLine(wide.table.rows[1]).find("*********"), std::string::npos);
+            const std::string file = wide.file();
+            EXPECT_NE(file.find("\r\n#V 2 "), std::string::npos) << tooWide;
+            const ModelFileContents m = parseModelFile(file);
+            ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
+            EXPECT_EQ(m.asteriskRow, 0);
+            EXPECT_EQ(m.rows[1].*field, tooWide);
+            EXPECT_TRUE(m.valuesAsFound[1]);
         }
     }
+    ModelTable lost = t;
+    lost.rows[1].moment = NAN;
+    EXPECT_EQ(firstRowWithTooWideField(lost), 2);
+    EXPECT_FALSE(needsValuesLine(lost, 2));
     // Rows beyond the count are not written and not looked at.
-    t.rows[2] = body(1e7f, "SHEET", 1, 1, 1);
+    t.rows[3] = body(1e7f, "SHEET", 1, 1, 1);
     EXPECT_EQ(firstRowWithTooWideField(t), 0);
+    EXPECT_FALSE(needsValuesLine(t, 4));
+}
+
+// A row of values as found (a refinement's result) keeps every digit: a "#V" line wherever a
+// field would read back as another value, written in the shortest form, after the "#H"
+// lines and before the regional's; one whose fields hold its values exactly has none, and
+// neither has a row typed by hand, whose fields are rounded as they always were.
+TEST(ModelWriter, RowsOfValuesAsFoundKeepEveryDigit) {
+    Records r;
+    r.table.rows[0] = body(183.456787f, "SPHERE", 25000.125f, 0.004f, 20.0f);
+    r.table.rows[1] = body(120.5f, "CYLINDER", 50.25f, 10.0f, -30.0f);
+    r.table.rows[2] = body(30.0f, "SHEET", 7.0f, 3.0f, 135.0f);
+    r.table.lowerDepth[2] = 60.000004f;
+    r.table.lowerDepthKnown[2] = true;
+    r.table.regional = RegionalBackground{true, 50.0f, 1.23456789f, 0.04f};
+    r.table.masked[1] = true;
+    const std::string typed = r.file();
+    EXPECT_EQ(typed.find("#V"), std::string::npos) << typed;
+    EXPECT_NE(typed.find("#H 3 60.000000\r\n"), std::string::npos) << typed;
+
+    r.table.valuesAsFound = {true, true, true};
+    const std::string found = r.file();
+    EXPECT_TRUE(found.ends_with("\r\n#H 3 60.000004\r\n#V 1 183.45679 25000.125 0.004 20\r\n"
+                                "#R 50.000000 1.2345679 4.000000E-02\r\n#X 2\r\n"))
+        << found;
+    EXPECT_EQ(found.substr(0, found.find("#H")), typed.substr(0, typed.find("#H")));
+
+    const ModelFileContents m = parseModelFile(found);
+    ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
+    Records back;
+    applyModelFile(m, back.table, back.profile, back.curve);
+    EXPECT_EQ(back.table.rows[0].originX, 183.456787f);
+    EXPECT_EQ(back.table.rows[0].moment, 25000.125f);
+    EXPECT_EQ(back.table.rows[0].depth, 0.004f);
+    EXPECT_EQ(back.table.lowerDepth[2], 60.000004f);
+    EXPECT_EQ(back.table.regional.level, 1.23456789f);
+    // Read back as found (the "#V" row, and the sheet whose H 7 digits do not hold), and
+    // saved again the same.
+    EXPECT_TRUE(back.table.valuesAsFound[0]);
+    EXPECT_FALSE(back.table.valuesAsFound[1]);
+    EXPECT_TRUE(back.table.valuesAsFound[2]);
+    EXPECT_EQ(formatModelFile(back.table, back.profile, back.curve), found);
+    EXPECT_EQ(shortestReal(-0.25f), "-0.25");
+    EXPECT_EQ(shortestReal(16777216.0f), "16777216");
+    EXPECT_EQ(shortestReal(2.0e6f), "2e6");
+    EXPECT_EQ(shortestReal(-1.5e-7f), "-1.5e-7");
+    EXPECT_EQ(shortestReal(1.0e-45f), "1e-45");
+    EXPECT_EQ(shortestReal(3.0e38f), "3e38");
 }
 
 // A body field of nine asterisks reads as 0; the rest of the line and of the file is read
@@ -226,6 +287,14 @@ TEST(ModelReader, AsteriskFieldsReadAsZeroAndTheFirstRowIsNoted) {
     EXPECT_EQ(m.x[0], 4500000.0f);
     // A file without them notes none.
     EXPECT_EQ(parseModelFile(Records().file()).asteriskRow, 0);
+    // A row's "#V" line gives its values, asterisks or not: the first row lost is then the
+    // third.
+    const ModelFileContents v = parseModelFile(text + "#V 2 4.5e6 1e6 2.5 -2e5\r\n");
+    ASSERT_TRUE(v.complete) << v.problemLine << ": " << v.problem;
+    EXPECT_EQ(v.asteriskRow, 3);
+    EXPECT_EQ(v.rows[1].originX, 4.5e6f);
+    EXPECT_EQ(v.rows[1].polAngle, -2e5f);
+    EXPECT_EQ(v.rows[1].bodyName, FixedText<8>("CYLINDER"));
 }
 
 struct BadModel {
@@ -272,7 +341,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadModel{"LowerDepthOutOfRange", "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 1 1e39\n"},
         BadModel{"LowerDepthMissing", "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 1\n"},
         BadModel{"LowerDepthWithMoreWords", "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 1 60 m\n"},
-        BadModel{"LowerDepthRowSigned", "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H +1 60\n"}),
+        BadModel{"LowerDepthRowSigned", "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H +1 60\n"},
+        // A "#V" line: a row of the table, once, and four finite reals.
+        BadModel{"ValuesOfARowBeyondTheTable", "1\n     1.00 SPHERE        1.00      1.00      1.00\n1\n1 2\n0\n#V 2 1 2 3 4\n"},
+        BadModel{"ValuesOfRowZero", "1\n     1.00 SPHERE        1.00      1.00      1.00\n1\n1 2\n0\n#V 0 1 2 3 4\n"},
+        BadModel{"ValuesTwice", "1\n     1.00 SPHERE        1.00      1.00      1.00\n1\n1 2\n0\n#V 1 1 2 3 4\n#V 1 1 2 3 4\n"},
+        BadModel{"ValuesTooFew", "1\n     1.00 SPHERE        1.00      1.00      1.00\n1\n1 2\n0\n#V 1 1 2 3\n"},
+        BadModel{"ValuesTooMany", "1\n     1.00 SPHERE        1.00      1.00      1.00\n1\n1 2\n0\n#V 1 1 2 3 4 5\n"},
+        BadModel{"ValuesNotNumbers", "1\n     1.00 SPHERE        1.00      1.00      1.00\n1\n1 2\n0\n#V 1 1 2 three 4\n"},
+        BadModel{"ValuesOutOfRange", "1\n     1.00 SPHERE        1.00      1.00      1.00\n1\n1 2\n0\n#V 1 1 2e39 3 4\n"},
+        BadModel{"ValuesOfAFileWithoutRows", "0\n1\n1 2\n0\n#V 1 1 2 3 4\n"}),
     [](const ::testing::TestParamInfo<BadModel>& p) { return std::string(p.param.name); });
 
 // A sheet's H goes after the samples as "#H <row> <H>", in table order, for the sheets whose

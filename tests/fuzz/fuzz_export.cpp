@@ -1,17 +1,20 @@
-// korvelan-export's work on any model file the reader takes: the CSV tables and the
-// figure's layout (with fixed text widths), whose coordinates must all be finite, whose
-// texts must lie on the page and keep clear of one another.
+// korvelan-export's work on any model file the reader takes, and on any chain after it for
+// --band: the CSV tables and the figure's layout (with fixed text widths), whose
+// coordinates must all be finite, whose texts must lie on the page and keep clear of one
+// another.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "formats/model_format.h"
 #include "reporting/csv_tables.h"
 #include "reporting/figure_layout.h"
+#include "reporting/posterior_band.h"
 
 using namespace korvelan;
 using namespace korvelan::reporting;
@@ -32,8 +35,13 @@ bool finite(const Rect& r) {
 
 }  // namespace
 
+// Where the model file ends and a chain for --band begins, when the input holds one.
+constexpr std::string_view ChainMark = "\n=chain\n";
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t mark = input.find(ChainMark);
+    const std::string_view text = input.substr(0, mark);
     const auto model = std::make_unique<ModelFileContents>(parseModelFile(text));
     if (!model->complete) return 0;
     auto profile = std::make_unique<ProfileData>();
@@ -62,7 +70,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!curveCsv(*curve).starts_with("x_m,")) std::abort();
     if (!bodiesCsv(*table, groundPlaceOf(*profile)).starts_with("row,")) std::abort();
 
-    const FigureLayout f = layoutFigure({*table, *profile, *curve, "FUZZ.MOD"}, FixedWidths());
+    // A chain after the mark: read for the model, and when it is one of its chains, its
+    // band within the model's reach, drawn with the figure.
+    std::optional<PosteriorBand> band;
+    if (mark != std::string_view::npos) {
+        ChainDraws draws;
+        const std::string_view chain = input.substr(mark + ChainMark.size());
+        if (!chainDrawsOf(chain, "FUZZ.csv", *table, draws)) {
+            if (draws.values.size() != BandDraws * draws.columns.size()) std::abort();
+            band.emplace();
+            if (posteriorBand(draws, *table, *profile, *curve, *band)) {
+                band.reset();
+            } else if (band->stationLow.size() != static_cast<std::size_t>(profile->pointCount) ||
+                       band->regions.size() != static_cast<std::size_t>(table->bodyCount())) {
+                std::abort();
+            }
+        }
+    }
+    const FigureLayout f = layoutFigure(
+        {*table, *profile, *curve, "FUZZ.MOD", band ? &*band : nullptr}, FixedWidths());
     const Rect page{0, 0, f.width, f.height};
     const auto texts = f.texts();
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -80,6 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             if (const auto* marks = std::get_if<Markers>(&item)) {
                 for (const Point& p : marks->centres) {
+                    if (!std::isfinite(p.x) || !std::isfinite(p.y)) std::abort();
+                }
+            }
+            if (const auto* area = std::get_if<Polygon>(&item)) {
+                for (const Point& p : area->points) {
                     if (!std::isfinite(p.x) || !std::isfinite(p.y)) std::abort();
                 }
             }

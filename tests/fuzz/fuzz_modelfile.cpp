@@ -1,6 +1,6 @@
 // Model files: any text either reads completely into counts within the capacities, or
 // names the line where reading stopped; a complete model written out again reads back to
-// the same counts.
+// the same counts, and a row written with its "#V" line to the same values.
 
 #include <cmath>
 #include <cstdint>
@@ -42,6 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          again->sampleCount != model->sampleCount ||
          again->asteriskRow != firstRowWithTooWideField(*table))) {
         std::abort();
+    }
+    // A row saved with its "#V" line reads back as the very same values.
+    for (int k = 1; again->complete && k <= table->bodyCount(); ++k) {
+        if (!needsValuesLine(*table, k)) continue;
+        const BodyRow& was = table->rows[static_cast<std::size_t>(k - 1)];
+        const BodyRow& now = again->rows[static_cast<std::size_t>(k - 1)];
+        if (now.originX != was.originX || now.moment != was.moment || now.depth != was.depth ||
+            now.polAngle != was.polAngle ||
+            !again->valuesAsFound[static_cast<std::size_t>(k - 1)]) {
+            std::abort();
+        }
     }
     return 0;
 }

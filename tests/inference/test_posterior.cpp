@@ -10,6 +10,7 @@
 
 #include "inference/posterior.h"
 #include "inference/search.h"
+#include "records/workspace.h"
 #include "tests/inference/synthetic_profiles.h"
 
 namespace korvelan {
@@ -128,6 +129,64 @@ TEST(Posterior, ASheetsWalkersStartWithHAboveTheirOwnDepth) {
     for (std::size_t i = 0; i < post.samples; ++i) {
         ASSERT_GT(post.chain[i * 5 + 3], post.chain[i * 5 + 2]) << "sample " << i;
     }
+}
+
+// A chain far too short for its autocorrelation times (32 steps of each walker) says so, and
+// which parameters; automatic sampling goes on until every chain is longer than 50 of them,
+// in whole steps of the walkers.
+TEST(Posterior, AShortChainIsNotConvergedAndAutomaticSamplingGoesOnUntilItIs) {
+    const TrueBody truth{M::Sphere, 104, 600, 15, 0, 120};
+    const ProfileData profile = makeProfile({{truth}, 60, 2, 41, 1.0});
+    const RefineResult fit = fitOf(profile, {truth});
+    ASSERT_TRUE(fit.changed());
+    PosteriorSettings settings;
+    settings.samples = 1000;
+    const Posterior brief = samplePosterior(profile, fit, settings);
+    ASSERT_TRUE(brief.refusal.empty()) << brief.refusal;
+    EXPECT_EQ(brief.steps, 32u);
+    EXPECT_FALSE(brief.converged);
+    EXPECT_EQ(brief.stopped, PosteriorStop::Samples);
+    for (const PosteriorParameter& p : brief.parameters) {
+        EXPECT_EQ(p.converged, 50.0 * p.autocorrelation < 32.0) << fitParameterName(p.parameter);
+        EXPECT_DOUBLE_EQ(p.effectiveSamples, 1000.0 / p.autocorrelation);
+    }
+
+    settings.automatic = true;
+    const Posterior full = samplePosterior(profile, fit, settings);
+    ASSERT_TRUE(full.refusal.empty()) << full.refusal;
+    EXPECT_EQ(full.stopped, PosteriorStop::Converged);
+    EXPECT_TRUE(full.converged);
+    EXPECT_GE(full.samples, 10000u);
+    EXPECT_EQ(full.samples, full.steps * full.walkers);
+    EXPECT_EQ(full.chain.size(), full.samples * 4);
+    for (const PosteriorParameter& p : full.parameters) {
+        EXPECT_TRUE(p.converged) << fitParameterName(p.parameter);
+        EXPECT_LT(50.0 * p.autocorrelation, static_cast<double>(full.steps));
+    }
+}
+
+// A body beyond where x0 may go: the fit stands on x0's bound of 800 m (L = 200 m beyond the
+// profile's end), and the posterior's interval is cut there, which it says; the others are
+// not.
+TEST(Posterior, AnIntervalCutByItsBoundIsNoted) {
+    const TrueBody truth{M::Cylinder, 1040, 80000, 80, 0, 10};
+    SyntheticProfile s{{truth}, 0, 4, 101, 1.0};
+    const ProfileData profile = makeProfile(s);
+    Workspace w;
+    w.profile = profile;
+    testing::addBody(w, {M::Cylinder, 600, 16000, 80, 0, 10});
+    const RefineResult fit = refineModel(w.profile, w.table, w.curve);
+    ASSERT_TRUE(fit.changed());
+    ASSERT_TRUE(fit.firstAtBound().has_value());
+    PosteriorSettings settings;
+    settings.samples = 6400;
+    const Posterior post = samplePosterior(profile, fit, settings);
+    ASSERT_TRUE(post.refusal.empty()) << post.refusal;
+    for (const PosteriorParameter& p : post.parameters) {
+        EXPECT_EQ(p.atBound, p.parameter == FitParameter::OriginX) << fitParameterName(p.parameter);
+    }
+    EXPECT_EQ(post.parameters[0].bound, 800.0);
+    EXPECT_GT(post.parameters[0].p97_5, 800.0 - 1.2);
 }
 
 TEST(Posterior, RefusesWhatCannotBeSampled) {

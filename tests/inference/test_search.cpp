@@ -17,6 +17,7 @@
 
 #include "bodies/body_terms.h"
 #include "fitting/misfit.h"
+#include "formats/model_format.h"
 #include "inference/search.h"
 #include "records/history.h"
 #include "records/workspace.h"
@@ -159,6 +160,34 @@ TEST(Search, FindsSyntheticBodiesFromNoStartWithinFewStandardErrors) {
     }
 }
 
+// A sphere 400 m deep under a line of 3 km needs M of 2 * 10^6 mV, beyond what a 9-column
+// field shows: found all the same, within a few standard errors and off every bound, its
+// row holding values as found, which the model file keeps on a "#V" line.
+TEST(Search, FindsADeepSphereWhoseMomentNoFieldShows) {
+    SyntheticProfile p;
+    p.bodies = {{M::Sphere, 1500, 2.0e6f, 400, 0, 60}};
+    p.step = 30.0;
+    p.noise = 1.0;
+    const ProfileData profile = makeProfile(p);
+    const ModelSearchResult s = searchModel(profile, ModelTable{}, std::vector<M>{M::Sphere}, {});
+    ASSERT_EQ(s.outcome, ModelSearchOutcome::Searched);
+    const RefineResult& r = s.result;
+    ASSERT_TRUE(r.changed());
+    EXPECT_LT(r.after.rms, 1.2);
+    EXPECT_FALSE(r.firstAtBound().has_value());
+    const TrueBody found = testing::asFound(
+        p.bodies[0], static_cast<double>(parameterOf(r, 1, FitParameter::Angle)->refined));
+    for (const auto& [q, value] : {std::pair{FitParameter::Moment, found.moment},
+                                   std::pair{FitParameter::Depth, found.depth}}) {
+        const ParameterResult* pr = parameterOf(r, 1, q);
+        ASSERT_TRUE(pr && pr->standardError) << fitParameterName(q);
+        EXPECT_NEAR(pr->refined, value, 4.0 * *pr->standardError) << fitParameterName(q);
+    }
+    EXPECT_GT(std::fabs(r.table.rows[0].moment), 1.0e6f);
+    EXPECT_TRUE(r.table.valuesAsFound[0]);
+    EXPECT_TRUE(needsValuesLine(r.table, 1));
+}
+
 // The sample files, each searched for bodies of the models it was made from, with the
 // default seed: the RMS at most the truth's. BODIES.DAT's strong sphere has two lobes that
 // outrank its weak cylinder, which the starts must still give a body.
@@ -216,8 +245,8 @@ struct LinearCase {
     std::vector<TrueBody> bodies;
     std::vector<double> angleCentres;  // the rows' angles the solve keeps within 180 degrees of
     std::optional<double> regionalCentre;
-    double scale = 1.0;  // of the values: large enough, a moment leaves what its field holds
-    bool solved = true;  // false: nothing, the moments not determined or beyond their fields
+    double scale = 1.0;  // of the values: large enough, a moment leaves its bound
+    bool solved = true;  // false: nothing, the moments not determined or beyond their bounds
 };
 void PrintTo(const LinearCase& c, std::ostream* out) {
     *out << c.name;
@@ -375,11 +404,19 @@ INSTANTIATE_TEST_SUITE_P(
                           std::nullopt,
                           1.0,
                           false},
-                      LinearCase{"AMomentBeyondItsField",
+                      // 10^7 mV, beyond what a 9-column field shows, is solved: M keeps
+                      // within 10^9 either way, which 10^10 leaves.
+                      LinearCase{"AMomentBeyondTheColumns",
                                  {{M::Cylinder, 100, 1000, 10, 0, 30}},
                                  {},
                                  std::nullopt,
-                                 1e5,
+                                 1e4,
+                                 true},
+                      LinearCase{"AMomentBeyondItsBound",
+                                 {{M::Cylinder, 100, 1000, 10, 0, 30}},
+                                 {},
+                                 std::nullopt,
+                                 1e7,
                                  false}),
     [](const auto& p) { return p.param.name; });
 
@@ -533,17 +570,6 @@ INSTANTIATE_TEST_SUITE_P(
                                     },
                                     {M::Sphere},
                                     ModelSearchOutcome::TooFewPoints},
-                      SearchRefusal{"AProfileBeyondTheFields",
-                                    [](Workspace& w) {
-                                        pointsOf(w, {{5e6f, 1},
-                                                     {5e6f + 10, 2},
-                                                     {5e6f + 20, 3},
-                                                     {5e6f + 30, 1},
-                                                     {5e6f + 40, 0},
-                                                     {5e6f + 50, 1}});
-                                    },
-                                    {M::Cylinder},
-                                    ModelSearchOutcome::ProfileBeyondFields},
                       // A data file walked backwards is read in reverse; a model file's
                       // points are held in file order, and then x may decrease.
                       SearchRefusal{"AProfileWhoseXDecrease",

@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,54 @@ TEST(ExportTool, FiguresAreCompleteFilesOfThePageSize) {
     // 150 dots per inch are 5906 per metre: the pHYs chunk says so.
     const std::string phys = png.substr(png.find("pHYs") + 4, 9);
     EXPECT_EQ(phys, std::string("\0\0\x17\x12\0\0\x17\x12\x01", 9));
+}
+
+// A chain of a sphere's parameters scattered about the model's own values, as korvelan-fit
+// --samples writes one.
+std::string sphereChain(int samples) {
+    std::string text = "x0_1,M_1,h_1,angle_1\n";
+    for (int i = 0; i < samples; ++i) {
+        const double s = std::sin(0.7 * i), c = std::cos(1.3 * i);
+        text += std::to_string(120 + 0.4 * s) + "," + std::to_string(50 + 6 * c) + "," +
+                std::to_string(10 + 0.5 * s * c) + "," + std::to_string(30 + 2 * s) + "\n";
+    }
+    return text;
+}
+
+// --band: the figure's SVG holds the band's shading under the curve, which it has not
+// without; the stations gain the band's ends, about the model at each station.
+TEST(ExportTool, TheBandOfAChainInTheFigureAndTheStations) {
+    TempWorkDir dir(false);
+    SmallModel m;
+    m.table.nextRow = 2.0f;  // the sphere alone
+    dir.write("ONE.MOD", m.file());
+    dir.write("CHAIN.csv", sphereChain(1000));
+    const ProcessResult plain = exportTool({"ONE.MOD", "--svg", "plain.svg"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const ProcessResult r =
+        exportTool({"ONE.MOD", "--band", "CHAIN.csv", "--svg", "band.svg", "--csv", "one"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string bandFill = "fill:rgb(96.5%,85.5%,76%)";
+    EXPECT_EQ(dir.read("plain.svg").find(bandFill), std::string::npos);
+    EXPECT_NE(dir.read("band.svg").find(bandFill), std::string::npos);
+
+    const std::string stations = dir.read("one-stations.csv");
+    ASSERT_TRUE(
+        stations.starts_with("x_m,v_mv,model_mv,residual_mv,masked,model_p2.5_mv,model_p97.5_mv\n"))
+        << stations;
+    std::istringstream lines(stations.substr(stations.find('\n') + 1));
+    int rows = 0;
+    for (std::string line; std::getline(lines, line); ++rows) {
+        std::vector<double> f;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, ',');) f.push_back(std::stod(field));
+        ASSERT_EQ(f.size(), 7u) << line;
+        EXPECT_LT(f[5], f[6]) << line;
+        EXPECT_LE(f[5], f[2]) << line;
+        EXPECT_GE(f[6], f[2]) << line;
+    }
+    EXPECT_EQ(rows, 5);
 }
 
 TEST(ExportTool, ReplacesAnExistingOutputKeepingItsPermissions) {
@@ -261,6 +311,22 @@ const BadInput BadInputs[] = {
      {"SMALL.MOD", "--svg", "old.svg", "--pdf", "adir"},
      1,
      "cannot write adir: Is a directory"},
+    {"band_missing",
+     {"SMALL.MOD", "--band", "NONE.csv", "--svg", "x.svg"},
+     2,
+     "cannot open NONE.csv: No such file or directory\n"},
+    {"band_of_another_model",
+     {"SMALL.MOD", "--band", "SPHERE.csv", "--svg", "x.svg", "--csv", "x"},
+     2,
+     "SPHERE.csv: not a chain of this model: it gives no parameter of row 2\n"},
+    {"band_without_the_sheets_h",
+     {"SMALL.MOD", "--band", "THREE.csv", "--svg", "x.svg"},
+     2,
+     "THREE.csv: the H of sheet row 3 is neither in the model nor in the chain\n"},
+    {"band_is_an_output",
+     {"SMALL.MOD", "--band", "SPHERE.csv", "--svg", "SPHERE.csv"},
+     2,
+     "SPHERE.csv is the chain, which is never written"},
     {"dangling_link_into_a_missing_directory",
      {"SMALL.MOD", "--svg", "old.svg", "--png", "gone.png"},
      1,
@@ -279,6 +345,8 @@ TEST_P(ExportBadInput, OneLineTheStatusAndNothingWritten) {
     fs::create_directory(dir.path() / "adir");
     fs::create_symlink("nodir/x.png", dir.path() / "gone.png");
     fs::create_symlink("adir/new.svg", dir.path() / "into.svg");
+    dir.write("SPHERE.csv", sphereChain(10));
+    dir.write("THREE.csv", "x0_1,x0_2,x0_3\n1,2,3\n");
     const std::set<std::string> before = listing(dir);
 
     const ProcessResult r = exportTool(c.args);

@@ -207,6 +207,66 @@ TEST(FigureLayout, LegendAndCaption) {
               "No model curve, so no misfit (N = 0 of 5 stations); no bodies.");
 }
 
+// A posterior's band: shaded between its ends under the model curve in the profile panel,
+// which widens to hold it; the bodies' regions under their markers in the cross-section;
+// both in the legend and the caption, and no text over another.
+TEST(FigureLayout, APosteriorsBandAndRegionsUnderTheModel) {
+    const SmallModel m;
+    PosteriorBand band;
+    band.samples = 5000;
+    band.draws = BandDraws;
+    band.curveLow = {-1, 3, -9, 0};
+    band.curveHigh = {1, 5, -1, 0.5};
+    band.regions = {{1, {{119, 9}, {121, 9}, {120, 11}}, {{118, 8}, {122, 8}, {120, 13}}},
+                    {2, {{80.5, 3}}, {{80.5, 3}}}};
+    const FigureLayout f =
+        layoutFigure({m.table, m.profile, m.curve, "SMALL.MOD", &band}, FixedWidths());
+    const Panel& profile = panel(f, PanelKind::Profile);
+    EXPECT_LE(profile.y.lo, -9.0);
+    const std::vector<Item> data = dataOf(f, profile);
+    std::vector<const Polygon*> areas;
+    for (const Item& item : data) {
+        if (const auto* a = std::get_if<Polygon>(&item)) areas.push_back(a);
+    }
+    ASSERT_EQ(areas.size(), 1u);
+    ASSERT_EQ(areas[0]->points.size(), 8u);  // the upper ends forwards, the lower ones back
+    EXPECT_TRUE(near(areas[0]->points[0], {profile.pageX(10), profile.pageY(1)}));
+    EXPECT_TRUE(near(areas[0]->points[7], {profile.pageX(10), profile.pageY(-1)}));
+    EXPECT_TRUE(near(areas[0]->points[5], {profile.pageX(12), profile.pageY(-9)}));
+    // Drawn first: the data and the model curve lie over it.
+    EXPECT_TRUE(std::holds_alternative<Polygon>(data.front()));
+
+    const Panel& section = panel(f, PanelKind::CrossSection);
+    const std::vector<Item> below = dataOf(f, section);
+    std::vector<const Polygon*> regions;
+    for (const Item& item : below) {
+        if (const auto* a = std::get_if<Polygon>(&item)) regions.push_back(a);
+    }
+    ASSERT_EQ(regions.size(), 2u);  // the sphere's two; the sheet's point is none
+    EXPECT_TRUE(near(regions[0]->points[2], {section.pageX(120), section.pageY(13)}));
+    EXPECT_LE(section.y.lo, 8.0);
+    EXPECT_GE(section.y.hi, 13.0);
+
+    std::vector<std::string> labels;
+    for (const LegendEntry& e : f.legend) labels.push_back(e.label);
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"Observed", "Model curve", "Model 2.5\u201397.5 %",
+                                        "Observed \u2212 model", "Sphere", "Sheet, top to H",
+                                        "Sheet top, H unknown", "68 % region", "95 % region"}));
+    std::string joined;
+    for (const std::string& line : f.caption) joined += (joined.empty() ? "" : " ") + line;
+    EXPECT_TRUE(
+        joined.ends_with(" The band (2.5\u201397.5 %) and the regions (68 % and 95 %) "
+                         "are those of 200 draws of the posterior's 5000 samples."))
+        << joined;
+    const std::vector<const Text*> texts = f.texts();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            EXPECT_FALSE(texts[i]->bounds.overlaps(texts[j]->bounds)) << texts[i]->text;
+        }
+    }
+}
+
 // The regional as a dashed line on its values across the profile panel, a masked point as a
 // ring in place of its dot, both in the legend and the caption; the stations table marks the
 // masked point.

@@ -227,9 +227,12 @@ TEST(FitTool, PosteriorRepeatsForItsSeedAndWritesItsSamples) {
     EXPECT_NE(fitTool(seeded).out, a.out);
 
     const std::map<std::string, std::string> json = flatJson(dir, a.out);
-    EXPECT_EQ(json.at("mcmc{}"), "samples,walkers,burn_in,acceptance,autocorrelation,rows");
+    EXPECT_EQ(json.at("mcmc{}"),
+              "samples,walkers,burn_in,steps,acceptance,autocorrelation,converged,rows,tau,ess");
     EXPECT_EQ(json.at("mcmc.samples"), "3000");
-    EXPECT_EQ(json.at("mcmc.rows.0{}"), "row,x0,M,h,angle");
+    EXPECT_EQ(json.at("mcmc.rows.0{}"), "row,x0,M,h,angle,at_bound");
+    EXPECT_EQ(json.at("mcmc.tau.rows.0{}"), "row,x0,M,h,angle");
+    EXPECT_EQ(json.at("mcmc.ess.rows.0{}"), "row,x0,M,h,angle");
     for (const char* p : {"x0", "M", "h", "angle"}) {
         const std::string at = std::string("mcmc.rows.0.") + p + ".";
         double last = -1e300;
@@ -243,6 +246,38 @@ TEST(FitTool, PosteriorRepeatsForItsSeedAndWritesItsSamples) {
     ASSERT_EQ(lines.size(), 3001u);
     EXPECT_EQ(lines[0], "x0_1,M_1,h_1,angle_1");
     EXPECT_EQ(std::count(lines[3000].begin(), lines[3000].end(), ','), 3);
+
+    // 3000 samples are 94 steps of each of 32 walkers: far from converged, which the
+    // object and its warnings say, naming the parameters.
+    EXPECT_EQ(json.at("mcmc.converged"), "False");
+    EXPECT_EQ(json.at("mcmc.steps"), "94");
+    EXPECT_TRUE(json.at("warnings.0")
+                    .starts_with("\"warning: the posterior has not converged: each walker's 94 "
+                                 "steps are not more than 50 "
+                                 "autocorrelation times of x0_1 (tau "))
+        << json.at("warnings.0");
+    EXPECT_NE(a.err.find("korvelan-fit: GOOD.MOD: warning: the posterior has not converged"),
+              std::string::npos)
+        << a.err;
+}
+
+// --mcmc auto draws until the chain is converged, and the report says so; --samples is
+// tried before the work and written only with the whole chain.
+TEST(FitTool, PosteriorDrawnUntilItConverges) {
+    TempWorkDir dir(false);
+    writeModels(dir);
+    const ProcessResult text = fitTool({"GOOD.MOD", "--mcmc", "auto", "--samples", "s.csv"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("\nDrawn until converged (--mcmc auto)\nConverged: each walker's "),
+              std::string::npos)
+        << text.out;
+    EXPECT_EQ(text.out.find("warning"), std::string::npos) << text.out;
+    const std::size_t heading = text.out.find("\nPosterior: ");
+    ASSERT_NE(heading, std::string::npos);
+    const std::size_t samples = std::stoul(text.out.substr(heading + 12));
+    EXPECT_GE(samples, 10000u);
+    EXPECT_EQ(linesOf(dir.read("s.csv")).size(), samples + 1);
+    EXPECT_NE(text.out.find("  97.5 %   tau   ESS\n"), std::string::npos) << text.out;
 }
 
 }  // namespace

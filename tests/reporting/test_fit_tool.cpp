@@ -181,14 +181,17 @@ TEST(FitTool, HeldParametersKeepTheirValuesAndHaveNoStandardError) {
             }
         }
     }
-    // The file: row 1's M field and every angle field as they were, the sheet's #H line too.
+    // The file: row 1's M field and every angle field as they were, the sheet's #H line
+    // too; the refined rows' exact values follow on their #V lines, the held ones as given.
     const std::string out = dir.read("OUT.MOD");
     for (int row = 1; row <= 3; ++row) {
         EXPECT_EQ(bodyLineOf(out, row).substr(39), bodyLineOf(start, row).substr(39));
     }
     EXPECT_EQ(bodyLineOf(out, 1).substr(19, 9), bodyLineOf(start, 1).substr(19, 9));
     EXPECT_NE(bodyLineOf(out, 1).substr(0, 9), bodyLineOf(start, 1).substr(0, 9));
-    EXPECT_EQ(out.substr(out.find("#H")), start.substr(start.find("#H")));
+    const std::string lowerDepth = start.substr(start.find("#H"));
+    EXPECT_EQ(out.substr(out.find("#H"), lowerDepth.size()), lowerDepth);
+    EXPECT_NE(out.find("\r\n#V 1 "), std::string::npos) << out;
 
     // The table: "fixed" in the standard error's column of exactly the held lines, every
     // column aligned with its heading.
@@ -410,13 +413,15 @@ TEST(FitTool, AParameterOnItsBoundIsSaid) {
     const std::size_t x0 = table.out.find("\n  1  CYLINDER  x0 ");
     ASSERT_NE(x0, std::string::npos) << table.out;
     const std::string line = table.out.substr(x0 + 1, table.out.find('\n', x0 + 1) - x0 - 1);
-    EXPECT_TRUE(line.ends_with(" 800  at bound")) << line;
+    // Within a ten-thousandth of its interval of [-400, 800] m from the end.
+    EXPECT_TRUE(line.ends_with("  at bound")) << line;
+    EXPECT_NEAR(std::stod(line.substr(line.find("600") + 3)), 800.0, 0.12) << line;
     const ProcessResult json = fitTool({"FAR.MOD", "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_NE(json.err.find("korvelan-fit: FAR.MOD: row 1: x0 at its bound\n"), std::string::npos);
     const std::map<std::string, std::string> flat = flatJson(dir, json.out);
     ASSERT_FALSE(flat.empty()) << json.out;
-    EXPECT_EQ(flat.at(bodyKey(1, "x0")), "800");
+    EXPECT_NEAR(std::stod(flat.at(bodyKey(1, "x0"))), 800.0, 0.12);
     EXPECT_EQ(flat.at(bodyKey(1, "at_bound") + "[]"), "1");
     EXPECT_EQ(flat.at(bodyKey(1, "at_bound.0")), "'x0'");
     EXPECT_EQ(flat.at(bodyKey(1, "sd") + "{}"), "M,h,angle");

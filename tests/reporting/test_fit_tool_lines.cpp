@@ -218,7 +218,7 @@ TEST(FitPlaces, CoordinatesAndOffsetsOfTheBodies) {
     const ProcessResult table = fitTool({"--data", "--bodies", "sphere", "OBLIQUE.CSV"});
     EXPECT_NE(table.out.find("\nSurvey line: E 500000.00, N 6000000.00 at x = 0, azimuth 30.00 "
                              "degrees\nThe farthest station lies 0.20 m from the line.\n\n"
-                             "row  body         x    easting    northing\n"),
+                             "row  body            x    easting    northing\n"),
               std::string::npos)
         << table.out;
 
