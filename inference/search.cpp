@@ -9,6 +9,7 @@
 
 #include "bodies/single_precision.h"
 #include "fitting/bounds.h"
+#include "inference/search_descent.h"
 #include "inference/search_polish.h"
 #include "inference/search_rows.h"
 #include "inference/search_starts.h"
@@ -25,6 +26,34 @@ constexpr double SearchCrossover = 0.9;
 // times the linear columns' products; some 3 10^8 a second).
 constexpr std::size_t MostMembers = 300;
 constexpr double MostSearchWork = 3.0e9;
+
+// The members per parameter of the first run, which holds the starts, and of each restart,
+// and how many restarts follow the first run while the table is short. A restart need only
+// reach the right basin: the descent finds its bottom.
+constexpr std::size_t FirstRunMembers = 15;
+constexpr std::size_t RestartMembers = 8;
+constexpr int Restarts = 2;
+// A run ends after this many generations per searched value, converged or not: by then it has
+// found its basin, whose bottom the descent reaches in far fewer evaluations.
+constexpr std::size_t GenerationsPerValue = 6;
+// How many of the starts, those that fit best, are descended beside the runs' bests.
+constexpr std::size_t MostDescendedStarts = 4;
+
+// Two descents that ended within this share of every value's range, at energies within this
+// share of each other, reached the same bottom.
+constexpr double SameBottomShare = 1.0e-4;
+
+bool sameBottom(const SearchPoint& a, const SearchPoint& b, const std::vector<SearchBound>& box) {
+    if (std::fabs(a.energy - b.energy) > SameBottomShare * std::max(a.energy, b.energy)) {
+        return false;
+    }
+    for (std::size_t j = 0; j < box.size(); ++j) {
+        if (std::fabs(a.x[j] - b.x[j]) > SameBottomShare * (box[j].upper - box[j].lower)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // What a search that can run is about: the models searched for, the points that count (those
 // the table and the options leave in), the problem on them and the profile with its span.
@@ -226,14 +255,15 @@ BodySearchResult searchBodies(const BodySearchProblem& problem,
     // Large tables: fewer members per parameter, and a limit to the work, so that even 35
     // bodies on the longest profile end within seconds (with the best found).
     de.populationPerParameter =
-        std::clamp<std::size_t>(MostMembers / bounds->size(), 2, de.populationPerParameter);
+        std::clamp<std::size_t>(MostMembers / bounds->size(), 2, FirstRunMembers);
     const double columns = static_cast<double>(model.columns());
     const double work =
         static_cast<double>(problem.x.size()) * (columns * columns + 10.0 * columns);
     const auto mostEvaluations = static_cast<std::size_t>(std::max(1.0, MostSearchWork / work));
     bool budgetSpent = false;
-    de.stop = [&settings, &budgetSpent, mostEvaluations](const SearchProgress& p) {
-        budgetSpent = p.evaluations >= mostEvaluations;
+    std::size_t spent = 0;  // by the runs before
+    de.stop = [&settings, &budgetSpent, &spent, mostEvaluations](const SearchProgress& p) {
+        budgetSpent = spent + p.evaluations >= mostEvaluations;
         return budgetSpent || (settings.stop && settings.stop(p));
     };
     for (const std::vector<FitBody>& start : settings.starts) {
@@ -249,20 +279,86 @@ BodySearchResult searchBodies(const BodySearchProblem& problem,
     }
     const std::size_t members = de.populationPerParameter * bounds->size();
     if (de.starts.size() > members) de.starts.resize(members);
-    for (const std::vector<double>& z : de.starts) {
-        if (std::optional<SearchedModel> m = model.modelAt(z)) result.starts.push_back(*m);
+
+    // The first run holds the starts among its members; the others start afresh, each from
+    // its own draws, and find the basins the starts lead away from. A short table has them
+    // all, each descended at its end; a long one the first alone, run to convergence (its
+    // budget goes to that one).
+    const bool short_ = problem.models.size() <= MostDescentBodies;
+    const int runs = short_ ? 1 + Restarts : 1;
+    if (short_) de.maxGenerations = GenerationsPerValue * bounds->size();
+    std::vector<std::vector<double>> ends;
+    const auto objective = [&model](std::span<const double> z) { return model.energy(z); };
+    SearchPoint best;
+    for (int run = 0; run < runs && !budgetSpent; ++run) {
+        DifferentialEvolutionSettings settingsOfRun = de;
+        if (run > 0) {
+            settingsOfRun.starts.clear();
+            // Each run's seed apart from the others' (the golden ratio's 64-bit fraction).
+            settingsOfRun.seed =
+                settings.seed + static_cast<std::uint64_t>(run) * 0x9E3779B97F4A7C15ull;
+            settingsOfRun.populationPerParameter =
+                std::min(de.populationPerParameter, RestartMembers);
+        }
+        DifferentialEvolution search(objective, *bounds, settingsOfRun);
+        const SearchResult& found = search.solve();
+        ++result.runs;
+        spent += found.evaluations;
+        result.generations += found.generations;
+        if (run == 0 || found.outcome == SearchOutcome::Stopped) result.outcome = found.outcome;
+        if (found.found()) {
+            ends.push_back(found.best.x);
+            if (found.best.energy < best.energy) best = found.best;
+        }
+        if (found.outcome == SearchOutcome::Stopped) break;
+    }
+    result.budgetSpent = budgetSpent;
+    // The starts that fit best, beside the runs' bests: those that fit worse lie in basins
+    // that the runs have seen.
+    std::vector<std::pair<double, std::size_t>> startsByEnergy;
+    for (std::size_t k = 0; k < de.starts.size(); ++k) {
+        startsByEnergy.emplace_back(model.energy(de.starts[k]), k);
+    }
+    std::stable_sort(startsByEnergy.begin(), startsByEnergy.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t k = 0; k < startsByEnergy.size() && k < MostDescendedStarts; ++k) {
+        ends.push_back(de.starts[startsByEnergy[k].second]);
     }
 
-    DifferentialEvolution search([&model](std::span<const double> z) { return model.energy(z); },
-                                 *bounds, de);
-    const SearchResult& found = search.solve();
-    result.outcome = found.outcome;
-    result.budgetSpent = budgetSpent;
-    result.evaluations = found.evaluations;
-    result.generations = found.generations;
-    if (found.found()) {
-        if (std::optional<SearchedModel> best = model.modelAt(found.best.x)) result.best = *best;
+    if (!short_) {
+        if (!best.x.empty()) {
+            if (std::optional<SearchedModel> m = model.modelAt(best.x)) result.best = *m;
+        }
+        if (!result.best.bodies.empty()) result.candidates.push_back(result.best);
+        for (const std::vector<double>& z : de.starts) {
+            if (std::optional<SearchedModel> m = model.modelAt(z)) result.candidates.push_back(*m);
+        }
+        result.evaluations = model.evaluations();
+        return result;
     }
+    // Each end descended to the bottom of its basin; those that reach the same bottom are
+    // one candidate.
+    std::vector<SearchPoint> bottoms;
+    for (const std::vector<double>& z : ends) {
+        if (settings.stop && settings.stop(SearchProgress{})) {
+            result.outcome = SearchOutcome::Stopped;
+            break;
+        }
+        SearchPoint end = descend(model, *bounds, z, DescentSteps);
+        if (!(end.energy < std::numeric_limits<double>::infinity())) continue;
+        const bool known = std::any_of(bottoms.begin(), bottoms.end(), [&](const SearchPoint& b) {
+            return sameBottom(b, end, *bounds);
+        });
+        if (!known) bottoms.push_back(std::move(end));
+    }
+    std::stable_sort(
+        bottoms.begin(), bottoms.end(),
+        [](const SearchPoint& a, const SearchPoint& b) { return a.energy < b.energy; });
+    for (const SearchPoint& b : bottoms) {
+        if (std::optional<SearchedModel> m = model.modelAt(b.x)) result.candidates.push_back(*m);
+    }
+    if (!result.candidates.empty()) result.best = result.candidates.front();
+    result.evaluations = model.evaluations();
     return result;
 }
 
@@ -278,8 +374,7 @@ ModelSearchResult searchModel(const ProfileData& profile, const ModelTable& tabl
     // The best of the search and of each start, each polished as F refines; what the polish
     // reports (steps, N, standard errors) is the result's.
     std::vector<const SearchedModel*> candidates;
-    if (!found.best.bodies.empty()) candidates.push_back(&found.best);
-    for (const SearchedModel& m : found.starts) candidates.push_back(&m);
+    for (const SearchedModel& m : found.candidates) candidates.push_back(&m);
     const RefineOptions refine = searchRefineOptions(options, setup->problem);
     const PolishFrame frame{profile, setup->span,      table,       setup->problem,
                             refine,  s.freeParameters, options.stop};

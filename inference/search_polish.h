@@ -1,11 +1,12 @@
 #pragma once
-// The polish of a search: its candidates (the best model it found and the models of its
-// starts) each refined a few steps exactly as F refines (refine.h), within the search's
-// angles, the best of them kept; then bodies of two models trying each other's places, and
-// each body in turn moved to where the residuals stand out most, while that lowers the RMS;
-// and the best refined to the end, as F would go on from it. The candidates' refinements
-// have a limit of work (a large table on a long profile), and the search's `stop` is asked
-// between them.
+// The polish of a search: its best candidates each refined a few steps exactly as F refines
+// (refine.h), within the search's angles, the best of them kept; then moves of the best's
+// bodies (two bodies of different models trading places, two of one model trading shapes, a
+// sheet's dip mirrored, a body moved to where the residuals stand out most or to where it fits
+// best across the profile), each first descended in the search's values while the table is
+// short, and kept when its refinement fits better; and the best refined to the end, as F
+// would go on from it. The candidates' refinements have a limit of work (a large table on a
+// long profile), and the search's `stop` is asked between them.
 
 #include <optional>
 #include <span>
@@ -44,9 +45,9 @@ struct PolishResult {
     bool limitReached = false;          // the refinements reached their limit of work
 };
 
-// Polishes the candidates in turn, best first. `stopped` says that the search itself was
-// stopped: the candidates are then refined while `stop` allows, and no body tries another
-// place.
+// Polishes the candidates in turn, best first (while the table is short only the best few,
+// which come descended and ranked). `stopped` says that the search itself was stopped: the
+// candidates are then refined while `stop` allows, and no move is tried.
 PolishResult polishCandidates(const PolishFrame& frame,
                               std::span<const SearchedModel* const> candidates, bool stopped);
 
