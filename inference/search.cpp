@@ -178,24 +178,28 @@ SearchStart startOfSearch(const ProfileData& profile, const ModelTable& table,
 // The global search from the start's rows (when there are rows) and the characteristic
 // places; how it ended goes into s.
 BodySearchResult evolve(const SearchSetup& setup, const SearchStart& start,
-                        const ModelSearchOptions& options, ModelSearchResult& s) {
+                        const ModelSearchOptions& options, ProgressLatch& progress,
+                        ModelSearchResult& s) {
     BodySearchSettings settings;
     settings.seed = options.seed;
-    settings.stop = options.stop;
     if (setup.fromRows) settings.starts.push_back(bodiesOfTable(start.table, setup.models));
-    BodySearchResult found = searchBodies(setup.problem, settings);
-    s.stopped = found.outcome == SearchOutcome::Stopped && !found.budgetSpent;
+    BodySearchResult found = searchBodies(setup.problem, settings, progress);
+    s.stopped = progress.stopped();
     s.limitReached = found.budgetSpent;
     s.evaluations = found.evaluations;
     s.generations = found.generations;
     return found;
 }
 
-// The refinement of the search's results: as F refines, within the search's angles.
+// The refinement of the search's results: as F refines, within the search's angles, and
+// stopped when the search is.
 RefineOptions searchRefineOptions(const ModelSearchOptions& options,
-                                  const BodySearchProblem& problem) {
+                                  const BodySearchProblem& problem, ProgressLatch& progress) {
     RefineOptions refine;
     refine.mask = options.mask;
+    refine.progress = [&progress](const WorkProgress&) {
+        return progress.stopAt(progress.share());
+    };
     for (const double centre : problem.angleCentres) {
         refine.angleBounds.push_back(searchAngleBounds(problem.reach, centre));
     }
@@ -243,6 +247,12 @@ int bodyParameterCount(BodyModel model) {
 
 BodySearchResult searchBodies(const BodySearchProblem& problem,
                               const BodySearchSettings& settings) {
+    ProgressLatch progress(settings.progress);
+    return searchBodies(problem, settings, progress);
+}
+
+BodySearchResult searchBodies(const BodySearchProblem& problem, const BodySearchSettings& settings,
+                              ProgressLatch& progress) {
     BodySearchResult result;
     if (problem.models.empty() || problem.x.size() != problem.v.size()) return result;
     LinearizedModel model(problem);
@@ -262,9 +272,13 @@ BodySearchResult searchBodies(const BodySearchProblem& problem,
     const auto mostEvaluations = static_cast<std::size_t>(std::max(1.0, MostSearchWork / work));
     bool budgetSpent = false;
     std::size_t spent = 0;  // by the runs before
-    de.stop = [&settings, &budgetSpent, &spent, mostEvaluations](const SearchProgress& p) {
+    // The share of the limit used: of the evaluations the runs may make.
+    const auto share = [mostEvaluations](std::size_t evaluations) {
+        return static_cast<double>(evaluations) / static_cast<double>(mostEvaluations);
+    };
+    de.stop = [&](const SearchProgress& p) {
         budgetSpent = spent + p.evaluations >= mostEvaluations;
-        return budgetSpent || (settings.stop && settings.stop(p));
+        return budgetSpent || progress.stopAt(share(spent + p.evaluations));
     };
     for (const std::vector<FitBody>& start : settings.starts) {
         if (start.size() == problem.models.size()) de.starts.push_back(model.encode(start));
@@ -337,14 +351,16 @@ BodySearchResult searchBodies(const BodySearchProblem& problem,
         return result;
     }
     // Each end descended to the bottom of its basin; those that reach the same bottom are
-    // one candidate.
+    // one candidate. Once the search is stopped, the ends left are candidates as they are.
     std::vector<SearchPoint> bottoms;
     for (const std::vector<double>& z : ends) {
-        if (settings.stop && settings.stop(SearchProgress{})) {
+        SearchPoint end;
+        if (progress.stopAt(share(spent))) {
             result.outcome = SearchOutcome::Stopped;
-            break;
+            end = {z, model.energy(z)};
+        } else {
+            end = descend(model, *bounds, z, DescentSteps);
         }
-        SearchPoint end = descend(model, *bounds, z, DescentSteps);
         if (!(end.energy < std::numeric_limits<double>::infinity())) continue;
         const bool known = std::any_of(bottoms.begin(), bottoms.end(), [&](const SearchPoint& b) {
             return sameBottom(b, end, *bounds);
@@ -369,16 +385,17 @@ ModelSearchResult searchModel(const ProfileData& profile, const ModelTable& tabl
     const std::optional<SearchSetup> setup = setUpSearch(profile, table, models, options, s);
     if (!setup) return s;
     const SearchStart start = startOfSearch(profile, table, *setup, options, s.result);
-    const BodySearchResult found = evolve(*setup, start, options, s);
+    ProgressLatch progress(options.progress);
+    const BodySearchResult found = evolve(*setup, start, options, progress, s);
 
     // The best of the search and of each start, each polished as F refines; what the polish
     // reports (steps, N, standard errors) is the result's.
     std::vector<const SearchedModel*> candidates;
     for (const SearchedModel& m : found.candidates) candidates.push_back(&m);
-    const RefineOptions refine = searchRefineOptions(options, setup->problem);
-    const PolishFrame frame{profile, setup->span,      table,       setup->problem,
-                            refine,  s.freeParameters, options.stop};
-    PolishResult polished = polishCandidates(frame, candidates, s.stopped);
+    const RefineOptions refine = searchRefineOptions(options, setup->problem, progress);
+    const PolishFrame frame{profile, setup->span,      table,   setup->problem,
+                            refine,  s.freeParameters, progress};
+    PolishResult polished = polishCandidates(frame, candidates);
     s.stopped = polished.stopped;
     s.limitReached = s.limitReached || polished.limitReached;
     if (!polished.best) return s;

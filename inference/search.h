@@ -7,7 +7,7 @@
 //
 //     ModelSearchOptions options;
 //     options.seed = 1;
-//     options.stop = [&](const SearchProgress&) { return Clock::now() > deadline; };
+//     options.progress = [&](const WorkProgress&) { return Clock::now() > deadline; };
 //     // the table's rows (their models, one of the starts): models empty; or bodies of
 //     // `models` for the table's masks and regional
 //     const ModelSearchResult s = searchModel(ws.profile, ws.table, models, options);
@@ -36,7 +36,7 @@
 // moments and refined with the bodies; the table's masked points do not count.
 //
 // Determinism: the same profile, models, start and seed give the same result from the same
-// build, unless `stop` decides by the clock.
+// build, unless `progress` stops it by the clock or a key.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +46,7 @@
 #include "fitting/fit_problem.h"
 #include "fitting/misfit.h"
 #include "fitting/refine.h"
+#include "fitting/work_progress.h"
 #include "inference/differential_evolution.h"
 #include "inference/linearized_model.h"
 #include "records/history.h"
@@ -61,7 +62,8 @@ struct BodySearchSettings {
     std::vector<std::vector<FitBody>> starts;
     // Also start from bodies at the profile's characteristic points.
     bool characteristicStarts = true;
-    SearchStop stop{};
+    // Shown the share of the limit of work used; true stops the search (work_progress.h).
+    ProgressFunction progress;
 };
 
 struct BodySearchResult {
@@ -80,11 +82,17 @@ struct BodySearchResult {
 
 // The global search alone (no polish): the best model it finds.
 BodySearchResult searchBodies(const BodySearchProblem& problem, const BodySearchSettings& settings);
+// The same as a part of longer work, asking `progress` in place of the settings' function.
+BodySearchResult searchBodies(const BodySearchProblem& problem, const BodySearchSettings& settings,
+                              ProgressLatch& progress);
 
 struct ModelSearchOptions {
     std::uint64_t seed = 1;
     PointMask mask;  // points left out besides those the table masks
-    SearchStop stop{};
+    // Shown the share of the search's limits of work used, after its trials and between and
+    // within its refinements; once it returns true the search stops with the best it found
+    // so far, refined as far as one step (work_progress.h).
+    ProgressFunction progress;
     // The model as Model input left it: a sheet row read without its H has it estimated from
     // its curve, as F estimates it, before the rows are a start (RefineOptions::loaded).
     const ModelState* loaded = nullptr;
@@ -106,7 +114,7 @@ struct ModelSearchResult {
     // changed() when the result is taken, its table and curve then those to take. Every
     // parameter's start is the start row's value (0 without one).
     RefineResult result;
-    bool stopped = false;  // `stop` ended the search early: the result is the best found
+    bool stopped = false;  // `progress` ended the search early: the result is the best found
     // The search ended at its limit of work (a large table on a long profile): the result is
     // the best found.
     bool limitReached = false;

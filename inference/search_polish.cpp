@@ -36,7 +36,7 @@ constexpr double ScreenShare = 2.0;
 // it.
 class CandidatePolish {
   public:
-    CandidatePolish(const PolishFrame& frame, bool stopped)
+    explicit CandidatePolish(const PolishFrame& frame)
         : frame_(frame),
           explore_(frame.refine),
           polishWork_(ExploringSteps * static_cast<double>(frame.problem.x.size()) *
@@ -44,10 +44,12 @@ class CandidatePolish {
           model_(frame.problem),
           descends_(frame.problem.models.size() <= MostDescentBodies) {
         explore_.stepLimit = ExploringSteps;
-        result_.stopped = stopped;
+        explore_.progress = [this](const WorkProgress&) { return stopAsked(); };
         if (const std::optional<std::vector<SearchBound>> box = model_.bounds()) box_ = *box;
         descends_ = descends_ && !box_.empty();
     }
+    CandidatePolish(const CandidatePolish&) = delete;
+    CandidatePolish& operator=(const CandidatePolish&) = delete;
 
     // Refines a candidate a few steps and keeps it when it is the best so far; false when it
     // is not (or could not be refined, or the work is spent).
@@ -71,12 +73,9 @@ class CandidatePolish {
         return true;
     }
 
-    // Whether `stop` asks the polish to end now; it then stays stopped.
-    bool stopAsked() {
-        if (!frame_.stop || !frame_.stop(SearchProgress{})) return false;
-        result_.stopped = true;
-        return true;
-    }
+    // Whether the search is to stop now, the polish's work counted in its share of the
+    // limits used; it then stays stopped.
+    bool stopAsked() { return frame_.progress.stopAt(polishSpent_ / MostPolishWork); }
 
     bool hasBest() const { return best_.has_value(); }
     // How many candidates are worth a refinement of their own.
@@ -85,51 +84,37 @@ class CandidatePolish {
     }
 
     // The best may be a model whose bodies took each other's anomalies or shapes, or one with
-    // a body where it explains little. Moves of its bodies (each pair trading places or
-    // shapes, each body moved to where the residuals stand out most or to where it fits best
-    // across the profile) are tried in turn, and the first that fits better is kept; then
-    // again from there, a few rounds per body at most. While the table is short each move
-    // is first descended in the search's values, and refined only when it ends lower than
-    // the best does.
+    // a body where it explains little. Moves of its bodies are tried in turn, and the first
+    // that fits better is kept; then again from there, a few rounds per body at most. While
+    // the table is short each move is first descended in the search's values, and refined
+    // only when it ends lower than the best does; a long table has the few moves that cost
+    // little (bodies of different models trading places, each body moved to where the
+    // residuals stand out most), each refined.
     void improveByMoves() {
         const BodySearchProblem& problem = frame_.problem;
-        for (std::size_t round = 0; best_ && !result_.stopped && round < 3 * problem.models.size();
-             ++round) {
+        for (std::size_t round = 0;
+             best_ && !frame_.progress.stopped() && round < 3 * problem.models.size(); ++round) {
             const std::vector<FitBody> bodies = bodiesOfTable(bestTable_, problem.models);
             double energy = 0.0;
             if (descends_) {
                 energy = descend(model_, box_, model_.encode(bodies), DescentSteps).energy;
             }
-            bool better = false;
-            for (const std::vector<FitBody>& move : moves(bodies)) {
-                if (stopAsked()) return;
-                std::optional<SearchedModel> m;
-                if (descends_) {
-                    // A few steps first: a move that is then still far above the best's
-                    // bottom is given up.
-                    SearchPoint end = descend(model_, box_, model_.encode(move), ScreenSteps);
-                    if (!(end.energy < ScreenShare * energy)) continue;
-                    end = descend(model_, box_, end.x, DescentSteps);
-                    if (!(end.energy < energy * (1.0 - LeastMoveGain))) continue;
-                    m = model_.modelAt(end.x);
-                } else {
-                    m = solveLinearParameters(problem, move);
-                }
-                if (m && polish(*m)) {
-                    better = true;
-                    break;
-                }
-            }
-            if (!better) return;
+            if (!tryMoves(bodies, energy)) return;
         }
     }
 
     // The best candidate refined to the end, as F would go on from it, and what the polish
     // found.
     PolishResult finish() {
-        if (!best_) return std::move(result_);
-        RefineResult last = refineModel(frame_.profile, bestTable_,
-                                        curveOf(frame_.span, bestTable_), frame_.refine);
+        result_.stopped = frame_.progress.stopped();
+        if (!best_ || result_.stopped) {
+            if (best_) result_.best = PolishedModel{std::move(*best_), bestTable_, bestMisfit_};
+            return std::move(result_);
+        }
+        RefineOptions toTheEnd = frame_.refine;
+        toTheEnd.progress = [this](const WorkProgress&) { return stopAsked(); };
+        RefineResult last =
+            refineModel(frame_.profile, bestTable_, curveOf(frame_.span, bestTable_), toTheEnd);
         if (last.changed()) {
             bestTable_ = last.table;
             bestMisfit_ = last.after;
@@ -137,32 +122,65 @@ class CandidatePolish {
         } else if (last.outcome == RefineOutcome::NotLower) {
             best_ = std::move(last);
         }
+        result_.stopped = frame_.progress.stopped();
         result_.best = PolishedModel{std::move(*best_), bestTable_, bestMisfit_};
         return std::move(result_);
     }
 
   private:
-    // The moves of a model's bodies, in the order they are tried.
-    std::vector<std::vector<FitBody>> moves(const std::vector<FitBody>& bodies) {
-        std::vector<std::vector<FitBody>> all;
+    // The moves of a model's bodies, in the order they are tried, each made only when the
+    // search goes on: the first that fits better is kept (true).
+    bool tryMoves(const std::vector<FitBody>& bodies, double energy) {
+        std::vector<std::vector<FitBody>> moves;
+        const auto tried = [&] {
+            for (const std::vector<FitBody>& move : moves) {
+                if (!stopAsked() && tryMove(move, energy)) return true;
+            }
+            moves.clear();
+            return false;
+        };
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             for (std::size_t j = i + 1; j < bodies.size(); ++j) {
-                if (bodies[i].model == bodies[j].model) {
-                    tradeShapes(bodies, i, j, all);
-                } else {
-                    swapPlaces(bodies, i, j, all);
+                if (frame_.progress.stopped()) return false;
+                if (bodies[i].model != bodies[j].model) {
+                    swapPlaces(bodies, i, j, moves);
+                } else if (descends_) {
+                    tradeShapes(bodies, i, j, moves);
                 }
+                if (tried()) return true;
             }
         }
         // A sheet's lower edge on the other side of its top: its dip mirrored.
-        for (std::size_t i = 0; i < bodies.size(); ++i) {
+        for (std::size_t i = 0; i < bodies.size() && descends_; ++i) {
             if (bodies[i].model != BodyModel::Sheet) continue;
-            std::vector<FitBody> mirrored = bodies;
-            mirrored[i][FitParameter::Angle] = 180.0 - bodies[i][FitParameter::Angle];
-            all.push_back(std::move(mirrored));
+            moves.push_back(bodies);
+            moves.back()[i][FitParameter::Angle] = 180.0 - bodies[i][FitParameter::Angle];
+            if (tried()) return true;
         }
-        moveToResiduals(bodies, all);
-        return all;
+        const std::vector<Place> peak = residualPeak();
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            if (stopAsked()) return false;
+            moveToResiduals(bodies, i, peak, moves);
+            if (tried()) return true;
+        }
+        return false;
+    }
+
+    // A move refined when it may fit better: true when it does and is kept.
+    bool tryMove(const std::vector<FitBody>& move, double energy) {
+        std::optional<SearchedModel> m;
+        if (descends_) {
+            // A few steps first: a move that is then still far above the best's bottom is
+            // given up.
+            SearchPoint end = descend(model_, box_, model_.encode(move), ScreenSteps);
+            if (!(end.energy < ScreenShare * energy)) return false;
+            end = descend(model_, box_, end.x, DescentSteps);
+            if (!(end.energy < energy * (1.0 - LeastMoveGain))) return false;
+            m = model_.modelAt(end.x);
+        } else {
+            m = solveLinearParameters(frame_.problem, move);
+        }
+        return m && polish(*m);
     }
 
     // Bodies i and j of different models, each at the other's place (origin and depth), with
@@ -171,6 +189,7 @@ class CandidatePolish {
                     std::vector<std::vector<FitBody>>& all) const {
         const BodySearchProblem& problem = frame_.problem;
         for (const bool ownShape : {false, true}) {
+            if (ownShape && !descends_) break;
             std::vector<FitBody> swapped = bodies;
             for (const auto& [to, from] : {std::pair{i, j}, std::pair{j, i}}) {
                 const Place at{bodies[from][FitParameter::OriginX],
@@ -213,10 +232,8 @@ class CandidatePolish {
         }
     }
 
-    // Each body in turn where the best model's residuals stand out most, and wherever across
-    // the profile it fits best with the others where they are.
-    void moveToResiduals(const std::vector<FitBody>& bodies,
-                         std::vector<std::vector<FitBody>>& all) const {
+    // Where the best model's residuals stand out most (nothing when nowhere).
+    std::vector<Place> residualPeak() const {
         const BodySearchProblem& problem = frame_.problem;
         std::vector<double> residuals(problem.x.size());
         const ModelCurve curve = curveOf(frame_.span, bestTable_);
@@ -224,20 +241,29 @@ class CandidatePolish {
         for (std::size_t i = 0; i < residuals.size(); ++i) {
             residuals[i] = problem.v[i] - at.valueAt(problem.x[i]).value_or(0.0);
         }
-        const std::vector<Place> places =
-            characteristicPlaces(problem.x, residuals, problem.reach, 1);
-        for (std::size_t i = 0; i < bodies.size(); ++i) {
-            if (!places.empty()) {
-                std::vector<FitBody> moved = bodies;
-                moved[i] = bodyAt(bodies[i].model, places.front(), problem.angleCentres[i]);
-                if (const std::optional<SearchedModel> m =
-                        placeBody(problem, moved, i, places.front())) {
-                    all.push_back(m->bodies);
-                }
+        return characteristicPlaces(problem.x, residuals, problem.reach, 1);
+    }
+
+    // Body i where the residuals stand out most: while the table is short placed there on
+    // placeBody's grid, and also wherever across the profile it fits best with the others
+    // where they are; for a long table as a body starts there.
+    void moveToResiduals(const std::vector<FitBody>& bodies, std::size_t i,
+                         const std::vector<Place>& peak,
+                         std::vector<std::vector<FitBody>>& moves) const {
+        const BodySearchProblem& problem = frame_.problem;
+        if (!peak.empty()) {
+            std::vector<FitBody> moved = bodies;
+            moved[i] = bodyAt(bodies[i].model, peak.front(), problem.angleCentres[i]);
+            if (!descends_) {
+                moves.push_back(std::move(moved));
+            } else if (const std::optional<SearchedModel> m =
+                           placeBody(problem, moved, i, peak.front())) {
+                moves.push_back(m->bodies);
             }
-            if (const std::optional<SearchedModel> m = scanBody(problem, bodies, i)) {
-                all.push_back(m->bodies);
-            }
+        }
+        if (!descends_) return;
+        if (const std::optional<SearchedModel> m = scanBody(problem, bodies, i)) {
+            moves.push_back(m->bodies);
         }
     }
 
@@ -260,8 +286,8 @@ class CandidatePolish {
 }  // namespace
 
 PolishResult polishCandidates(const PolishFrame& frame,
-                              std::span<const SearchedModel* const> candidates, bool stopped) {
-    CandidatePolish polish(frame, stopped);
+                              std::span<const SearchedModel* const> candidates) {
+    CandidatePolish polish(frame);
     const std::size_t refined = polish.worthRefining(candidates.size());
     for (std::size_t k = 0; k < refined; ++k) {
         if (polish.hasBest() && polish.stopAsked()) break;

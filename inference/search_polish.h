@@ -6,13 +6,14 @@
 // best across the profile), each first descended in the search's values while the table is
 // short, and kept when its refinement fits better; and the best refined to the end, as F
 // would go on from it. The candidates' refinements have a limit of work (a large table on a
-// long profile), and the search's `stop` is asked between them.
+// long profile), and the search's progress function is asked between them and their steps.
 
 #include <optional>
 #include <span>
 
 #include "fitting/misfit.h"
 #include "fitting/refine.h"
+#include "fitting/work_progress.h"
 #include "inference/differential_evolution.h"
 #include "inference/linearized_model.h"
 #include "records/interpretation.h"
@@ -28,7 +29,7 @@ struct PolishFrame {
     const BodySearchProblem& problem;  // the search's, on the points that count
     const RefineOptions& refine;       // as F refines, within the search's angles
     int freeParameters = 0;            // P
-    const SearchStop& stop;            // asked between refinements; may be empty
+    ProgressLatch& progress;           // asked between refinements and their steps
 };
 
 // The best candidate polished: the refinement that gave it (what it reports: steps, N,
@@ -41,14 +42,15 @@ struct PolishedModel {
 
 struct PolishResult {
     std::optional<PolishedModel> best;  // nothing when no candidate could be refined
-    bool stopped = false;               // `stop` ended the polish (or the search before it)
+    bool stopped = false;               // the search was stopped (before the polish or in it)
     bool limitReached = false;          // the refinements reached their limit of work
 };
 
 // Polishes the candidates in turn, best first (while the table is short only the best few,
-// which come descended and ranked). `stopped` says that the search itself was stopped: the
-// candidates are then refined while `stop` allows, and no move is tried.
+// which come descended and ranked). Once the search is stopped (before the polish or during
+// it) the first candidate is still refined, as far as its refinement's first step, and
+// nothing more: the best refined so far is the result.
 PolishResult polishCandidates(const PolishFrame& frame,
-                              std::span<const SearchedModel* const> candidates, bool stopped);
+                              std::span<const SearchedModel* const> candidates);
 
 }  // namespace korvelan
