@@ -33,6 +33,11 @@ constexpr double MostSearchWork = 3.0e9;
 constexpr std::size_t FirstRunMembers = 15;
 constexpr std::size_t RestartMembers = 8;
 constexpr int Restarts = 2;
+// More restarts follow while the runs have cost less than this work (points times the linear
+// columns' products, as MostSearchWork counts it: some 0.05 s), up to the most: a short
+// profile has them almost for nothing, and its few points leave more minima to choose from.
+constexpr double CheapSearchWork = 1.5e7;
+constexpr int MostRestarts = 6;
 // A run ends after this many generations per searched value, converged or not: by then it has
 // found its basin, whose bottom the descent reaches in far fewer evaluations.
 constexpr std::size_t GenerationsPerValue = 6;
@@ -299,12 +304,16 @@ BodySearchResult searchBodies(const BodySearchProblem& problem, const BodySearch
     // all, each descended at its end; a long one the first alone, run to convergence (its
     // budget goes to that one).
     const bool short_ = problem.models.size() <= MostDescentBodies;
-    const int runs = short_ ? 1 + Restarts : 1;
+    const auto runs = [&](int made) {
+        if (!short_) return made < 1;
+        return made < 1 + Restarts ||
+               (made < 1 + MostRestarts && static_cast<double>(spent) * work < CheapSearchWork);
+    };
     if (short_) de.maxGenerations = GenerationsPerValue * bounds->size();
     std::vector<std::vector<double>> ends;
     const auto objective = [&model](std::span<const double> z) { return model.energy(z); };
     SearchPoint best;
-    for (int run = 0; run < runs && !budgetSpent; ++run) {
+    for (int run = 0; runs(run) && !budgetSpent; ++run) {
         DifferentialEvolutionSettings settingsOfRun = de;
         if (run > 0) {
             settingsOfRun.starts.clear();

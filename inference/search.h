@@ -24,10 +24,10 @@
 // [0, 360]). The rows' values, when given, are one of the starts, and so are bodies placed at
 // the profile's characteristic places (search_starts.h); they are members of the first run's
 // population. While the table is short (search_descent.h's MostDescentBodies) two more runs
-// start afresh from their own draws, each run ends after a few generations per value, and
-// the runs' bests and the starts that fit best are each descended to the bottom of their
-// basin in the search's values (search_descent.h): the distinct bottoms, best first, are the
-// candidates. The best few are then refined exactly as F refines (refineModel) within the
+// start afresh from their own draws (up to six while the runs have cost little: a short
+// profile), each run ends after a few generations per value, and the runs' bests and the
+// starts that fit best are each descended to the bottom of their basin in the search's values
+// (search_descent.h): the distinct bottoms, best first, are the candidates. The best few are then refined exactly as F refines (refineModel) within the
 // same angles, and moves of the best's bodies are tried (search_polish.h); the result is
 // taken only when the RMS of its rounded rows is lower than the start's (the table given, or
 // no body at all).
