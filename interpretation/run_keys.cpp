@@ -271,10 +271,10 @@ constexpr RunKey Keys[] = {
     {{key::Ins}, "Ins", KeyGroup::FittingAid, atArrow<putBack>,
      "puts back what Del took, in turn"},
     {{'f', 'F'}, "F", KeyGroup::FittingAid, atArrow<refineBodies>,
-     "refines every body by least squares"},
+     "refines every body by least squares (Esc stops a long refinement)"},
     {{'a', 'A'}, "A", KeyGroup::FittingAid, atArrow<searchTableBodies>,
-     "searches for the bodies anew, the table one of its starts, for at most about 5 s, then "
-     "refines them as F does"},
+     "searches for the bodies anew, the table one of its starts, for at most about 5 s (Esc "
+     "stops it sooner), then refines them as F does"},
     {{'m', 'M'}, "M", KeyGroup::FittingAid, atArrow<toggleMisfitPanel>,
      "shows or hides the misfit panel (RMS, NRMS, max |r|, N)"},
     {{'r', 'R'}, "R", KeyGroup::FittingAid, onSession<toggleResidualCurve>,
