@@ -277,9 +277,10 @@ BodySearchResult searchBodies(const BodySearchProblem& problem, const BodySearch
     const auto mostEvaluations = static_cast<std::size_t>(std::max(1.0, MostSearchWork / work));
     bool budgetSpent = false;
     std::size_t spent = 0;  // by the runs before
-    // The share of the limit used: of the evaluations the runs may make.
+    // The share of the search's limits used: the runs' evaluations count for the first half
+    // (the polish's refinements for the second, search_polish.cpp).
     const auto share = [mostEvaluations](std::size_t evaluations) {
-        return static_cast<double>(evaluations) / static_cast<double>(mostEvaluations);
+        return 0.5 * static_cast<double>(evaluations) / static_cast<double>(mostEvaluations);
     };
     de.stop = [&](const SearchProgress& p) {
         budgetSpent = spent + p.evaluations >= mostEvaluations;

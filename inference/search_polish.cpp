@@ -1,5 +1,6 @@
 #include "inference/search_polish.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -73,9 +74,11 @@ class CandidatePolish {
         return true;
     }
 
-    // Whether the search is to stop now, the polish's work counted in its share of the
-    // limits used; it then stays stopped.
-    bool stopAsked() { return frame_.progress.stopAt(polishSpent_ / MostPolishWork); }
+    // Whether the search is to stop now, the polish's work counted for the second half of the
+    // share of its limits used (the runs' evaluations for the first); it then stays stopped.
+    bool stopAsked() {
+        return frame_.progress.stopAt(0.5 + 0.5 * std::min(1.0, polishSpent_ / MostPolishWork));
+    }
 
     bool hasBest() const { return best_.has_value(); }
     // How many candidates are worth a refinement of their own.

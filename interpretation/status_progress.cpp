@@ -68,11 +68,11 @@ bool StatusProgress::stop(const WorkProgress& progress) {
     lastLook_ = now;
     if (!shown_ && worked >= ShowAfter && g_.screenShown()) show();
     if (shown_) {
-        double share = progress.share;
-        if (limit_ > Clock::duration::zero()) {
-            share = std::max(share, std::chrono::duration<double>(worked) /
-                                        std::chrono::duration<double>(limit_));
-        }
+        // The share of the time limit used, when the work has one; else of its own limit.
+        const double share = limit_ > Clock::duration::zero()
+                                 ? std::chrono::duration<double>(worked) /
+                                       std::chrono::duration<double>(limit_)
+                                 : progress.share;
         drawBar(share);
         // The window handles its events, the page draws and handles its own (its keys among
         // them) before the work goes on.

@@ -12,8 +12,8 @@
 //     bar.end();  // before the notice: the status line as it was
 //     ... bar.stoppedByKey() ...
 //
-// The bar's share is the work's own share of its limit, or of the time limit when one is
-// given and more of it is used.
+// The bar's share is that of the time limit used when the work has one (A's 5 s), else the
+// work's own share of its limit (F's steps).
 
 #include <chrono>
 #include <cstdint>
