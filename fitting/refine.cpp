@@ -316,6 +316,7 @@ struct SolverRun {
     std::vector<VectorXd> steps;
     int stepCount = 0;
     bool limitReached = false;
+    bool stopped = false;  // by the progress function
 };
 
 // Eigen's Levenberg-Marquardt solver on the problem's free parameters as the bounded vector,
@@ -323,10 +324,12 @@ struct SolverRun {
 // as its large buffers (the Jacobian's, N P values each) then are allocated once.
 class BoundedSolver {
   public:
-    BoundedSolver(const FitProblem& problem, const BoundedVector& vector, int stepLimit)
+    BoundedSolver(const FitProblem& problem, const BoundedVector& vector, int stepLimit,
+                  const ProgressFunction& progress)
         : problem_(problem),
           vector_(vector),
           stepLimit_(stepLimit),
+          progress_(progress),
           natural_(problem.inputs()),
           naturalJacobian_(problem.values() * problem.inputs()),
           functor_(problem.inputs(), problem.values(), Residuals{this}, Jacobian{this}),
@@ -351,6 +354,12 @@ class BoundedSolver {
             ++run.stepCount;
             const bool moved = run.steps.empty() ? u != start : u != run.steps.back();
             if (moved) run.steps.push_back(u);
+            const bool going = status == Eigen::LevenbergMarquardtSpace::Running;
+            if (going && progress_ &&
+                progress_(WorkProgress{static_cast<double>(run.stepCount) / stepLimit_})) {
+                run.stopped = true;
+                break;
+            }
         }
         if (status == Eigen::LevenbergMarquardtSpace::TooManyFunctionEvaluation) {
             run.limitReached = true;
@@ -380,6 +389,7 @@ class BoundedSolver {
     const FitProblem& problem_;
     const BoundedVector& vector_;
     int stepLimit_;
+    const ProgressFunction& progress_;
     std::vector<double> natural_, naturalJacobian_;
     LmFunctor<Residuals, Jacobian> functor_;
     Eigen::LevenbergMarquardt<LmFunctor<Residuals, Jacobian>> lm_;
@@ -406,7 +416,7 @@ std::optional<Candidate> bestStep(const ProfileData& profile, const ModelTable& 
         if (misfit.count != before.count || !(misfit.rms < before.rms)) return;
         if (!taken || misfit.rms < taken->misfit.rms) taken = Candidate{*rounded, misfit};
     };
-    if (run.limitReached) {
+    if (run.limitReached || run.stopped) {
         for (const VectorXd& step : run.steps) consider(step);
     } else if (!run.steps.empty()) {
         consider(run.steps.back());
@@ -731,9 +741,10 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
 
     const int stepLimit =
         options.stepLimit > 0 ? options.stepLimit : refineStepLimit(r.points, r.freeParameters);
-    BoundedSolver solver(problem, vector, stepLimit);
+    BoundedSolver solver(problem, vector, stepLimit, options.progress);
     const SolverRun run = solver.run(u0);
     r.steps = run.stepCount;
+    r.stopped = run.stopped;
     bool anyStored = false;
     const std::optional<Candidate> taken = bestStep(profile, start, curve, options.mask, r.before,
                                                     problem, vector, boxes, run, anyStored);

@@ -39,7 +39,7 @@
 // adds a body (1-metre grid, 1500-sample cap). So a result that is taken saves exactly
 // (with a "#V" line where the fields would not hold it), reads back as the same table and
 // refines again. When the solver stops at its step limit, the best of its steps whose rounded rows
-// lower the RMS is taken. Standard errors and correlations come from the Jacobian at the
+// lower the RMS is taken, as when the options' progress function stops it. Standard errors and correlations come from the Jacobian at the
 // rows taken (or at the start when nothing was taken), with sigma^2 = sum r^2 / (N - P) of
 // the residuals at those rows; a parameter on its bound, or one that the Jacobian leaves
 // undetermined (a singular direction it takes part in), has none.
@@ -53,6 +53,7 @@
 #include "fitting/bounds.h"
 #include "fitting/fit_problem.h"
 #include "fitting/misfit.h"
+#include "fitting/work_progress.h"
 #include "records/history.h"
 #include "records/interpretation.h"
 #include "records/profile.h"
@@ -107,6 +108,9 @@ struct RefineOptions {
     // Narrower intervals for the rows' angles (entry k for row k + 1), as a search keeps them
     // within 180 degrees of where it started; rows without one keep their bounds.
     std::vector<Interval> angleBounds;
+    // Shown steps / the step limit after each of the solver's steps; true stops the solver
+    // there, and the best of its steps so far is taken as at the step limit (work_progress.h).
+    ProgressFunction progress;
 };
 
 enum class RefineOutcome {
@@ -157,6 +161,7 @@ struct RefineResult {
     Misfit before;
     Misfit after;
     int steps = 0;              // the solver's steps
+    bool stopped = false;       // the progress function stopped the solver before its end
     int points = 0;             // N: the points the solver fitted
     int freeParameters = 0;     // P
     double sigmaSquared = 0.0;  // sum r^2 / (N - P) at the rows of the result's table

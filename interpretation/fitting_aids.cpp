@@ -124,6 +124,10 @@ std::array<std::string, 3> refineNotice(const RefineResult& r, const ProfileData
             if (r.outcome == RefineOutcome::StepLimitReached) {
                 first = "Refined in " + steps + " (the limit)" + points + ":";
                 if (first.size() > MessageLineLength) first = "Refined in " + steps + " (limit):";
+            } else if (r.stopped) {
+                first = "Stopped with Esc after " + steps + points + ":";
+                if (first.size() > MessageLineLength)
+                    first = "Stopped with Esc after " + steps + ":";
             }
             // The third line: the first parameter on its bound, and the H estimated.
             std::string third;
@@ -166,13 +170,15 @@ std::array<std::string, 3> refineNotice(const RefineResult& r, const ProfileData
 }
 
 std::array<std::string, 3> searchNotice(const ModelSearchResult& s, const ProfileData& profile,
-                                        const ModelCurve& curve) {
+                                        const ModelCurve& curve, SearchEnd end) {
     const RefineResult& r = s.result;
     if (r.outcome == RefineOutcome::NoBodies) {
         return {"Nothing to search for: the table is empty.", "Add bodies with P, C or S first.",
                 ""};
     }
-    const std::string early = s.stopped        ? "Stopped at 5 s with the best found."
+    const std::string stopped = end == SearchEnd::Key ? "Stopped with Esc: the best found."
+                                                      : "Stopped at 5 s with the best found.";
+    const std::string early = s.stopped        ? stopped
                               : s.limitReached ? "At the search's limit: the best found."
                                                : "";
     if (r.outcome == RefineOutcome::NotLower) {

@@ -30,15 +30,18 @@ void drawMisfitPanel(Session& s, float originX);
 // own mapping, clipped by the plot's viewport. Leaves the whole screen as viewport.
 void drawResidualCurve(Session& s);
 
-// The notice after the F key: what the refinement did, or why it changed nothing (the
-// words of fitting/fit_outcome.h for an outcome on which it did not run).
+// The notice after the F key: what the refinement did (and that Esc stopped it), or why it
+// changed nothing (the words of fitting/fit_outcome.h for an outcome on which it did not run).
 std::array<std::string, 3> refineNotice(const RefineResult& r, const ProfileData& profile,
                                         const ModelCurve& curve);
+
+// What ended a search that stopped before its end: its time limit, or Esc.
+enum class SearchEnd { Time, Key };
 
 // The notice after the A key: what the search did (F's notice, with what stopped it early),
 // or why it changed nothing.
 std::array<std::string, 3> searchNotice(const ModelSearchResult& s, const ProfileData& profile,
-                                        const ModelCurve& curve);
+                                        const ModelCurve& curve, SearchEnd end = SearchEnd::Time);
 
 // The notice after a body on a profile whose x decreases, which gives it no curve.
 std::array<std::string, 3> noCurveNotice();

@@ -188,6 +188,75 @@ TEST(Search, FindsADeepSphereWhoseMomentNoFieldShows) {
     EXPECT_TRUE(needsValuesLine(r.table, 1));
 }
 
+// Two profiles of two sheets on a regional, with the noise of a seed on which a search of one
+// run, collapsing onto its starts, ends in another minimum (10 and 13 % above the truth's
+// RMS): two overlapping sheets (one place for both, the deeper one's anomaly wide and faint)
+// and a pair 100 m apart whose lower edges are easily traded, the shallow one given the deep
+// one's height. Each is found at an RMS no higher than the truth's, and the pair's heights
+// each within a fifth of their own.
+TEST(Search, RecoversOverlappingSheetsAndASameModelPair) {
+    struct Case {
+        std::string name;
+        SyntheticProfile profile;
+        bool heightsKnown;  // the data determine each sheet's H
+    };
+    const std::vector<Case> cases{
+        {"overlapping sheets",
+         {{{M::Sheet, 1704.1f, -58.52f, 34.45f, 135.8f, 132.2f},
+           {M::Sheet, 1755.9f, -31.97f, 92.64f, 624.0f, 150.7f}},
+          1390,
+          2,
+          390,
+          3.2,
+          -18.17,
+          0.2123,
+          1779,
+          16},
+         false},
+        {"a pair of sheets",
+         {{{M::Sheet, 775.54f, -23.65f, 15.7f, 44.27f, 39.42f},
+           {M::Sheet, 876.46f, -13.15f, 21.04f, 124.36f, 32.19f}},
+          330,
+          1,
+          704,
+          0.48,
+          30.87,
+          0.08857,
+          681.5,
+          2},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProfileData profile = makeProfile(c.profile);
+        ModelTable frame;
+        frame.regional.on = true;
+        frame.regional.centreX = static_cast<float>(c.profile.centre);
+        const std::vector<M> models{M::Sheet, M::Sheet};
+        const ModelSearchResult s = searchModel(profile, frame, models, {});
+        ASSERT_TRUE(s.result.changed());
+        ModelTable truth = trueTable(c.profile.bodies);
+        truth.regional = {true, frame.regional.centreX, static_cast<float>(c.profile.level),
+                          static_cast<float>(c.profile.gradient)};
+        ModelCurve someCurve;
+        someCurve.sampleCount = 1;
+        EXPECT_LE(s.result.after.rms, computeMisfit(profile, truth, someCurve).rms);
+        if (!c.heightsKnown) continue;
+        // Each true sheet against the found row nearest its origin.
+        const ModelTable& t = s.result.table;
+        for (const TrueBody& b : c.profile.bodies) {
+            const std::size_t i = std::fabs(t.rows[0].originX - b.originX) <=
+                                          std::fabs(t.rows[1].originX - b.originX)
+                                      ? 0
+                                      : 1;
+            const double height = static_cast<double>(b.lowerDepth - b.depth);
+            EXPECT_NEAR(static_cast<double>(t.lowerDepth[i] - t.rows[i].depth), height,
+                        0.2 * height)
+                << "the sheet at " << b.originX;
+        }
+    }
+}
+
 // The sample files, each searched for bodies of the models it was made from, with the
 // default seed: the RMS at most the truth's. BODIES.DAT's strong sphere has two lobes that
 // outrank its weak cylinder, which the starts must still give a body.

@@ -44,7 +44,7 @@ TEST(FitTool, DataSearchWritesTheModelFoundForModelInput) {
     const ProcessResult text = fitTool({"--data", "--bodies", "sphere", "GOOD.DAT"});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_TRUE(text.out.starts_with("GOOD.DAT: found by a search of ")) << text.out;
-    EXPECT_NE(text.out.find("  1  SPHERE  x0             -   250.09"), std::string::npos)
+    EXPECT_NE(text.out.find("  1  SPHERE  x0             -   250.09149"), std::string::npos)
         << text.out;
 
     const ProcessResult p = fitTool({"--data", "--bodies=SPHERE", "--regional", "--mask", "3",

@@ -381,6 +381,38 @@ test("LONG.DAT: the arrow and bodies added, the screens as the desktop's (and th
     await page.close();
 });
 
+// A on LONG.DAT with twelve bodies (a search of some seconds): while it searches the page
+// goes on (its script reads the canvas) and the status line shows the search's bar; Escape on
+// the page ends the search, whose notice then waits for its key over the plot, and the status
+// line is as it was.
+test("A on the page: the search's bar while the page answers, Escape ends the search", async () => {
+    const page = await openPage();
+    await playOnPage(page, longSession(12).split("shot:bodies.png")[0]);
+    const canvas = async () =>
+        Buffer.from(await page.evaluate(() => korvelanPage.screenIndices()), "base64");
+    const at = (screen, x, y) => screen[y * 640 + x];
+    const statusLine = (screen) => screen.subarray(455 * 640);
+    const before = await canvas();
+    await page.keyboard.press("a");
+    const started = Date.now();
+    // The bar's frame, black where the status line is grey (interpretation/status_progress.h).
+    while (!(at(await canvas(), 300, 462) === 0 && at(await canvas(), 455, 472) === 0)) {
+        assert.ok(Date.now() - started < PatienceMs, "the search's bar never showed");
+        await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    await page.keyboard.press("Escape");
+    await idle(page);
+    const notice = await canvas();
+    for (const [x, y] of [[400, 104], [590, 108]]) {
+        assert.equal(at(notice, x, y), 7, "no notice waits: the Escape did not reach the search");
+    }
+    assert.ok(statusLine(notice).equals(statusLine(before)), "the status line is not as it was");
+    await playOnPage(page, `Enter Esc Esc "y"`);
+    assert.equal(await page.evaluate(() => korvelanPage.ended), 0);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+});
+
 // The user's own files: a profile, a piece of a binary file and a letter named as data and
 // model files, and names the page refuses (one of the program's own files, and one longer
 // than File input takes).
