@@ -3,6 +3,7 @@
 // one the paired run gives the tool and its peer.
 
 #include <benchmark/benchmark.h>
+#include <memory>
 
 #include <cstdint>
 #include <fstream>
@@ -21,7 +22,8 @@ bool writeFitModel(const std::string& name) {
     const testing::TrueBody truth[] = {{BodyModel::Sphere, 300, 20000, 40, 0, 20},
                                        {BodyModel::Cylinder, 780, 1200, 30, 0, 80},
                                        {BodyModel::Sheet, 1200, 25, 15, 90, 120}};
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     w.profile.pointCount = MaxPoints;
     std::uint32_t state = 12345;
     const auto uniform = [&state] {

@@ -36,11 +36,20 @@ class PointMask {
     PointMask() = default;  // no point masked
     // masked[i] for point i + 1; points beyond the span are not masked.
     explicit PointMask(std::span<const bool> masked) : masked_(masked) {}
-    bool masked(std::size_t i) const { return i < masked_.size() && masked_[i]; }
+    // The flags of a table's masks (ModelTable::masked), for point i + 1 at index i.
+    explicit PointMask(const PointFlags& flags) : flags_(&flags) {}
+    bool masked(std::size_t i) const {
+        if (flags_) return i < flags_->size() && (*flags_)[i];
+        return i < masked_.size() && masked_[i];
+    }
 
   private:
     std::span<const bool> masked_;
+    const PointFlags* flags_ = nullptr;
 };
+
+// The table's masks and those of `mask` together.
+PointFlags combinedMask(const PointFlags& table, const PointMask& mask);
 
 // The curve's value at x by straight-line interpolation between the samples around it;
 // nothing when x lies outside the curve (or the curve is empty). The samples are expected on

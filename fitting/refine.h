@@ -52,6 +52,7 @@
 #include "fitting/bounds.h"
 #include "fitting/fit_problem.h"
 #include "fitting/misfit.h"
+#include "records/heap_record.h"
 #include "records/history.h"
 #include "records/interpretation.h"
 #include "records/profile.h"
@@ -163,7 +164,7 @@ struct RefineResult {
 
     // The table and curve to take when changed(); otherwise copies of those given.
     ModelTable table;
-    ModelCurve curve;
+    HeapRecord<ModelCurve> curve;
     // Rows (1-based) of sheets whose H was estimated before refining.
     std::vector<int> estimatedRows;
 

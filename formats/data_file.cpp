@@ -702,7 +702,7 @@ void applyDataProfile(const DataProfile& data, ProfileData& profile, ModelTable&
     curve.sampleCount = 0;
     table.nextRow = 1.0f;
     table.regional = RegionalBackground{};
-    table.masked.fill(false);
+    table.masked.reset();
 }
 
 void applyDataFile(const DataFileContents& data, ProfileData& profile, ModelTable& table,

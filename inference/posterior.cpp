@@ -321,8 +321,7 @@ Posterior samplePosterior(const ProfileData& profile, const RefineResult& fit,
 
     FittedModel model;
     if (const std::string_view why = modelOfFit(fit, model); !why.empty()) return refuse(why);
-    std::array<bool, MaxPoints> masked = fit.table.masked;
-    for (std::size_t i = 0; i < MaxPoints; ++i) masked[i] = masked[i] || settings.mask.masked(i);
+    const PointFlags masked = combinedMask(fit.table.masked, settings.mask);
     FitPoints points = pointsThatCount(profile, PointMask(masked));
     if (points.x.size() <= model.free.size()) return refuse("no more points than free parameters");
     if (!(fit.sigmaSquared > 0.0) || !std::isfinite(fit.sigmaSquared)) {

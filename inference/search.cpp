@@ -31,10 +31,10 @@ constexpr double MostSearchWork = 3.0e9;
 struct SearchSetup {
     bool fromRows = false;
     std::vector<BodyModel> models;
-    std::array<bool, MaxPoints> masked{};
+    PointFlags masked;
     FitPoints points;
     BodySearchProblem problem;
-    ProfileData span;
+    CurveSpan span;
 };
 
 // The models to search for and the points they are searched on; nothing, with s saying why,
@@ -71,10 +71,7 @@ std::optional<SearchSetup> setUpSearch(const ProfileData& profile, const ModelTa
         return std::nullopt;
     }
 
-    setup.masked = table.masked;
-    for (std::size_t i = 0; i < MaxPoints; ++i) {
-        setup.masked[i] = setup.masked[i] || options.mask.masked(i);
-    }
+    setup.masked = combinedMask(table.masked, options.mask);
     BodySearchProblem& problem = setup.problem;
     problem.models = searched;
     problem.reach = profileReach(profile);
@@ -94,7 +91,7 @@ std::optional<SearchSetup> setUpSearch(const ProfileData& profile, const ModelTa
     }
     // A curve runs from the first point to the last: a profile whose x decrease has none,
     // and neither would a result.
-    setup.span = spannedProfile(profile);
+    setup.span = pointSpan(profile);
     if (setup.span.endX < setup.span.startX) {
         s.outcome = ModelSearchOutcome::NoCurve;
         r.outcome = RefineOutcome::NoCurve;
@@ -117,14 +114,14 @@ std::optional<SearchSetup> setUpSearch(const ProfileData& profile, const ModelTa
 // estimates it), or no body (and the regional as the table holds it).
 struct SearchStart {
     ModelTable table;
-    ModelCurve curve;
+    HeapRecord<ModelCurve> curve;
     bool computed = false;  // the rows, computed at the points' own x, are the start
 };
 
 SearchStart startOfSearch(const ProfileData& profile, const ModelTable& table,
                           const SearchSetup& setup, const ModelSearchOptions& options,
                           RefineResult& r) {
-    SearchStart start{table, ModelCurve{}, false};
+    SearchStart start{table, HeapRecord<ModelCurve>(), false};
     if (setup.fromRows) {
         int failedRow = 0;
         const auto estimates = estimateLowerDepths(profile, table, options.loaded, failedRow);
@@ -135,7 +132,7 @@ SearchStart startOfSearch(const ProfileData& profile, const ModelTable& table,
         }
         start.curve = curveOf(setup.span, start.table);
     }
-    start.computed = setup.fromRows && start.curve.sampleCount > 0 &&
+    start.computed = setup.fromRows && start.curve->sampleCount > 0 &&
                      PointModel(start.table, start.curve).fromRows();
     r.before = start.computed
                    ? computeMisfit(profile, start.table, start.curve, PointMask(setup.masked))

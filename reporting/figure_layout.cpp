@@ -58,9 +58,8 @@ std::string regionalAndMasks(const ModelTable& table, const ProfileData& profile
                       widen(g.level), widen(g.centreX), 1000.0 * widen(g.gradient));
         text += line;
     }
-    const auto points = static_cast<std::ptrdiff_t>(usable(profile.pointCount, MaxPoints));
-    const auto masked =
-        static_cast<int>(std::count(table.masked.begin(), table.masked.begin() + points, true));
+    const auto masked = static_cast<int>(
+        countFlags(table.masked, static_cast<std::size_t>(usable(profile.pointCount, MaxPoints))));
     if (masked > 0) {
         text += " " + plural(masked, "masked station", "masked stations") +
                 " (hollow) left out of the misfit.";

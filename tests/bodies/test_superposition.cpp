@@ -1,4 +1,4 @@
-// Recording bodies, sampling them on the 1-metre grid and adding them into the curve.
+// Recording bodies, sampling them on the curve's grid and adding them into the curve.
 
 #include <gtest/gtest.h>
 
@@ -7,16 +7,15 @@
 
 #include "bodies/forward_models.h"
 #include "bodies/superposition.h"
+#include "records/curve_grid.h"
+#include "tests/support/heap.h"
 
 namespace korvelan {
 namespace {
 
-// A profile whose span runs from startX to endX (only the span matters to the sampling).
-ProfileData span(float startX, float endX) {
-    ProfileData p;
-    p.startX = startX;
-    p.endX = endX;
-    return p;
+// A span from startX to endX on the 1-metre grid.
+CurveSpan span(float startX, float endX) {
+    return {startX, endX, 1.0};
 }
 
 float sample(const ModelCurve& c, int i) {
@@ -39,7 +38,8 @@ class SampleIndices : public ::testing::TestWithParam<IndexCase> {};
 TEST_P(SampleIndices, DistancesRunFromTheTruncatedOffsetOfTheFirstPoint) {
     const IndexCase& t = GetParam();
     const BodyFormula body = cylinderFormula(100, 5, 0);
-    ModelCurve curve;
+    testing::Heap heap;
+    ModelCurve& curve = heap.make<ModelCurve>();
     EXPECT_EQ(accumulateBody(curve, span(t.startX, t.endX), body, t.originX),
               SamplingOutcome::Complete);
     ASSERT_EQ(curve.sampleCount, t.count);
@@ -65,11 +65,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Superposition, BodiesAreSummedSampleBySampleAndRecordedInOrder) {
-    const ProfileData p = span(0, 100);
+    const CurveSpan p = span(0, 100);
     const BodyFormula first = sphereFormula(50, 10, 30);
     const BodyFormula second = sheetFormula(10, 2, 10, 45);
     ModelTable table;
-    ModelCurve curve;
+    testing::Heap heap;
+    ModelCurve& curve = heap.make<ModelCurve>();
     ASSERT_TRUE(recordBody(table, 50, bodyName(first.model), 50, 10, 30));
     accumulateBody(curve, p, first, 50);
     ASSERT_TRUE(recordBody(table, 20.5f, bodyName(second.model), 10, 2, 45));
@@ -97,14 +98,15 @@ TEST(Superposition, BodiesAreSummedSampleBySampleAndRecordedInOrder) {
 }
 
 TEST(Superposition, SingularAndOverflowingContributionsAddNothing) {
-    const ProfileData p = span(0, 10);
-    ModelCurve curve;
+    const CurveSpan p = span(0, 10);
+    testing::Heap heap;
+    ModelCurve& curve = heap.make<ModelCurve>();
     // h = 0 at the origin is 0 / 0 for the sphere; the neighbours are finite.
     accumulateBody(curve, p, sphereFormula(1, 0, 0), 5);
     EXPECT_EQ(sample(curve, 6), 0.0f);
     EXPECT_NE(sample(curve, 7), 0.0f);
     // A sheet at an angle of 0 has an infinite offset: it adds nothing anywhere.
-    const ModelCurve before = curve;
+    const ModelCurve& before = heap.make<ModelCurve>(curve);
     accumulateBody(curve, p, sheetFormula(10, 2, 10, 0), 5);
     EXPECT_EQ(curve.sampleV, before.sampleV);
     EXPECT_EQ(curve.sampleCount, 11);
@@ -118,22 +120,25 @@ TEST(Superposition, SingularAndOverflowingContributionsAddNothing) {
     for (const float v : curve.sampleV) EXPECT_TRUE(std::isfinite(v));
     // An angle of 180 in the sheet puts the lower edge about 5000 m to the left; it still
     // samples.
-    ModelCurve flat;
+    ModelCurve& flat = heap.make<ModelCurve>();
     accumulateBody(flat, p, sheetFormula(10, 2, 10, 180), 5);
     EXPECT_EQ(flat.sampleCount, 11);
     EXPECT_LT(sample(flat, 6), 0.0f);
 }
 
+// A span longer than its grid holds (a plot whose span is not the points', or a line beyond
+// what the coarsest grid holds) is sampled up to the capacity.
 TEST(Superposition, ABodyNeedingMoreThanTheCurveHoldsIsSampledUpToItsEnd) {
-    const ProfileData p = span(0, 2000);
-    EXPECT_EQ(samplesNeeded(p, 0), 2001);
-    ModelCurve curve;
+    const CurveSpan p = span(0, 200000);
+    EXPECT_EQ(samplesNeeded(p, 0), 200001);
+    testing::Heap heap;
+    ModelCurve& curve = heap.make<ModelCurve>();
     EXPECT_EQ(accumulateBody(curve, p, cylinderFormula(100, 5, 0), 0),
               SamplingOutcome::CutAtCapacity);
     EXPECT_EQ(curve.sampleCount, MaxSamples);
-    EXPECT_EQ(sampleX(curve, MaxSamples), 1499.0f);
+    EXPECT_EQ(sampleX(curve, MaxSamples), static_cast<float>(MaxSamples - 1));
     EXPECT_EQ(sample(curve, MaxSamples),
-              static_cast<float>(cylinderFormula(100, 5, 0).value(1499)));
+              static_cast<float>(cylinderFormula(100, 5, 0).value(MaxSamples - 1)));
 }
 
 TEST(Superposition, TheTableTakesThirtyFiveBodies) {

@@ -50,7 +50,7 @@ struct Interpreted {
     }
     Session& s() { return bench.s(); }
     std::string file() const {
-        return formatModelFile(bench.session.table, bench.session.profile, bench.session.curve);
+        return formatModelFile(bench.s().table, bench.s().profile, bench.s().curve);
     }
     bool onlyFiles(std::initializer_list<std::string> names) const {
         std::size_t count = 0;
@@ -164,9 +164,9 @@ TEST(ModelSaving, ADanglingLinkIsWrittenThroughOrRefusedWithTheReason) {
     t.bench.type("\"GONE.MOD\" Enter Space");
     modelSaving(t.s());
     EXPECT_EQ(t.bench.keys.remaining(), 0u);
-    EXPECT_TRUE(showsNotice(t.bench.keys.lastShot(), {"The model could not be saved:",
-                                                      "No such file or directory",
-                                                      "Nothing has been changed."}));
+    EXPECT_TRUE(showsNotice(t.bench.keys.lastShot(),
+                            {"The model could not be saved:", "No such file or directory",
+                             "Nothing has been changed."}));
     EXPECT_EQ(fs::read_symlink(t.dir.path() / "GONE.MOD"), "GONE/SAVED.MOD");
     EXPECT_TRUE(t.onlyFiles({"KEPT", "LINK.MOD", "GONE.MOD"}));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "formats/model_format.h"
 #include "tests/support/harness.h"
@@ -49,9 +50,11 @@ TEST(ModelRun, ABodyAfterModelInputFollowsTheLoadedRowsAndAddsToTheLoadedCurve) 
     table.rows[0].depth = 8;
     table.rows[0].polAngle = 45;
     table.nextRow = 2.0f;
-    ProfileData profile;
+    const auto profileRecord = std::make_unique<ProfileData>();
+    ProfileData& profile = *profileRecord;
     profile.pointCount = 11;
-    ModelCurve curve;
+    const auto curveRecord = std::make_unique<ModelCurve>();
+    ModelCurve& curve = *curveRecord;
     curve.sampleCount = 101;
     for (std::size_t i = 0; i < 101; ++i) {
         if (i < 11) {

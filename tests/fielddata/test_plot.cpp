@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "fielddata/plot.h"
+#include "records/heap_record.h"
 #include "tests/support/harness.h"
 
 namespace korvelan {
@@ -21,7 +22,7 @@ using testing::Rig;
 constexpr int Yellow = 14, LightRed = 12, White = 15, Cyan = 3, LightCyan = 11;
 
 void setProfile(Session& s, std::initializer_list<std::pair<float, float>> points) {
-    s.profile = ProfileData{};
+    s.profile = HeapRecord<ProfileData>();
     for (const auto& [x, v] : points) {
         const auto i = static_cast<std::size_t>(s.profile.pointCount++);
         s.profile.x[i] = x;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -16,7 +17,8 @@ namespace {
 // The intervals on a profile from -100 to 300 m (L = 400), and on a profile whose x lie
 // beyond what an x0 field holds.
 TEST(Bounds, TheIntervalsOfAProfile) {
-    ProfileData p;
+    const auto pRecord = std::make_unique<ProfileData>();
+    ProfileData& p = *pRecord;
     p.pointCount = 3;
     p.x = {120, -100, 300};
     const ProfileReach reach = profileReach(p);

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "formats/model_format.h"
+#include "records/heap_record.h"
 #include "tests/formats/model_records.h"
 
 namespace korvelan {
@@ -50,11 +52,13 @@ TEST(ModelWriter, WholeFileByteForByte) {
     table.rows[0] = body(120, "SPHERE", 50, 10, 30);
     table.rows[1] = body(40.5f, "SHEET", -20, 5, 0);
     table.nextRow = 3.0f;
-    ProfileData profile;
+    const auto profileRecord = std::make_unique<ProfileData>();
+    ProfileData& profile = *profileRecord;
     profile.pointCount = 2;
     profile.x = {0, 12.5f};
     profile.v = {-250, 0.5f};
-    ModelCurve curve;
+    const auto curveRecord = std::make_unique<ModelCurve>();
+    ModelCurve& curve = *curveRecord;
     curve.sampleCount = 1;
     curve.sampleX = {0};
     curve.sampleV = {-1.75f};
@@ -68,7 +72,8 @@ TEST(ModelWriter, WholeFileByteForByte) {
               "           1\r\n"
               "    0.000000E+00       -1.750000\r\n");
     // An empty table still writes its count.
-    EXPECT_EQ(formatModelFile(ModelTable{}, ProfileData{}, ModelCurve{}).substr(0, 11),
+    EXPECT_EQ(formatModelFile(ModelTable{}, HeapRecord<ProfileData>(), HeapRecord<ModelCurve>())
+                  .substr(0, 11),
               "      .00\r\n");
 }
 
@@ -78,8 +83,8 @@ TEST(ModelReader, RoundTripRestoresTheRecordsAndWritesTheSameBytes) {
     ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
     Records restored;
     restored.table = ModelTable{};
-    restored.profile = ProfileData{};
-    restored.curve = ModelCurve{};
+    restored.profile = HeapRecord<ProfileData>();
+    restored.curve = HeapRecord<ModelCurve>();
     applyModelFile(m, restored.table, restored.profile, restored.curve);
     EXPECT_EQ(restored.file(), saved.file());
     EXPECT_EQ(restored.table.nextRow, 4.0f);
@@ -264,15 +269,25 @@ INSTANTIATE_TEST_SUITE_P(
         BadModel{"NumberOutOfRange", "0\n1\n1 2e39\n0\n"},
         // After the samples only blank lines, comments and well-formed "#H" lines of sheets.
         BadModel{"TextAfterTheSamples", "0\n1\n1 2\n0\nH 1 5\n"},
-        BadModel{"LowerDepthOfASphere", "1\n     1.00 SPHERE        1.00      1.00      1.00\n1\n1 2\n0\n#H 1 60\n"},
-        BadModel{"LowerDepthOfARowBeyondTheTable", "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 2 60\n"},
-        BadModel{"LowerDepthOfRowZero", "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 0 60\n"},
-        BadModel{"LowerDepthTwice", "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 1 60\n#H 1 70\n"},
-        BadModel{"LowerDepthNotANumber", "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 1 sixty\n"},
-        BadModel{"LowerDepthOutOfRange", "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 1 1e39\n"},
-        BadModel{"LowerDepthMissing", "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 1\n"},
-        BadModel{"LowerDepthWithMoreWords", "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 1 60 m\n"},
-        BadModel{"LowerDepthRowSigned", "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H +1 60\n"}),
+        BadModel{"LowerDepthOfASphere",
+                 "1\n     1.00 SPHERE        1.00      1.00      1.00\n1\n1 2\n0\n#H 1 60\n"},
+        BadModel{"LowerDepthOfARowBeyondTheTable",
+                 "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 2 60\n"},
+        BadModel{"LowerDepthOfRowZero",
+                 "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 0 60\n"},
+        BadModel{
+            "LowerDepthTwice",
+            "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 1 60\n#H 1 70\n"},
+        BadModel{"LowerDepthNotANumber",
+                 "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 1 sixty\n"},
+        BadModel{"LowerDepthOutOfRange",
+                 "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 1 1e39\n"},
+        BadModel{"LowerDepthMissing",
+                 "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 1\n"},
+        BadModel{"LowerDepthWithMoreWords",
+                 "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H 1 60 m\n"},
+        BadModel{"LowerDepthRowSigned",
+                 "1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n#H +1 60\n"}),
     [](const ::testing::TestParamInfo<BadModel>& p) { return std::string(p.param.name); });
 
 // A sheet's H goes after the samples as "#H <row> <H>", in table order, for the sheets whose
@@ -294,8 +309,10 @@ TEST(ModelFile, SheetLowerDepthsRoundTrip) {
     ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
     ModelTable table;
     table.lowerDepthKnown.fill(true);  // what an earlier model left
-    ProfileData profile;
-    ModelCurve curve;
+    const auto profileRecord = std::make_unique<ProfileData>();
+    ProfileData& profile = *profileRecord;
+    const auto curveRecord = std::make_unique<ModelCurve>();
+    ModelCurve& curve = *curveRecord;
     applyModelFile(m, table, profile, curve);
     EXPECT_TRUE(table.lowerDepthKnown[0]);
     EXPECT_EQ(table.lowerDepth[0], 60.0f);
@@ -314,13 +331,15 @@ TEST(ModelFile, SheetLowerDepthsRoundTrip) {
 
 TEST(ModelReader, BlankLinesAndCommentsAfterTheSamples) {
     const ModelFileContents m = parseModelFile(
-        "1\r\n     1.00 SHEET         1.00      1.00      1.00\r\n1\r\n1 2\r\n0\r\n\r\n# fitted by hand\r\n  #H 1 "
+        "1\r\n     1.00 SHEET         1.00      1.00      1.00\r\n1\r\n1 2\r\n0\r\n\r\n# fitted by "
+        "hand\r\n  #H 1 "
         "5.5\r\n#Hmm, a comment\r\n#\r\n");
     ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
     EXPECT_TRUE(m.lowerDepthKnown[0]);
     EXPECT_EQ(m.lowerDepth[0], 5.5f);
     // Without "#H" lines a sheet's H is unknown.
-    EXPECT_FALSE(parseModelFile("1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n").lowerDepthKnown[0]);
+    EXPECT_FALSE(parseModelFile("1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n")
+                     .lowerDepthKnown[0]);
 }
 
 TEST(ModelReader, ThirtyFiveBodiesAndFullArraysAreRead) {
@@ -392,8 +411,9 @@ TEST(ModelFile, RegionalAndMaskLinesRoundTrip) {
     r.table.masked[39] = r.table.masked[0] = r.table.masked[17] = true;
     r.table.masked[40] = true;  // beyond the 40 points: never written
     const std::string file = r.file();
-    EXPECT_TRUE(file.ends_with("\r\n#H 3 60.000000\r\n#R 512570.000000 14.016670 3.900765E-02\r\n"
-                               "#X 1\r\n#X 18\r\n#X 40\r\n"))
+    EXPECT_TRUE(
+        file.ends_with("\r\n#H 3 60.000000\r\n#R 512570.000000 14.016670 3.900765E-02\r\n"
+                       "#X 1\r\n#X 18\r\n#X 40\r\n"))
         << file;
 
     const std::string shuffled =
@@ -405,9 +425,11 @@ TEST(ModelFile, RegionalAndMaskLinesRoundTrip) {
     const ModelFileContents m = parseModelFile(reordered);
     ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
     ModelTable table;
-    table.masked.fill(true);  // what an earlier model left
-    ProfileData profile;
-    ModelCurve curve;
+    table.masked.set();  // what an earlier model left
+    const auto profileRecord = std::make_unique<ProfileData>();
+    ProfileData& profile = *profileRecord;
+    const auto curveRecord = std::make_unique<ModelCurve>();
+    ModelCurve& curve = *curveRecord;
     applyModelFile(m, table, profile, curve);
     EXPECT_TRUE(table.regional.on);
     EXPECT_EQ(table.regional.gradient, 0.03900765f);
@@ -419,7 +441,7 @@ TEST(ModelFile, RegionalAndMaskLinesRoundTrip) {
     EXPECT_EQ(plain.find('#'), std::string::npos);
     applyModelFile(parseModelFile(plain), table, profile, curve);
     EXPECT_FALSE(table.regional.on);
-    EXPECT_EQ(std::count(table.masked.begin(), table.masked.end(), true), 0);
+    EXPECT_TRUE(table.masked.none());
     EXPECT_TRUE(parseModelFile(twoPointsThen("#X 2\n#H 1 5\n")).complete);
 }
 
@@ -450,16 +472,20 @@ TEST(ModelFile, SurveyLineAndOffsetRoundTrip) {
     for (const std::string& file : {withLine, withOffset}) {
         const ModelFileContents m = parseModelFile("\xEF\xBB\xBF" + file);
         ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
-        ProfileData profile;
+        const auto profileRecord = std::make_unique<ProfileData>();
+        ProfileData& profile = *profileRecord;
         ModelTable table;
-        ModelCurve curve;
+        const auto curveRecord = std::make_unique<ModelCurve>();
+        ModelCurve& curve = *curveRecord;
         applyModelFile(m, table, profile, curve);
         EXPECT_EQ(formatModelFile(table, profile, curve), file);
     }
-    ProfileData profile;
+    const auto profileRecord = std::make_unique<ProfileData>();
+    ProfileData& profile = *profileRecord;
     profile.hasXOffset = profile.hasSurveyLine = true;
     ModelTable table;
-    ModelCurve curve;
+    const auto curveRecord = std::make_unique<ModelCurve>();
+    ModelCurve& curve = *curveRecord;
     applyModelFile(parseModelFile(Records().file()), table, profile, curve);
     EXPECT_FALSE(profile.hasXOffset || profile.hasSurveyLine);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,8 @@ TEST(Posterior, IntervalsCoverTheTruth68PercentOnes87To147Of173And95PercentOnesA
         const TrueBody& truth = truths[(seed - 1) % truths.size()];
         SyntheticProfile s{{truth}, 0, 2, 101, 2.0};
         s.seed = seed;
-        const ProfileData profile = makeProfile(s);
+        const auto profileRecord = std::make_unique<ProfileData>(makeProfile(s));
+        const ProfileData& profile = *profileRecord;
         const RefineResult fit = fitOf(profile, {truth});
         ASSERT_TRUE(fit.changed());
         PosteriorSettings settings;
@@ -87,7 +89,9 @@ TEST(Posterior, IntervalsCoverTheTruth68PercentOnes87To147Of173And95PercentOnesA
 
 TEST(Posterior, SameSeedRepeatsEveryNumberAndTheMomentKeepsItsSign) {
     const TrueBody truth{M::Cylinder, 92.5, -800, 10, 0, 200};
-    const ProfileData profile = makeProfile({{truth}, 0, 2, 101, 1.0});
+    const auto profileRecord =
+        std::make_unique<ProfileData>(makeProfile({{truth}, 0, 2, 101, 1.0}));
+    const ProfileData& profile = *profileRecord;
     const RefineResult fit = fitOf(profile, {truth});
     ASSERT_TRUE(fit.changed());
     PosteriorSettings settings;
@@ -114,7 +118,9 @@ TEST(Posterior, SameSeedRepeatsEveryNumberAndTheMomentKeepsItsSign) {
 // one's H still above its h, so that every sample keeps H > h.
 TEST(Posterior, ASheetsWalkersStartWithHAboveTheirOwnDepth) {
     const TrueBody truth{M::Sheet, 110, 30, 8, 40, 130};
-    const ProfileData profile = makeProfile({{truth}, 0, 2, 101, 0.5});
+    const auto profileRecord =
+        std::make_unique<ProfileData>(makeProfile({{truth}, 0, 2, 101, 0.5}));
+    const ProfileData& profile = *profileRecord;
     RefineResult fit = fitOf(profile, {truth});
     ASSERT_TRUE(fit.changed());
     for (ParameterResult& p : fit.parameters) {
@@ -132,7 +138,9 @@ TEST(Posterior, ASheetsWalkersStartWithHAboveTheirOwnDepth) {
 
 TEST(Posterior, RefusesWhatCannotBeSampled) {
     const TrueBody truth{M::Sphere, 104, 600, 15, 0, 120};
-    const ProfileData profile = makeProfile({{truth}, 0, 2, 101, 1.0});
+    const auto profileRecord =
+        std::make_unique<ProfileData>(makeProfile({{truth}, 0, 2, 101, 1.0}));
+    const ProfileData& profile = *profileRecord;
     const RefineResult fit = fitOf(profile, {truth});
     PosteriorSettings settings;
     EXPECT_FALSE(samplePosterior(profile, fit, settings).refusal.empty());  // no samples

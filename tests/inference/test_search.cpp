@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -83,7 +84,8 @@ const ParameterResult* parameterOf(const RefineResult& r, int row, FitParameter 
 TEST(Search, FindsSyntheticBodiesFromNoStartWithinFewStandardErrors) {
     for (const SearchCase& c : searchCases()) {
         SCOPED_TRACE(c.name);
-        ProfileData profile = makeProfile(c.profile);
+        const auto profileRecord = std::make_unique<ProfileData>(makeProfile(c.profile));
+        ProfileData& profile = *profileRecord;
         // The regional about the middle of the profile, as B turns it on; the spikes masked.
         ModelTable frame;
         const bool regional = c.profile.level != 0.0 || c.profile.gradient != 0.0;
@@ -113,7 +115,8 @@ TEST(Search, FindsSyntheticBodiesFromNoStartWithinFewStandardErrors) {
             EXPECT_NEAR(r.table.regional.level, c.profile.level, 1.0);
             EXPECT_NEAR(r.table.regional.gradient, c.profile.gradient, 0.02);
         }
-        ModelCurve someCurve;
+        const auto someCurveRecord = std::make_unique<ModelCurve>();
+        ModelCurve& someCurve = *someCurveRecord;
         someCurve.sampleCount = 1;
         const double truthRms = computeMisfit(profile, truth, someCurve).rms;
         EXPECT_LE(r.after.rms, truthRms);
@@ -166,7 +169,8 @@ TEST(Search, FindsTheSampleFilesBodiesFromNoStart) {
     for (const std::string name :
          {"SPHERE.DAT", "CYLINDER.DAT", "SHEET.DAT", "BODIES.DAT", "LONG.DAT"}) {
         SCOPED_TRACE(name);
-        Workspace w;
+        const auto wRecord = std::make_unique<Workspace>();
+        Workspace& w = *wRecord;
         testing::loadSample(w, name);
         std::vector<M> models;
         ModelTable truth;
@@ -175,7 +179,8 @@ TEST(Search, FindsTheSampleFilesBodiesFromNoStart) {
         const ModelSearchResult s = searchModel(w.profile, ModelTable{}, models, {});
         ASSERT_EQ(s.outcome, ModelSearchOutcome::Searched);
         ASSERT_TRUE(s.result.changed());
-        ModelCurve someCurve;
+        const auto someCurveRecord = std::make_unique<ModelCurve>();
+        ModelCurve& someCurve = *someCurveRecord;
         someCurve.sampleCount = 1;
         EXPECT_LE(s.result.after.rms, computeMisfit(w.profile, truth, someCurve).rms);
     }
@@ -190,7 +195,9 @@ TEST(Search, ComparisonRanksTheGeneratingModelFirst) {
                                        {M::Sheet, 110, 30, 8, 40, 130}};
     for (const TrueBody& truth : truths) {
         SCOPED_TRACE(std::string(bodyName(truth.model)));
-        const ProfileData profile = makeProfile({{truth}, 0, 2, 101, 1.0});
+        const auto profileRecord =
+            std::make_unique<ProfileData>(makeProfile({{truth}, 0, 2, 101, 1.0}));
+        const ProfileData& profile = *profileRecord;
         const std::vector<ComparedModel> ranked = compareModels(profile, ModelTable{}, {});
         ASSERT_EQ(ranked.size(), 3u);
         EXPECT_EQ(ranked[0].model, truth.model);
@@ -225,7 +232,8 @@ void PrintTo(const LinearCase& c, std::ostream* out) {
 
 BodySearchProblem linearProblem(const LinearCase& c) {
     BodySearchProblem problem;
-    ProfileData span;
+    const auto spanRecord = std::make_unique<ProfileData>();
+    ProfileData& span = *spanRecord;
     span.pointCount = 101;
     span.x[0] = 0.0f;
     span.x[100] = 200.0f;
@@ -400,7 +408,8 @@ class SeededSearch : public ::testing::TestWithParam<SeededCase> {};
 // global search alone.
 TEST_P(SeededSearch, GivesTheSameResultForTheSameSeed) {
     const SeededCase& c = GetParam();
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     c.make(w);
     ModelSearchOptions options;
     options.seed = 7;
@@ -458,7 +467,8 @@ TEST(Search, KeepsTheStartRowsWhenNothingBetterIsFound) {
         {{M::Cylinder, 70, 500, 9, 0, 100}, {M::Sheet, 150, -25, 6, 30, 100}}};
     for (const std::vector<TrueBody>& bodies : tables) {
         SCOPED_TRACE(std::string(bodyName(bodies.front().model)));
-        Workspace w;
+        const auto wRecord = std::make_unique<Workspace>();
+        Workspace& w = *wRecord;
         w.profile = makeProfile({bodies, 0, 2, 101, 0.0});
         for (const TrueBody& b : bodies) testing::addBody(w, b);
         const ModelSearchResult s = searchModel(w.profile, w.table, {}, {});
@@ -499,7 +509,8 @@ class SearchRefuses : public ::testing::TestWithParam<SearchRefusal> {};
 
 TEST_P(SearchRefuses, AndChangesNothing) {
     const SearchRefusal& c = GetParam();
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     c.make(w);
     const ModelSearchResult s = searchModel(w.profile, w.table, c.models, {});
     EXPECT_EQ(s.outcome, c.outcome);
@@ -510,53 +521,48 @@ TEST_P(SearchRefuses, AndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SearchRefuses,
-    ::testing::Values(SearchRefusal{"NoBodies",
-                                    [](Workspace& w) { testing::loadSample(w, "SPHERE.DAT"); },
-                                    {},
-                                    ModelSearchOutcome::NoBodies},
-                      SearchRefusal{
-                          "MoreBodiesThanTheTableHolds",
-                          [](Workspace& w) { testing::loadSample(w, "LONG.DAT"); },
-                          std::vector<M>(static_cast<std::size_t>(MaxBodies) + 1, M::Sphere),
-                          ModelSearchOutcome::TooManyBodies},
-                      SearchRefusal{"ARowThatIsNoBodyModel",
-                                    [](Workspace& w) {
-                                        testing::sampleModel(w, "BODIES.DAT", 0.1f);
-                                        w.table.rows[1].bodyName.assign("BLOB");
-                                    },
-                                    {},
-                                    ModelSearchOutcome::UnknownModel,
-                                    2},
-                      SearchRefusal{"NoMorePointsThanParameters",
-                                    [](Workspace& w) {
-                                        pointsOf(w, {{0, 1}, {2, 3}, {4, 1}, {5, 0}});
-                                    },
-                                    {M::Sphere},
-                                    ModelSearchOutcome::TooFewPoints},
-                      SearchRefusal{"AProfileBeyondTheFields",
-                                    [](Workspace& w) {
-                                        pointsOf(w, {{5e6f, 1},
-                                                     {5e6f + 10, 2},
-                                                     {5e6f + 20, 3},
-                                                     {5e6f + 30, 1},
-                                                     {5e6f + 40, 0},
-                                                     {5e6f + 50, 1}});
-                                    },
-                                    {M::Cylinder},
-                                    ModelSearchOutcome::ProfileBeyondFields},
-                      // A data file walked backwards is read in reverse; a model file's
-                      // points are held in file order, and then x may decrease.
-                      SearchRefusal{"AProfileWhoseXDecrease",
-                                    [](Workspace& w) {
-                                        pointsOf(w, {{50, 1},
-                                                     {40, 2},
-                                                     {30, 3},
-                                                     {20, 1},
-                                                     {10, 0},
-                                                     {0, 1}});
-                                    },
-                                    {M::Cylinder},
-                                    ModelSearchOutcome::NoCurve}),
+    ::testing::Values(
+        SearchRefusal{"NoBodies",
+                      [](Workspace& w) { testing::loadSample(w, "SPHERE.DAT"); },
+                      {},
+                      ModelSearchOutcome::NoBodies},
+        SearchRefusal{"MoreBodiesThanTheTableHolds",
+                      [](Workspace& w) { testing::loadSample(w, "LONG.DAT"); },
+                      std::vector<M>(static_cast<std::size_t>(MaxBodies) + 1, M::Sphere),
+                      ModelSearchOutcome::TooManyBodies},
+        SearchRefusal{"ARowThatIsNoBodyModel",
+                      [](Workspace& w) {
+                          testing::sampleModel(w, "BODIES.DAT", 0.1f);
+                          w.table.rows[1].bodyName.assign("BLOB");
+                      },
+                      {},
+                      ModelSearchOutcome::UnknownModel,
+                      2},
+        SearchRefusal{"NoMorePointsThanParameters",
+                      [](Workspace& w) {
+                          pointsOf(w, {{0, 1}, {2, 3}, {4, 1}, {5, 0}});
+                      },
+                      {M::Sphere},
+                      ModelSearchOutcome::TooFewPoints},
+        SearchRefusal{"AProfileBeyondTheFields",
+                      [](Workspace& w) {
+                          pointsOf(w, {{5e6f, 1},
+                                       {5e6f + 10, 2},
+                                       {5e6f + 20, 3},
+                                       {5e6f + 30, 1},
+                                       {5e6f + 40, 0},
+                                       {5e6f + 50, 1}});
+                      },
+                      {M::Cylinder},
+                      ModelSearchOutcome::ProfileBeyondFields},
+        // A data file walked backwards is read in reverse; a model file's
+        // points are held in file order, and then x may decrease.
+        SearchRefusal{"AProfileWhoseXDecrease",
+                      [](Workspace& w) {
+                          pointsOf(w, {{50, 1}, {40, 2}, {30, 3}, {20, 1}, {10, 0}, {0, 1}});
+                      },
+                      {M::Cylinder},
+                      ModelSearchOutcome::NoCurve}),
     [](const auto& p) { return p.param.name; });
 
 }  // namespace

@@ -15,8 +15,9 @@
 #include "interpretation/fitting_aids.h"
 #include "interpretation/parameter_entry.h"
 #include "interpretation/run.h"
-#include "screen/text.h"
+#include "records/heap_record.h"
 #include "records/history.h"
+#include "screen/text.h"
 #include "tests/fitting/sample_models.h"
 #include "tests/interpretation/run_bench.h"
 #include "widgets/dialogs.h"
@@ -108,7 +109,8 @@ TEST(UndoRedo, TakingBackAndPuttingBackGiveTheSavedModelsByteForByte) {
 TEST(UndoRedo, TheHistoryKeepsAtMost64StatesBitForBit) {
     ModelHistory history;
     ModelTable table;
-    ModelCurve curve;
+    const auto curveRecord = std::make_unique<ModelCurve>();
+    ModelCurve& curve = *curveRecord;
     for (int k = 1; k <= 70; ++k) {
         history.keep(table, curve);
         table.nextRow = static_cast<float>(k + 1);
@@ -116,7 +118,8 @@ TEST(UndoRedo, TheHistoryKeepsAtMost64StatesBitForBit) {
         curve.sampleCount = k;
     }
     EXPECT_EQ(history.keptStates().size(), 64u);
-    const ModelState last{table, curve};
+    const auto lastRecord = std::make_unique<ModelState>(ModelState{table, curve});
+    const ModelState& last = *lastRecord;
     int taken = 0;
     while (history.takeBack(table, curve)) ++taken;
     EXPECT_EQ(taken, 64);
@@ -279,7 +282,8 @@ class GoToX : public ::testing::TestWithParam<GoCase> {};
 
 TEST_P(GoToX, PlacesTheOriginAndTheColumn) {
     const GoCase& c = GetParam();
-    ProfileData p;
+    const auto pRecord = std::make_unique<ProfileData>();
+    ProfileData& p = *pRecord;
     p.startX = c.startX;
     p.endX = c.endX;
     ArrowCursor arrow;
@@ -340,8 +344,10 @@ TEST(FittingKeys, RefineShowsItsNoticeAndRedrawsThePlot) {
     EXPECT_EQ(s.history.keptStates().size(), 2u);  // the body, the refinement
     EXPECT_NE(s.table.rows[0].moment, 20.0f);
 
-    const RefineResult none = refineModel(ProfileData{}, ModelTable{}, ModelCurve{});
-    for (const std::string& line : refineNotice(none, ProfileData{}, ModelCurve{})) {
+    const RefineResult none =
+        refineModel(HeapRecord<ProfileData>(), ModelTable{}, HeapRecord<ModelCurve>());
+    for (const std::string& line :
+         refineNotice(none, HeapRecord<ProfileData>(), HeapRecord<ModelCurve>())) {
         EXPECT_LE(line.size(), MessageLineLength);
     }
 }
@@ -363,18 +369,19 @@ TEST(FittingKeys, NoticeLinesFitTheMessageBox) {
     r.after.rms = 123456.78;
     r.after.count = 1500;
     r.estimatedRows = {33};
-    ProfileData backwards;
+    const auto backwardsRecord = std::make_unique<ProfileData>();
+    ProfileData& backwards = *backwardsRecord;
     backwards.pointCount = 2;
     backwards.x[0] = 10.0f;
     for (int o = 0; o <= static_cast<int>(RefineOutcome::NotLower); ++o) {
         r.outcome = static_cast<RefineOutcome>(o);
-        for (const std::string& line : refineNotice(r, backwards, ModelCurve{})) {
+        for (const std::string& line : refineNotice(r, backwards, HeapRecord<ModelCurve>())) {
             EXPECT_LE(line.size(), MessageLineLength) << o << ": " << line;
         }
     }
     for (const std::string& line : noCurveNotice()) EXPECT_LE(line.size(), MessageLineLength);
     r.outcome = RefineOutcome::StepLimitReached;
-    const std::array<std::string, 3> limit = refineNotice(r, backwards, ModelCurve{});
+    const std::array<std::string, 3> limit = refineNotice(r, backwards, HeapRecord<ModelCurve>());
     EXPECT_EQ(limit[0], "Refined in 100 steps (the limit), N = 1500:");
     EXPECT_EQ(limit[2], "Row 35: angle at its bound; H estimated.");
 }
@@ -395,7 +402,6 @@ TEST(FittingKeys, ABodyOnAProfileRunningBackwardsGetsANotice) {
     EXPECT_EQ(bench.s().state.interpretationState, 2);
 }
 
-
 // A searches for the table's sphere anew and finds the one SPHERE.DAT was made from; Del takes
 // the search back to the table and curve before it bit for bit, and Ins puts the search's
 // back.
@@ -415,7 +421,8 @@ TEST(SearchKey, FindsTheSphereAndDelTakesItBackBitForBit) {
     const BodyRow& found = searched->s().table.rows[0];
     EXPECT_NEAR(found.originX, 250.0f, 0.5f);
     EXPECT_NEAR(found.depth, 25.0f, 0.5f);
-    const Misfit fit = computeMisfit(searched->s().profile, searched->s().table, searched->s().curve);
+    const Misfit fit =
+        computeMisfit(searched->s().profile, searched->s().table, searched->s().curve);
     EXPECT_LT(fit.rms, 1.0);
     EXPECT_TRUE(sameBits(ModelState{back->s().table, back->s().curve},
                          ModelState{placed->s().table, placed->s().curve}));
@@ -423,7 +430,6 @@ TEST(SearchKey, FindsTheSphereAndDelTakesItBackBitForBit) {
                          ModelState{searched->s().table, searched->s().curve}));
     EXPECT_FALSE(sameBits(placed->s().table, searched->s().table));
 }
-
 
 // The A key's notice: F's with the search named, what stopped it early, and its own words for
 // a search that found nothing lower or had no body; every line fits the message box.
@@ -435,8 +441,10 @@ TEST(SearchKey, NoticeSaysWhatTheSearchDidWithinTheBox) {
     s.result.before.count = s.result.after.count = 1500;
     s.result.after.rms = 0.851;
     s.stopped = true;
-    const ProfileData profile;
-    const ModelCurve curve;
+    const auto profileRecord = std::make_unique<ProfileData>();
+    const ProfileData& profile = *profileRecord;
+    const auto curveRecord = std::make_unique<ModelCurve>();
+    const ModelCurve& curve = *curveRecord;
     std::array<std::string, 3> notice = searchNotice(s, profile, curve);
     EXPECT_EQ(notice[0], "Searched, refined in 100 steps, N = 1500:");
     EXPECT_EQ(notice[1], "RMS 12.50 mV before, 0.85 mV after.");

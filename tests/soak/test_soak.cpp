@@ -32,6 +32,7 @@
 #include "devices/keys.h"
 #include "formats/data_file.h"
 #include "formats/model_format.h"
+#include "records/heap_record.h"
 #include "records/history.h"
 #include "tests/soak/soak_keys.h"
 #include "tests/support/harness.h"
@@ -83,15 +84,16 @@ std::vector<std::string> typedNames() {
     return names;
 }
 
-ProfileData loadedProfile(const std::string& name, ModelTable& table, ModelCurve& curve) {
+HeapRecord<ProfileData> loadedProfile(const std::string& name, ModelTable& table,
+                                      ModelCurve& curve) {
     std::ifstream in(runDir() / name, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const DataFileContents data = parseDataFile(text);
     if (data.status != DataFileContents::Loaded) throw std::runtime_error("cannot load " + name);
-    ProfileData profile;
-    applyDataFile(data, profile, table, curve);
-    profile.startX = profile.x[0];
-    profile.endX = profile.x[static_cast<std::size_t>(profile.pointCount - 1)];
+    HeapRecord<ProfileData> profile;
+    applyDataFile(data, *profile, table, curve);
+    profile->startX = profile->x[0];
+    profile->endX = profile->x[static_cast<std::size_t>(profile->pointCount - 1)];
     return profile;
 }
 
@@ -99,8 +101,10 @@ ProfileData loadedProfile(const std::string& name, ModelTable& table, ModelCurve
 // cylinders and sheets spread along it, their anomalies summed.
 std::string modelText(const std::string& sample, int bodies) {
     ModelTable table;
-    ModelCurve curve;
-    const ProfileData profile = loadedProfile(sample, table, curve);
+    HeapRecord<ModelCurve> curveRecord;
+    ModelCurve& curve = *curveRecord;
+    const HeapRecord<ProfileData> profileRecord = loadedProfile(sample, table, curve);
+    const ProfileData& profile = *profileRecord;
     for (int k = 0; k < bodies; ++k) {
         const float x = profile.startX + (profile.endX - profile.startX) *
                                              static_cast<float>(k + 1) /
