@@ -670,12 +670,13 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
     r.table = table;
     r.curve = curve;
     r.before = r.after = computeMisfit(profile, table, curve, options.mask);
+    // The result as it stands, moved out: nothing of r is used after a refusal.
     const auto fail = [&r](RefineOutcome outcome, int row = 0,
                            FitParameter parameter = FitParameter::OriginX) {
         r.outcome = outcome;
         r.problemRow = row;
         r.problemParameter = parameter;
-        return r;
+        return std::move(r);
     };
     const int n = table.bodyCount();
     if (n == 0) return fail(RefineOutcome::NoBodies);

@@ -2,7 +2,9 @@
 // A record kept on the heap with the value semantics of the record itself: a profile or a
 // curve holds MaxPoints or MaxSamples entries (800 KB), too much for a stack frame, so the
 // results that carry one (a refinement's curve) hold it here. Copies copy the record; a move
-// takes it over, and the box moved from may then only be assigned to or destroyed.
+// takes it over, and the box moved from holds an empty record again when next used. The record is
+// allocated when it is first used (an empty record until then), so that a box that is only assigned
+// to is not cleared first; a box is therefore not to be used from two threads at once.
 
 #include <memory>
 
@@ -11,12 +13,13 @@ namespace korvelan {
 template <class Record>
 class HeapRecord {
   public:
-    HeapRecord() : record_(std::make_unique<Record>()) {}
+    HeapRecord() = default;
     HeapRecord(const Record& record) : record_(std::make_unique<Record>(record)) {}
-    HeapRecord(const HeapRecord& other) : record_(std::make_unique<Record>(*other.record_)) {}
+    HeapRecord(const HeapRecord& other)
+        : record_(other.record_ ? std::make_unique<Record>(*other.record_) : nullptr) {}
     HeapRecord(HeapRecord&&) noexcept = default;
     HeapRecord& operator=(const HeapRecord& other) {
-        if (this != &other) *this = *other.record_;
+        if (this != &other) *this = *other;
         return *this;
     }
     HeapRecord& operator=(HeapRecord&&) noexcept = default;
@@ -30,16 +33,21 @@ class HeapRecord {
     }
     ~HeapRecord() = default;
 
-    Record& operator*() { return *record_; }
-    const Record& operator*() const { return *record_; }
-    Record* operator->() { return record_.get(); }
-    const Record* operator->() const { return record_.get(); }
+    Record& operator*() { return get(); }
+    const Record& operator*() const { return get(); }
+    Record* operator->() { return &get(); }
+    const Record* operator->() const { return &get(); }
     // Not explicit, so that a box is handed on wherever the record is asked for.
-    operator Record&() { return *record_; }
-    operator const Record&() const { return *record_; }
+    operator Record&() { return get(); }
+    operator const Record&() const { return get(); }
 
   private:
-    std::unique_ptr<Record> record_;
+    Record& get() const {
+        if (!record_) record_ = std::make_unique<Record>();
+        return *record_;
+    }
+
+    mutable std::unique_ptr<Record> record_;
 };
 
 }  // namespace korvelan

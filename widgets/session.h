@@ -3,7 +3,10 @@
 // screen services and the resources, owned here for the whole run and handed to every
 // handler by reference.
 
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "records/history.h"
 #include "records/workspace.h"
@@ -11,6 +14,18 @@
 #include "screen/graphics.h"
 
 namespace korvelan {
+
+// What the misfit panel showed below the arrow's x when it was last drawn, and the records it
+// was measured from (the table as it was, the profile's points and the curve by a checksum),
+// so that the panel, drawn again at every move of the arrow, measures the misfit of a long
+// profile only when the model has changed.
+struct MisfitPanelMemo {
+    bool valid = false;
+    ModelTable table;
+    std::uint64_t profileSum = 0;
+    std::uint64_t curveSum = 0;
+    std::vector<std::string> lines;
+};
 
 struct Session : Workspace {
     Session(Graphics& graphics, const ResourcePack& pack) : gfx(graphics), resources(pack) {
@@ -29,6 +44,7 @@ struct Session : Workspace {
     // both off at start, each kept for the rest of the program's run.
     bool misfitPanelOn = false;
     bool residualCurveOn = false;
+    MisfitPanelMemo misfitPanelMemo;
 
     // Called each time the menu loop is about to wait for a key (tests check the state the
     // program is in between actions); empty in a normal run.
