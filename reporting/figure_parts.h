@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "reporting/figure_layout.h"
@@ -101,7 +102,9 @@ struct Station {
 // samples and bodies that count, and the ranges of the three panels' values.
 struct FigureData {
     std::vector<Station> stations;
-    std::size_t samples = 0;
+    // The model curve as drawn, x and V (NaN where the model has no value): see modelCurve.
+    std::vector<std::pair<double, double>> model;
+    std::size_t samples = 0;  // model.size()
     int bodies = 0;
     Range xRange, vRange, dRange;
     double rMax = 1.0;             // the residual panel runs from -rMax to rMax
@@ -143,8 +146,7 @@ struct TextPlaces {
 // The grid lines of every panel, under everything.
 Layer gridLayer(const std::vector<Panel>& panels);
 // The profile's points and line, the regional and the model curve, clipped to the panel.
-Layer profileLayer(const Panel& panel, const FigureData& data, const ModelTable& table,
-                   const ModelCurve& curve);
+Layer profileLayer(const Panel& panel, const FigureData& data, const ModelTable& table);
 // The residuals about their zero line.
 Layer residualLayer(const Panel& panel, const FigureData& data);
 // The cross-section: sheets first, the markers of every body over them. `bodyMarks` gets
