@@ -26,8 +26,11 @@ std::optional<std::array<std::string, 3>> droppedRecordsNotice(std::int64_t poin
                                                                std::int64_t samplesDropped) {
     static_assert(MaxPoints == MaxSamples, "one capacity named for both");
     const std::string most = std::to_string(MaxPoints);
-    const std::string points = std::to_string(pointsDropped) + " points";
-    const std::string samples = std::to_string(samplesDropped) + " samples";
+    const auto counted = [](std::int64_t n, const std::string& what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    const std::string points = counted(pointsDropped, "point");
+    const std::string samples = counted(samplesDropped, "sample");
     if (pointsDropped > 0 && samplesDropped > 0) {
         return std::array<std::string, 3>{"The model file holds more than " + most,
                                           "points and samples; the first were loaded,",

@@ -76,16 +76,26 @@ inline double curveGridOf(const ProfileData& profile) {
     return curveGrid(medianSpacing(x), length);
 }
 
-// The grid that samples 1..count stand on, when it is one of the program's: their mean step,
-// within a part in a thousand of a grid (the model file keeps 7 significant digits of each
-// x). Nothing for fewer than two samples or any other step.
+// The grid that samples stand on, when it is one of the program's: the grid nearest their
+// mean step, if the step is that grid to a part in a thousand, give or take what the
+// rounding of the first and the last x can make of it (a single-precision real, and the 7
+// significant digits the model file keeps of each x). Nothing for fewer than two samples or
+// any other step.
 inline std::optional<double> gridOfSamples(std::span<const float> sampleX) {
     if (sampleX.size() < 2) return std::nullopt;
-    const double step = (static_cast<double>(sampleX.back()) - static_cast<double>(sampleX[0])) /
-                        static_cast<double>(sampleX.size() - 1);
+    const double first = static_cast<double>(sampleX[0]);
+    const double last = static_cast<double>(sampleX.back());
+    const double steps = static_cast<double>(sampleX.size() - 1);
+    const double step = (last - first) / steps;
+    if (!(step > 0.0) || !std::isfinite(step)) return std::nullopt;
+    const double rounding = (std::fabs(first) + std::fabs(last)) * 1.0e-6 / steps;
+    double nearest = CurveGrids[0];
     for (const double grid : CurveGrids) {
-        if (std::fabs(step - grid) <= 1.0e-3 * grid) return grid;
+        if (std::fabs(std::log(step / grid)) < std::fabs(std::log(step / nearest))) {
+            nearest = grid;
+        }
     }
+    if (std::fabs(step - nearest) <= 1.0e-3 * nearest + rounding) return nearest;
     return std::nullopt;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "bodies/forward_models.h"
 #include "bodies/superposition.h"
@@ -139,6 +141,82 @@ TEST(Superposition, ABodyNeedingMoreThanTheCurveHoldsIsSampledUpToItsEnd) {
     EXPECT_EQ(sampleX(curve, MaxSamples), static_cast<float>(MaxSamples - 1));
     EXPECT_EQ(sample(curve, MaxSamples),
               static_cast<float>(cylinderFormula(100, 5, 0).value(MaxSamples - 1)));
+}
+
+// The curve's grid: the median of the spacings that are not zero (the lower middle of an even
+// count), then a quarter of it on the finer grids, then coarser while a line needs more
+// samples than the curve holds.
+TEST(CurveGrid, MedianSpacingAndTheGridOfALine) {
+    const std::vector<float> uneven{0, 1, 1, 3, 3.5f, 7.5f};  // 1, 0, 2, 0.5, 4
+    EXPECT_EQ(medianSpacing(uneven), 1.0);
+    EXPECT_EQ(medianSpacing(std::vector<float>{5, 5, 5}), 1.0) << "no spacing: 1 m";
+    EXPECT_EQ(medianSpacing(std::vector<float>{10, 7, 6, 0}), 3.0) << "in the order held";
+    struct Case {
+        double median, length, grid;
+    };
+    for (const Case c : {
+             Case{1.0, 1499, 1},       // the program's 1-metre grid
+             Case{25.0, 99998, 1},     // 100 000 samples at most
+             Case{25.0, 99999, 2},     // 100 001
+             Case{1000.0, 300000, 5},  // 300 km: 2 m would need 150 002
+             Case{0.4, 4.4, 0.1},      // a quarter of 0.4 m is 0.1 m
+             Case{0.999, 100, 0.2},    // 0.24975
+             Case{0.003, 0.3, 0.001},  // finer than any grid: the finest
+             Case{0.4, 40000, 0.5},    // 0.1 and 0.2 m would need more than 100 000
+             Case{1.0, 2.0e8, 1000},   // beyond what even 1000 m holds
+         }) {
+        EXPECT_EQ(curveGrid(c.median, c.length), c.grid) << c.median << " m over " << c.length;
+    }
+}
+
+// A curve read from a model file stands on one of the grids when its mean step is one, to
+// the 7 digits the file keeps of each x.
+TEST(CurveGrid, TheGridThatSamplesStandOn) {
+    EXPECT_EQ(gridOfSamples(std::vector<float>{-20, -19, -18}), 1.0);
+    EXPECT_EQ(gridOfSamples(std::vector<float>{512340.1f, 512340.2f, 512340.3f}), 0.1);
+    EXPECT_EQ(gridOfSamples(std::vector<float>{0, 5, 10, 15}), 5.0);
+    EXPECT_EQ(gridOfSamples(std::vector<float>{0, 3, 6}), std::nullopt);
+    EXPECT_EQ(gridOfSamples(std::vector<float>{7}), std::nullopt);
+}
+
+// On a grid finer than 1 m the distances and the abscissae are whole steps of it: 12 points
+// 0.4 m apart (grid 0.1 m) give a sample every 0.1 m, every fourth of them on a point. The
+// distances are truncated onto the grid as whole metres are on the 1-metre grid: with the
+// origin at 2.05 m they run from trunc(-20.5) = -20 steps to trunc(23.5) = 23.
+TEST(Superposition, AFineGridSamplesBetweenThePoints) {
+    const CurveSpan fine{0.0f, 4.4f, 0.1};
+    const BodyFormula body = sphereFormula(40, 0.5f, 30);
+    testing::Heap heap;
+    ModelCurve& curve = heap.make<ModelCurve>();
+    EXPECT_EQ(accumulateBody(curve, fine, body, 2.05f), SamplingOutcome::Complete);
+    ASSERT_EQ(curve.sampleCount, 44);
+    EXPECT_EQ(curve.grid, 0.1);
+    for (int i = 1; i <= 44; ++i) {
+        EXPECT_EQ(sampleX(curve, i), static_cast<float>((i - 1) * 0.1)) << "sample " << i;
+        EXPECT_EQ(sample(curve, i), static_cast<float>(body.valueAt((i - 21) * 0.1)))
+            << "sample " << i;
+    }
+    // On 1 m the same body would have had 5 samples, too few for the peak between them.
+    testing::Heap other;
+    ModelCurve& metres = other.make<ModelCurve>();
+    accumulateBody(metres, span(0.0f, 4.4f), body, 2.05f);
+    EXPECT_EQ(metres.sampleCount, 5);
+}
+
+// On a grid coarser than 1 m the distances are whole multiples of it, the same values as the
+// whole-metre formulas give.
+TEST(Superposition, ACoarseGridSamplesAWholeLine) {
+    const CurveSpan line{0.0f, 300000.0f, 5.0};
+    const BodyFormula body = cylinderFormula(2000, 800, 45);
+    testing::Heap heap;
+    ModelCurve& curve = heap.make<ModelCurve>();
+    EXPECT_EQ(accumulateBody(curve, line, body, 150000.0f), SamplingOutcome::Complete);
+    ASSERT_EQ(curve.sampleCount, 60001);
+    EXPECT_EQ(sampleX(curve, 60001), 300000.0f);
+    for (const int i : {1, 30001, 30002, 60001}) {
+        EXPECT_EQ(sample(curve, i), static_cast<float>(body.value(5 * (i - 30001))))
+            << "sample " << i;
+    }
 }
 
 TEST(Superposition, TheTableTakesThirtyFiveBodies) {

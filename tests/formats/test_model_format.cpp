@@ -263,8 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadModel{"RealPointCount", "0\n1.0\n1 2\n0\n"}, BadModel{"ThirtySixBodies", "36\n"},
         BadModel{"NegativeBodyCount", "-1\n1\n1 2\n0\n"}, BadModel{"NoPoints", "0\n0\n0\n"},
         BadModel{"NegativePointCount", "0\n-1\n0\n"},
-        BadModel{"MorePointsThanTheProfileHolds", "0\n1501\n1 2\n"},
-        BadModel{"MoreSamplesThanTheCurveHolds", "0\n1\n1 2\n1501\n1 2\n"},
+        BadModel{"MorePointsThanAFileCanHold", "0\n16777217\n1 2\n"},
+        BadModel{"MoreSamplesThanAFileCanHold", "0\n1\n1 2\n16777217\n1 2\n"},
         BadModel{"HugeCount", "0\n99999999999999999999\n"},
         BadModel{"NumberOutOfRange", "0\n1\n1 2e39\n0\n"},
         // After the samples only blank lines, comments and well-formed "#H" lines of sheets.
@@ -342,20 +342,31 @@ TEST(ModelReader, BlankLinesAndCommentsAfterTheSamples) {
                      .lowerDepthKnown[0]);
 }
 
-TEST(ModelReader, ThirtyFiveBodiesAndFullArraysAreRead) {
+// 35 bodies and full arrays are read; points and samples beyond the capacities are read and
+// passed over, and so are the #X lines of the points passed over.
+TEST(ModelReader, ThirtyFiveBodiesAndFullArraysAreReadAndWhatIsBeyondPassedOver) {
     std::string text = "35.00\r\n";
     for (int i = 0; i < 35; ++i)
         text += bodyLine(body(static_cast<float>(i), "SPHERE", 1, 1, 1)) + "\r\n";
-    text += countLine(1500) + "\r\n";
-    for (int i = 0; i < 1500; ++i) text += pairLine(static_cast<float>(i), 1) + "\r\n";
-    text += countLine(1500) + "\r\n";
-    for (int i = 0; i < 1500; ++i) text += pairLine(static_cast<float>(i), 2) + "\r\n";
-    const ModelFileContents m = parseModelFile(text);
+    text += countLine(MaxPoints + 3) + "\r\n";
+    for (int i = 0; i < MaxPoints + 3; ++i) text += pairLine(static_cast<float>(i), 1) + "\r\n";
+    text += countLine(MaxSamples + 2) + "\r\n";
+    for (int i = 0; i < MaxSamples + 2; ++i) text += pairLine(static_cast<float>(i), 2) + "\r\n";
+    const std::string masks = "#X 2\r\n#X 100002\r\n";
+    const ModelFileContents m = parseModelFile(text + masks);
     ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
     EXPECT_EQ(m.rowCount, 35);
     EXPECT_EQ(m.rows[34].originX, 34.0f);
-    EXPECT_EQ(m.x[1499], 1499.0f);
-    EXPECT_EQ(m.sampleV[1499], 2.0f);
+    EXPECT_EQ(m.pointCount, MaxPoints);
+    EXPECT_EQ(m.pointsDropped(), 3);
+    EXPECT_EQ(m.x.back(), static_cast<float>(MaxPoints - 1));
+    EXPECT_EQ(m.sampleCount, MaxSamples);
+    EXPECT_EQ(m.samplesDropped(), 2);
+    EXPECT_EQ(m.sampleV.back(), 2.0f);
+    EXPECT_TRUE(m.masked[1]);
+    EXPECT_EQ(m.masked.count(), 1u);
+    // A point the file does not have is still no point to mask.
+    EXPECT_FALSE(parseModelFile(text + "#X 100004\r\n").complete);
 }
 
 }  // namespace

@@ -6,15 +6,19 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/menu.h"
 #include "devices/keys.h"
+#include "fielddata/plot.h"
 #include "fitting/misfit.h"
 #include "formats/model_format.h"
 #include "interpretation/arrow.h"
 #include "interpretation/fitting_aids.h"
 #include "interpretation/parameter_entry.h"
 #include "interpretation/run.h"
+#include "raster/pixel.h"
 #include "records/heap_record.h"
 #include "records/history.h"
 #include "screen/text.h"
@@ -202,6 +206,79 @@ TEST(FittingKeys, PanelAndResidualToggleBackAndDrawOnlyWhereTheyBelong) {
     // After the run the parameter area is grey.
     EXPECT_TRUE(allColour(bench.screen(), 6, 185, 160, 318, Grey));
 }
+
+// A profile all below zero (or all above it) has its zero line above (below) the plot: the
+// arrow stands on the plot's top row 17 (bottom row 380), and R draws each residual r at row
+// 190 + row(r) - row(0) about a dashed line in colour 8 at row 190, where the residuals of
+// such a profile would otherwise lie outside the plot with the zero line. The profile is a
+// sphere polarised downwards (upwards), all of one sign, 0.3 mV off it at every point.
+struct OneSignCase {
+    const char* name;
+    const char* angle;  // of the sphere, as typed
+    int arrowRow;       // viewport row the arrow stands on
+};
+
+class OneSignProfile : public ::testing::TestWithParam<OneSignCase> {};
+
+TEST_P(OneSignProfile, KeepsTheArrowAndTheResidualsInThePlot) {
+    const OneSignCase& c = GetParam();
+    const BodyFormula sphere = sphereFormula(500, 10, std::stof(c.angle));
+    std::vector<std::pair<float, float>> points;
+    for (int i = 0; i <= 10; ++i) {
+        const double x = 10.0 * i;
+        points.emplace_back(static_cast<float>(x),
+                            static_cast<float>(sphere.valueAt(x - 50) + (i % 2 ? 0.3 : -0.3)));
+    }
+    RunBench bench;
+    bench.loadProfile(points);
+    EXPECT_EQ(bench.s().arrow.arrowRow, c.arrowRow);
+    EXPECT_NE(bench.s().arrow.baseRow, c.arrowRow) << "the zero line stays where it was";
+    bench.type(std::string(R"("G" "50" Enter "P" "500" Enter "10" Enter ")") + c.angle +
+               R"(" Enter "y" "R" Esc)");
+    runInterpretation(bench.s());
+    const Session& s = bench.s();
+    ASSERT_EQ(s.table.bodyCount(), 1);
+    const std::size_t requests = bench.keys.requests();
+    const Framebuffer& before = bench.keys.shot(requests - 2);  // the R asked for
+    const Framebuffer& residuals = bench.keys.shot(requests - 1);
+
+    // Everything but the arrow drawn again, and the arrow put at its column on its row.
+    RunBench reference;
+    reference.loadProfile(points);
+    reference.s().table = s.table;
+    reference.s().curve = s.curve;
+    drawModelCurve(reference.s());
+    drawResidualCurve(reference.s());
+    ArrowCursor at;
+    ArrowTravel travel = prepareArrow(at, s.resources.arrowImage, s.profile);
+    placeArrowAt(at, travel, 50.0f);
+    reference.gfx.putImage(toPixel(at.pixelX), c.arrowRow + 12, s.resources.arrowImage, Xor);
+    for (int y = 29; y <= 450; ++y) {
+        for (int x = 172; x <= 635; ++x) {
+            ASSERT_EQ(residuals.get(x, y), reference.screen().get(x, y)) << x << "," << y;
+        }
+    }
+
+    // The dashed middle line at screen row 219, and each residual where the rule puts it.
+    const ProfileData& p = s.profile;
+    EXPECT_EQ(testing::countColour(before, 202, 219, 634, 219, 8), 0);
+    EXPECT_GT(testing::countColour(residuals, 202, 219, 634, 219, 8),
+              40);  // where no residual crosses
+    const std::vector<PointFit> fits = fitAtPoints(p, s.table, s.curve);
+    const int zero = toPixel(mapToPlot(p.vMax, p.vMin, 0.0f, 380, 1));
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        ASSERT_TRUE(fits[i].counts());
+        const auto r = static_cast<float>(fits[i].residual);
+        const int row = 190 + toPixel(mapToPlot(p.vMax, p.vMin, r, 380, 1)) - zero;
+        const int column = toPixel(mapToPlot(p.xMax, p.xMin, p.x[i], 30, 462));
+        EXPECT_EQ(residuals.get(172 + column, 29 + row), 13) << "point " << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FittingKeys, OneSignProfile,
+                         ::testing::Values(OneSignCase{"AllBelowZero", "90", 17},
+                                           OneSignCase{"AllAboveZero", "270", 380}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // The panel's rules: its area is grey before the parameter dialog and the G prompt open (the
 // screen at the dialog's first key is the one without the panel), drawn again when they

@@ -407,6 +407,60 @@ TEST(InterpretationRun, AThirtySixthBodyIsRefusedWithAMessageAndThePlotComesBack
     EXPECT_TRUE(refused.screen() == plain.screen());
 }
 
+// The curve takes the grid of its profile: 12 points 0.4 m apart get a sample every 0.1 m, a
+// line of 300 km one every 5 m; either way the samples on the points follow the data made
+// from the body that is added.
+struct GridCase {
+    const char* name;
+    int points;
+    double spacing;
+    BodyModel model;
+    const char* keys;  // G to the body's origin, then the body
+    double origin, moment, depth, angle;
+    double grid;
+    int samples;
+};
+
+class CurveGridOfTheProfile : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(CurveGridOfTheProfile, SamplesFollowTheData) {
+    const GridCase& c = GetParam();
+    const auto m = static_cast<float>(c.moment), h = static_cast<float>(c.depth);
+    const auto a = static_cast<float>(c.angle);
+    const BodyFormula body =
+        c.model == BodyModel::Sphere ? sphereFormula(m, h, a) : cylinderFormula(m, h, a);
+    std::vector<std::pair<float, float>> points;
+    for (int i = 0; i < c.points; ++i) {
+        const auto x = static_cast<float>(c.spacing * i);
+        points.emplace_back(x, static_cast<float>(body.valueAt(static_cast<double>(x) - c.origin)));
+    }
+    RunBench bench;
+    bench.loadProfile(points);
+    bench.type(std::string(c.keys) + " Esc");
+    runInterpretation(bench.s());
+    const ModelCurve& curve = bench.s().curve;
+    EXPECT_EQ(curve.grid, c.grid);
+    ASSERT_EQ(curve.sampleCount, c.samples);
+    const auto step = static_cast<int>(std::lround(c.spacing / c.grid));
+    for (int k = 0; k < c.points && k * step < c.samples; ++k) {
+        const auto i = static_cast<std::size_t>(k * step);
+        EXPECT_NEAR(curve.sampleX[i], points[static_cast<std::size_t>(k)].first, 1e-4)
+            << "point " << k + 1;
+        const double v = static_cast<double>(points[static_cast<std::size_t>(k)].second);
+        EXPECT_NEAR(curve.sampleV[i], v, 1e-5 * std::fabs(v)) << "point " << k + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InterpretationRun, CurveGridOfTheProfile,
+    ::testing::Values(GridCase{"PointsCloserThanAMetre", 12, 0.4, BodyModel::Sphere,
+                               R"("G" "2" Enter "P" "40" Enter ".5" Enter "30" Enter "y")", 2.0, 40,
+                               0.5, 30, 0.1, 45},
+                      GridCase{"ALineOf300Kilometres", 301, 1000.0, BodyModel::Cylinder,
+                               R"("G" "150000" Enter "C" "2000" Enter "800" Enter "45" Enter "y")",
+                               150000.0, 2000, 800, 45, 5.0, 60001}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // A line of 200 000 km is more than the coarsest grid (1000 m) holds in its samples.
 TEST(InterpretationRun, ABodyNeedingMoreSamplesThanTheCurveHoldsStopsTheCurveWithAMessage) {
     RunBench bench;
