@@ -6,14 +6,12 @@
 //
 // The model's value at a point is the sum of the table's bodies, each computed by its
 // formula at the point's own x (a real distance from its origin), plus the regional when it is
-// on, so the misfit does not
-// depend on the curve's 1-metre grid: every point of the profile counts, less the masked
-// ones, wherever the origins stand. Only when a row cannot be computed (a sheet whose H is
-// not known, a row that is no body model), or the table holds no body, is the model's value
-// the straight-line interpolation of the curve's samples, for the whole model, and then only
-// the points within the curve's span count (the curve's samples then already hold the
-// regional). With no sample at all there is no model and no point counts. Residual
-// r = V - model.
+// on, so the misfit does not depend on the curve's grid: every point of the profile counts, less
+// the masked ones, wherever the origins stand. Only when a row cannot be computed (a sheet whose H
+// is not known, a row that is no body model), or the table holds no body, is the model's value the
+// straight-line interpolation of the curve's samples, for the whole model, and then only the points
+// within the curve's span count (the curve's samples then already hold the regional). With no
+// sample at all there is no model and no point counts. Residual r = V - model.
 
 #include <array>
 #include <cstddef>

@@ -35,9 +35,9 @@
 // is refused). Its result is rounded to what the model file holds (file_values.h; held
 // values keep their bits), and taken only when the misfit of those rounded rows is lower
 // than the start's; then the curve is computed again from an empty curve by adding every
-// row in table order exactly as the run adds a body (1-metre grid, 1500-sample cap). So a
-// result that is taken saves without asterisks, reads back as the same table and refines
-// again. When the solver stops at its step limit, the best of its steps whose rounded rows
+// row in table order exactly as the run adds a body (on the profile's grid, at most
+// MaxSamples samples). So a result that is taken saves without asterisks, reads back as the
+// same table and refines again. When the solver stops at its step limit, the best of its steps whose rounded rows
 // lower the RMS is taken. Standard errors and correlations come from the Jacobian at the
 // rows taken (or at the start when nothing was taken), with sigma^2 = sum r^2 / (N - P) of
 // the residuals at those rows; a parameter on its bound, or one that the Jacobian leaves
@@ -191,7 +191,7 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
 
 // Estimates the H of every sheet row of `table` that has none, from `loaded` (the model as
 // Model input left it, whose rows include those sheets): the H that makes the curve of the
-// loaded rows, computed on the 1-metre grid as the run computes it, match the loaded curve
+// loaded rows, computed on the loaded curve's grid as the run computes it, match the loaded curve
 // best. Entry k holds row k + 1's estimate; nothing for rows that need none. Returns nothing
 // at all, with `failedRow` set, when a row's H cannot be estimated (no loaded model or
 // curve, the row not a sheet without H there, or a sheet whose H the curve does not
