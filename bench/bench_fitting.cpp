@@ -80,7 +80,7 @@ void BM_RefineBodies(benchmark::State& state) {
 }
 BENCHMARK(BM_RefineBodies)->Unit(benchmark::kMillisecond);
 
-// A full table on the longest profile: the 35 bodies of the benchmarked session (spheres,
+// A full table on a long profile: the 35 bodies of the benchmarked session (spheres,
 // cylinders and sheets in turn, one arrow step apart) on LONG.DAT, which holds two. The
 // solver runs to its step limit: the slowest refinement a user can ask for.
 void BM_RefineFullTable(benchmark::State& state) {

@@ -37,10 +37,10 @@
 // than the start's; then the curve is computed again from an empty curve by adding every
 // row in table order exactly as the run adds a body (on the profile's grid, at most
 // MaxSamples samples). So a result that is taken saves without asterisks, reads back as the
-// same table and refines again. When the solver stops at its step limit, the best of its steps whose rounded rows
-// lower the RMS is taken. Standard errors and correlations come from the Jacobian at the
-// rows taken (or at the start when nothing was taken), with sigma^2 = sum r^2 / (N - P) of
-// the residuals at those rows; a parameter on its bound, or one that the Jacobian leaves
+// same table and refines again. When the solver stops at its step limit, the best of its steps
+// whose rounded rows lower the RMS is taken. Standard errors and correlations come from the
+// Jacobian at the rows taken (or at the start when nothing was taken), with sigma^2 = sum r^2 / (N
+// - P) of the residuals at those rows; a parameter on its bound, or one that the Jacobian leaves
 // undetermined (a singular direction it takes part in), has none.
 
 #include <array>
@@ -91,7 +91,7 @@ class FixedParameters {
 
 // The solver's steps (each one a Jacobian and the trials of the step it gives) at most, for
 // N points and P free parameters: 100, fewer where a step is dear (a step costs about
-// N P^2), so that even a full table on the longest profile reaches its limit within a
+// N P^2), so that even a full table on the 1500 points of LONG.DAT reaches its limit within a
 // fraction of a second: 2.5E8 / (N P^2), but never fewer than 8.
 int refineStepLimit(int points, int freeParameters);
 

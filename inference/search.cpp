@@ -221,7 +221,7 @@ BodySearchResult searchBodies(const BodySearchProblem& problem,
     de.seed = settings.seed;
     de.crossover = SearchCrossover;
     // Large tables: fewer members per parameter, and a limit to the work, so that even 35
-    // bodies on the longest profile end within seconds (with the best found).
+    // bodies on a profile of 100 000 points end within seconds (with the best found).
     de.populationPerParameter =
         std::clamp<std::size_t>(MostMembers / bounds->size(), 2, de.populationPerParameter);
     const double columns = static_cast<double>(model.columns());

@@ -446,7 +446,7 @@ TEST(Refine, AnOutlierAtTheLastPointCountsBeforeAndAfter) {
 }
 
 // Random bodies on random profiles (a fixed seed), fitted from random starts, among them a
-// full table on the longest profile: every result within the bounds, saved and read back
+// full table on LONG.DAT: every result within the bounds, saved and read back
 // without asterisks as the same table, and refined again (finding nothing better, or
 // lowering the RMS further).
 TEST(Refine, RandomBodiesStayWithinTheBoundsAndRoundTrip) {

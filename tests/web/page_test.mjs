@@ -352,7 +352,7 @@ test("a session on SPHERE.DAT: the screens, the saved model and the printer stre
     assert.equal(await closingAsks(page), false);
 });
 
-// The longest profile: the arrow a pixel at a time, then bodies added one after another.
+// LONG.DAT, a long profile: the arrow a pixel at a time, then bodies added one after another.
 function longSession(bodies) {
     let script = `Enter Enter "LONG.DAT" Enter "1" Right*30\nshot:arrow.png\n`;
     for (let i = 0; i < bodies; ++i)
