@@ -220,8 +220,8 @@ BodySearchResult searchBodies(const BodySearchProblem& problem,
     DifferentialEvolutionSettings de;
     de.seed = settings.seed;
     de.crossover = SearchCrossover;
-    // Large tables: fewer members per parameter, and a limit to the work, so that even 35
-    // bodies on a profile of 100 000 points end within seconds (with the best found).
+    // Large tables: fewer members per parameter, and a limit to the work, so that the
+    // evolution of even 35 bodies on a long profile ends within seconds (with the best found).
     de.populationPerParameter =
         std::clamp<std::size_t>(MostMembers / bounds->size(), 2, de.populationPerParameter);
     const double columns = static_cast<double>(model.columns());
