@@ -81,10 +81,6 @@ std::int64_t samplesNeeded(const CurveSpan& span, float originX) {
     return sampleSpan(span, originX).steps;
 }
 
-std::int64_t samplesNeeded(const ProfileData& profile, float originX) {
-    return samplesNeeded(plottedSpan(profile), originX);
-}
-
 SamplingOutcome accumulateBody(ModelCurve& curve, const CurveSpan& curveSpan,
                                const BodyFormula& formula, float originX) {
     const SampleSpan span = sampleSpan(curveSpan, originX);

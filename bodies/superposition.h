@@ -89,6 +89,5 @@ void accumulateAtSamples(ModelCurve& curve, const BodyFormula& formula, float or
 // The samples a body with its origin at x0 needs: trunc((endX - x0) / s) - trunc((startX -
 // x0) / s) + 1, or 0 when that is not positive. May exceed MaxSamples.
 std::int64_t samplesNeeded(const CurveSpan& span, float originX);
-std::int64_t samplesNeeded(const ProfileData& profile, float originX);  // plottedSpan
 
 }  // namespace korvelan

@@ -98,7 +98,10 @@ inline bool sameBits(const ModelCurve& a, const ModelCurve& b) {
 inline bool sameBits(const KeptCurve& a, const KeptCurve& b) {
     const auto same = [](const std::vector<float>& p, const std::vector<float>& q) {
         const std::size_t common = std::min(p.size(), q.size());
-        if (std::memcmp(p.data(), q.data(), common * sizeof(float)) != 0) return false;
+        // memcmp may not be given an empty vector's null data, even for no bytes.
+        if (common > 0 && std::memcmp(p.data(), q.data(), common * sizeof(float)) != 0) {
+            return false;
+        }
         const std::vector<float>& longer = p.size() > q.size() ? p : q;
         for (std::size_t i = common; i < longer.size(); ++i) {
             std::uint32_t bits = 0;

@@ -10,6 +10,7 @@
 
 #include "fitting/bounds.h"
 #include "fitting/refine.h"
+#include "tests/support/heap.h"
 
 namespace korvelan {
 namespace {
@@ -20,7 +21,7 @@ TEST(Bounds, TheIntervalsOfAProfile) {
     const auto pRecord = std::make_unique<ProfileData>();
     ProfileData& p = *pRecord;
     p.pointCount = 3;
-    p.x = {120, -100, 300};
+    testing::setEntries(p.x, {120, -100, 300});
     const ProfileReach reach = profileReach(p);
     EXPECT_EQ(reach.xMin, -100.0);
     EXPECT_EQ(reach.xMax, 300.0);
@@ -45,7 +46,7 @@ TEST(Bounds, TheIntervalsOfAProfile) {
     EXPECT_DOUBLE_EQ(parameterBounds(FitParameter::OriginX, one, 0).low, 119.0);
     // UTM coordinates: no x0 the file can hold lies within L of the profile.
     p.pointCount = 2;
-    p.x = {5.2e6f, 5.2e6f + 1500};
+    testing::setEntries(p.x, {5.2e6f, 5.2e6f + 1500});
     EXPECT_TRUE(parameterBounds(FitParameter::OriginX, profileReach(p), 0).empty());
     // A field holds 1234.567 as 1234.57: a held value is within its interval as the table
     // holds the ends.

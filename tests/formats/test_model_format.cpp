@@ -11,6 +11,7 @@
 #include "formats/model_format.h"
 #include "records/heap_record.h"
 #include "tests/formats/model_records.h"
+#include "tests/support/heap.h"
 
 namespace korvelan {
 namespace {
@@ -55,13 +56,13 @@ TEST(ModelWriter, WholeFileByteForByte) {
     const auto profileRecord = std::make_unique<ProfileData>();
     ProfileData& profile = *profileRecord;
     profile.pointCount = 2;
-    profile.x = {0, 12.5f};
-    profile.v = {-250, 0.5f};
+    testing::setEntries(profile.x, {0, 12.5f});
+    testing::setEntries(profile.v, {-250, 0.5f});
     const auto curveRecord = std::make_unique<ModelCurve>();
     ModelCurve& curve = *curveRecord;
     curve.sampleCount = 1;
-    curve.sampleX = {0};
-    curve.sampleV = {-1.75f};
+    testing::setEntries(curve.sampleX, {0});
+    testing::setEntries(curve.sampleV, {-1.75f});
     EXPECT_EQ(formatModelFile(table, profile, curve),
               "     2.00\r\n"
               "   120.00 SPHERE       50.00     10.00     30.00\r\n"

@@ -17,6 +17,7 @@
 #include "records/workspace.h"
 #include "tests/fitting/sample_models.h"
 #include "tests/support/harness.h"
+#include "tests/support/heap.h"
 
 namespace korvelan::testing {
 
@@ -107,8 +108,8 @@ inline void writeModels(const TempWorkDir& dir) {
         std::make_unique<Workspace>();  // three points for a sphere's four parameters
     Workspace& few = *fewRecord;
     few.profile.pointCount = 3;
-    few.profile.x = {0, 10, 20};
-    few.profile.v = {1, 2, 1};
+    testing::setEntries(few.profile.x, {0, 10, 20});
+    testing::setEntries(few.profile.v, {1, 2, 1});
     few.profile.startX = 0;
     few.profile.endX = 20;
     testing::addBody(few, {BodyModel::Sphere, 10, 50, 5, 0, 30});

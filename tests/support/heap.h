@@ -6,6 +6,8 @@
 //     ModelCurve& curve = heap.make<ModelCurve>();
 //     const ModelCurve& before = heap.make<ModelCurve>(curve);
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -25,5 +27,13 @@ class Heap {
   private:
     std::vector<std::shared_ptr<void>> records_;
 };
+
+// A record's array set as assigning the braced list would set it, its first entries from
+// `values` and zeros beyond, without a temporary copy of the whole array on the stack.
+template <class Array>
+void setEntries(Array& array, std::initializer_list<typename Array::value_type> values) {
+    std::fill(array.begin(), array.end(), typename Array::value_type{});
+    std::copy(values.begin(), values.end(), array.begin());
+}
 
 }  // namespace korvelan::testing
