@@ -65,8 +65,8 @@ std::string sessionScript() {
     return script;
 }
 
-bool writeProfile(const std::string& name, const std::vector<testing::TrueBody>& bodies,
-                  int points, double step, double noise, std::uint32_t seed) {
+bool writeProfile(const std::string& name, const std::vector<testing::TrueBody>& bodies, int points,
+                  double step, double noise, std::uint32_t seed) {
     std::uint32_t state = seed;
     const auto uniform = [&state] {
         state = state * 1664525u + 1013904223u;

@@ -97,8 +97,8 @@ Command mcmcCommand();
 // A profile of the bodies from 0 in steps of `step` m, with a noise of about `noise` mV from a
 // fixed sequence (seeded by `seed`), written as a data file of "x v" lines. False when it
 // could not be written.
-bool writeProfile(const std::string& name, const std::vector<testing::TrueBody>& bodies,
-                  int points, double step, double noise, std::uint32_t seed);
+bool writeProfile(const std::string& name, const std::vector<testing::TrueBody>& bodies, int points,
+                  double step, double noise, std::uint32_t seed);
 
 // The number after "key": in the JSON `text`, from `from` on; NaN when the key is not there
 // or no number follows it (null).
