@@ -279,6 +279,7 @@ class FileJob {
         // The model as read is what Model input leaves as the bottom of the kept states: the
         // curve from which a sheet's unknown H is estimated.
         refine.loaded = loaded_.get();
+        refine.robust = o_.robust;
         result_ = std::make_unique<RefineResult>(
             refineModel(profile, records_->table, records_->curve, refine));
         if (!refinementRan(*result_)) {
@@ -286,7 +287,27 @@ class FileJob {
                  name_ + ": cannot refine: " + whyNotRefined(*result_, profile, records_->curve));
             return false;
         }
+        if (o_.maskAuto) maskSuspects(refine);
         return true;
+    }
+
+    // --mask auto: the suspect points of the robust fit masked in the table, and the table
+    // refined robustly once more from the same start (a search's from its result).
+    void maskSuspects(const RefineOptions& refine) {
+        const std::vector<int> suspect = result_->suspect;
+        if (suspect.empty()) {
+            note("--mask auto: no point is suspect, none is masked");
+            return;
+        }
+        ModelTable& table = records_->table;
+        for (const int point : suspect) table.masked[static_cast<std::size_t>(point - 1)] = true;
+        note("--mask auto: masked the suspect " +
+             std::string(suspect.size() == 1 ? "point " : "points ") + pointList(suspect) +
+             " and refined again");
+        masked_ = suspect;
+        auto again = std::make_unique<RefineResult>(
+            refineModel(records_->profile, table, records_->curve, refine));
+        if (refinementRan(*again)) result_ = std::move(again);
     }
 
     // The free parameters the posterior will have, before the fit: the rows' parameters
@@ -400,6 +421,7 @@ class FileJob {
         for (const std::string& warning : correlationWarnings(r)) note(warning);
         for (const std::string& warning : heading_.warnings) note(warning);
         std::string object = "{" + jsonLabels(job_, labelled_) + fitJsonFields(r, heading_.place);
+        if (o_.maskAuto) object += ", \"masked_auto\": [" + pointList(masked_) + "]";
         if (dropped_ > 0) object += ", \"points_dropped\": " + std::to_string(dropped_);
         if (search_) {
             object += ", \"search\": {\"seed\": " + std::to_string(o_.seed) +
@@ -452,6 +474,7 @@ class FileJob {
     std::unique_ptr<Workspace> records_;
     std::unique_ptr<ModelState> loaded_;
     std::unique_ptr<RefineResult> result_;
+    std::vector<int> masked_;  // by --mask auto
     std::vector<ComparedModel> compared_;
     std::unique_ptr<Posterior> posterior_;
     std::optional<SearchFacts> search_;
