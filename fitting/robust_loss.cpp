@@ -36,7 +36,7 @@ double medianOf(std::vector<double>& values) {
 }  // namespace
 
 double robustScale(std::span<const double> residuals, double magnitude) {
-    const double floor = double{std::numeric_limits<float>::epsilon()} * std::fabs(magnitude);
+    const double floor = static_cast<double>(std::numeric_limits<float>::epsilon()) * std::fabs(magnitude);
     if (residuals.empty()) return floor;
     std::vector<double> values(residuals.begin(), residuals.end());
     const double centre = medianOf(values);
