@@ -80,6 +80,35 @@ void BM_RefineBodies(benchmark::State& state) {
 }
 BENCHMARK(BM_RefineBodies)->Unit(benchmark::kMillisecond);
 
+// The same three bodies refined robustly (Huber's loss, the scale refitted until it settles),
+// timed beside the plain refinement of the same model: "of_plain" is the robust time over
+// the plain one.
+void BM_RobustRefineBodies(benchmark::State& state) {
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
+    testing::sampleModel(w, "BODIES.DAT", 0.2f);
+    RefineOptions robust;
+    robust.robust = true;
+    RefineResult r;
+    using Clock = std::chrono::steady_clock;
+    std::chrono::duration<double> robustTime{}, plainTime{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        r = refineModel(w.profile, w.table, w.curve, robust);
+        benchmark::DoNotOptimize(&r);
+        const auto middle = Clock::now();
+        RefineResult plain = refineModel(w.profile, w.table, w.curve);
+        benchmark::DoNotOptimize(&plain);
+        plainTime += Clock::now() - middle;
+        robustTime += middle - start;
+        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+    }
+    if (!r.changed()) state.SkipWithError("the robust refinement changed nothing");
+    state.counters["steps"] = r.steps;
+    state.counters["of_plain"] = robustTime.count() / plainTime.count();
+}
+BENCHMARK(BM_RobustRefineBodies)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // A full table on a long profile: the 35 bodies of the benchmarked session (spheres,
 // cylinders and sheets in turn, one arrow step apart) on LONG.DAT, which holds two. The
 // solver runs to its step limit: the slowest refinement a user can ask for.

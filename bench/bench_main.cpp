@@ -65,6 +65,8 @@ constexpr Goal Goals[] = {
     {"BM_RefineBodies", "", Bound::AtMost, 20, "ms",
      "refining BODIES.DAT's 3 bodies from 20 % off"},
     {"BM_RefineFullTable", "", Bound::AtMost, 200, "ms", "refining 35 bodies on LONG.DAT"},
+    {"BM_RobustRefineBodies", "of_plain", Bound::AtMost, 3, "x",
+     "robust refinement of BODIES.DAT's 3 bodies: times the plain"},
     {"BM_DifferentialEvolution", "", Bound::AtMost, 2, "ms",
      "differential evolution: 3-parameter Rastrigin"},
     {"BM_EnsembleSampler", "", Bound::AtMost, 20, "ms",

@@ -727,6 +727,11 @@ std::optional<std::array<std::optional<float>, MaxBodies>> estimateLowerDepths(
     return estimates;
 }
 
+double huberLossOf(const ProfileData& profile, const ModelTable& table, const ModelCurve& curve,
+                   const PointMask& mask, double scale) {
+    return huberSum(countedResiduals(profile, table, curve, mask), scale);
+}
+
 std::optional<std::size_t> RefineResult::firstAtBound() const {
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         if (parameters[i].atBound) return i;

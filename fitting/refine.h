@@ -208,6 +208,11 @@ struct RefineResult {
 RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
                          const ModelCurve& curve, const RefineOptions& options = {});
 
+// The Huber loss at `scale` of the model's residuals at the points that count (robust_loss.h),
+// by which a robust search ranks its models.
+double huberLossOf(const ProfileData& profile, const ModelTable& table, const ModelCurve& curve,
+                   const PointMask& mask, double scale);
+
 // Estimates the H of every sheet row of `table` that has none, from `loaded` (the model as
 // Model input left it, whose rows include those sheets): the H that makes the curve of the
 // loaded rows, computed on the loaded curve's grid as the run computes it, match the loaded curve

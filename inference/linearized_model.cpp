@@ -6,6 +6,7 @@
 
 #include "bodies/body_terms.h"
 #include "fitting/file_values.h"
+#include "fitting/robust_loss.h"
 
 namespace korvelan {
 
@@ -35,6 +36,11 @@ double dot(const double* a, const double* b, std::size_t n) {
     return (s0 + s1) + (s2 + s3);
 }
 
+// The solves of a robust search's linear values: least squares, then one re-weighted by its
+// residuals. Its loss is near the least for the trial, enough to rank the trials (the polish's
+// robust refinements then find the least), at some twice the cost of a plain trial.
+constexpr int RobustSolves = 2;
+
 bool isSheet(BodyModel m) {
     return m == BodyModel::Sheet;
 }
@@ -50,6 +56,23 @@ std::size_t linearColumns(BodyModel m) {
 }
 
 }  // namespace
+
+double searchScale(std::span<const double> x, std::span<const double> v) {
+    // The points in the order of x, as they lie along the line.
+    std::vector<std::size_t> order(x.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
+    std::vector<double> second;
+    double largest = 0.0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        largest = std::max(largest, std::fabs(v[order[k]]));
+        if (k + 2 < order.size()) {
+            second.push_back(v[order[k]] - 2.0 * v[order[k + 1]] + v[order[k + 2]]);
+        }
+    }
+    return robustScale(second, largest) / std::sqrt(6.0);
+}
 
 Interval searchAngleBounds(const ProfileReach& reach, double centre) {
     const Interval field = parameterBounds(FitParameter::Angle, reach, centre);
@@ -92,6 +115,10 @@ LinearizedModel::LinearizedModel(const BodySearchProblem& problem) : problem_(pr
     solution_.assign(columns_, 0.0);
     coefficients_.assign(columns_, 0.0);
     fitted_.assign(problem.x.size(), 0.0);
+    if (problem.robustScale > 0.0) {
+        weights_.assign(problem.x.size(), 1.0);
+        weighted_.assign(problem.x.size(), 0.0);
+    }
     valueSquares_ = dot(problem.v.data(), problem.v.data(), problem.v.size());
     bodies_.resize(n);
     for (std::size_t b = 0; b < n; ++b) {
@@ -145,6 +172,10 @@ bool LinearizedModel::residuals(std::span<const double> z, std::span<double> r) 
     decode(z);
     if (r.size() != fitted_.size() || !solve(true)) return false;
     for (std::size_t i = 0; i < r.size(); ++i) r[i] = problem_.v[i] - fitted_[i];
+    if (problem_.robustScale > 0.0) {
+        double slope = 0.0;
+        for (double& ri : r) ri = huberRootResidual(ri, problem_.robustScale, slope);
+    }
     return true;
 }
 
@@ -238,6 +269,7 @@ bool LinearizedModel::fillColumns() {
 bool LinearizedModel::solve(bool exact) {
     ++evaluations_;
     if (!fillColumns() || !solveNormalEquations()) return false;
+    if (problem_.robustScale > 0.0) return reweighted();
     const std::size_t k = columns_, n = problem_.x.size();
     const double* v = problem_.v.data();
     if (exact) {
@@ -265,16 +297,56 @@ bool LinearizedModel::solve(bool exact) {
     return true;
 }
 
+// A robust solve from the least-squares coefficients: the weights psi(u) / u of the residuals
+// at the scale, the weighted normal equations solved again, a few times; the energy is twice
+// the Huber loss of the last coefficients' residuals.
+bool LinearizedModel::reweighted() {
+    const std::size_t k = columns_, n = problem_.x.size();
+    const double* v = problem_.v.data();
+    const double s = problem_.robustScale;
+    const double limit = HuberThreshold * s;
+    double loss = Infinity;
+    for (int solve = 0;; ++solve) {
+        std::fill(fitted_.begin(), fitted_.end(), 0.0);
+        for (std::size_t a = 0; a < k; ++a) {
+            const double* ga = column(a);
+            const double ca = coefficients_[a];
+            for (std::size_t i = 0; i < n; ++i) fitted_[i] += ca * ga[i];
+        }
+        loss = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double r = v[i] - fitted_[i];
+            const double magnitude = std::fabs(r);
+            loss += magnitude <= limit ? 0.5 * r * r : limit * magnitude - 0.5 * limit * limit;
+            weights_[i] = magnitude <= limit ? 1.0 : limit / magnitude;
+        }
+        if (solve + 1 == RobustSolves) break;
+        if (!solveNormalEquations(weights_.data())) return false;
+    }
+    sumSquares_ = 2.0 * loss;
+    if (!std::isfinite(sumSquares_)) return false;
+    for (std::size_t b = 0; b < bodies_.size(); ++b) {
+        if (!takeLinear(b)) return false;
+    }
+    return true;
+}
+
 // The coefficients of the columns: the normal equations of the columns scaled to unit
 // length, by a Cholesky factor written out for these few columns (a general solver's set-up
 // would cost more than the solve).
-bool LinearizedModel::solveNormalEquations() {
+bool LinearizedModel::solveNormalEquations(const double* weights) {
     const std::size_t k = columns_, n = problem_.x.size();
     const double* v = problem_.v.data();
     for (std::size_t a = 0; a < k; ++a) {
         const double* ga = column(a);
-        right_[a] = dot(ga, v, n);
-        for (std::size_t b = 0; b <= a; ++b) normal_[a * k + b] = dot(ga, column(b), n);
+        const double* wa = ga;
+        if (weights) {
+            // The column times the weights, once for its products with every other.
+            for (std::size_t i = 0; i < n; ++i) weighted_[i] = weights[i] * ga[i];
+            wa = weighted_.data();
+        }
+        right_[a] = dot(wa, v, n);
+        for (std::size_t b = 0; b <= a; ++b) normal_[a * k + b] = dot(wa, column(b), n);
     }
     for (std::size_t j = 0; j < k; ++j) {
         const double s = std::sqrt(normal_[j * k + j]);

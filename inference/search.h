@@ -96,6 +96,10 @@ struct ModelSearchOptions {
     // The model as Model input left it: a sheet row read without its H has it estimated from
     // its curve, as F estimates it, before the rows are a start (RefineOptions::loaded).
     const ModelState* loaded = nullptr;
+    // Huber's loss in place of the sum of squares (robust_loss.h): the trials' energy at the
+    // scale of the points' noise (searchScale), every refinement robust, and a result taken
+    // when its loss at that scale is lower than the start's.
+    bool robust = false;
 };
 
 enum class ModelSearchOutcome {

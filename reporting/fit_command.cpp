@@ -34,6 +34,7 @@
 #include "formats/utf8.h"
 #include "inference/posterior.h"
 #include "inference/search.h"
+#include "inference/search_rows.h"
 #include "records/history.h"
 #include "records/workspace.h"
 #include "reporting/command_line.h"
@@ -230,6 +231,7 @@ class FileJob {
         ModelTable& table = records_->table;
         ModelSearchOptions search;
         search.seed = o_.seed;
+        search.robust = o_.robust;
         // A batch that lost its standard output stops its searches at once.
         search.progress = [this](const WorkProgress&) { return stop_.load(); };
         if (o_.compare) {
@@ -248,6 +250,7 @@ class FileJob {
             result_ = std::make_unique<RefineResult>(compared_.front().search.result);
             searched(compared_.front().search);
             heading_.startsGiven = false;
+            if (o_.maskAuto) maskSuspects(RefineOptions{}, true);
             return true;
         }
         if (o_.data || o_.search) {
@@ -269,6 +272,7 @@ class FileJob {
             result_ = std::make_unique<RefineResult>(s.result);
             searched(s);
             heading_.startsGiven = !o_.data;
+            if (o_.maskAuto) maskSuspects(RefineOptions{}, true);
             return true;
         }
         RefineOptions refine;
@@ -287,13 +291,14 @@ class FileJob {
                  name_ + ": cannot refine: " + whyNotRefined(*result_, profile, records_->curve));
             return false;
         }
-        if (o_.maskAuto) maskSuspects(refine);
+        if (o_.maskAuto) maskSuspects(refine, false);
         return true;
     }
 
-    // --mask auto: the suspect points of the robust fit masked in the table, and the table
-    // refined robustly once more from the same start (a search's from its result).
-    void maskSuspects(const RefineOptions& refine) {
+    // --mask auto: the suspect points of the robust fit masked, and the model refined
+    // robustly once more: a refinement from the same start, a search's result from itself
+    // (and then the result is that of the search, its RMS before that of its start).
+    void maskSuspects(RefineOptions refine, bool searched) {
         const std::vector<int> suspect = result_->suspect;
         if (suspect.empty()) {
             note("--mask auto: no point is suspect, none is masked");
@@ -305,9 +310,34 @@ class FileJob {
              std::string(suspect.size() == 1 ? "point " : "points ") + pointList(suspect) +
              " and refined again");
         masked_ = suspect;
-        auto again = std::make_unique<RefineResult>(
-            refineModel(records_->profile, table, records_->curve, refine));
-        if (refinementRan(*again)) result_ = std::move(again);
+        refine.robust = true;
+        if (!searched) {
+            auto again = std::make_unique<RefineResult>(
+                refineModel(records_->profile, table, records_->curve, refine));
+            if (refinementRan(*again)) result_ = std::move(again);
+            return;
+        }
+        ModelTable found = result_->table;
+        found.masked = table.masked;
+        RefineResult again = refineModel(records_->profile, found, *result_->curve, refine);
+        if (!refinementRan(again)) return;
+        const ProfileData& profile = records_->profile;
+        const Misfit before =
+            table.bodyCount() == 0
+                ? misfitOfNoBody(profile, pointsThatCount(profile, PointMask(table.masked)),
+                                 table.regional)
+                : computeMisfit(profile, table, records_->curve);
+        if (!again.changed()) {
+            // The search's rows stand: they are reported with the points masked.
+            again.table = found;
+            again.curve = result_->curve;
+        }
+        again.outcome = result_->outcome;
+        again.before = before;
+        for (std::size_t k = 0; k < again.parameters.size() && k < result_->parameters.size(); ++k) {
+            again.parameters[k].start = result_->parameters[k].start;
+        }
+        result_ = std::make_unique<RefineResult>(std::move(again));
     }
 
     // The free parameters the posterior will have, before the fit: the rows' parameters
