@@ -67,6 +67,8 @@ constexpr Goal Goals[] = {
     {"BM_RefineFullTable", "", Bound::AtMost, 200, "ms", "refining 35 bodies on LONG.DAT"},
     {"BM_RobustRefineBodies", "of_plain", Bound::AtMost, 3, "x",
      "robust refinement of BODIES.DAT's 3 bodies: times the plain"},
+    {"BM_RobustSearchThreeBodies", "", Bound::AtMost, 1000, "ms",
+     "robust search: 3 bodies, 2500 points, 5 spikes"},
     {"BM_DifferentialEvolution", "", Bound::AtMost, 2, "ms",
      "differential evolution: 3-parameter Rastrigin"},
     {"BM_EnsembleSampler", "", Bound::AtMost, 20, "ms",

@@ -1,6 +1,7 @@
-// The robust search: on a profile with spikes, every model is found on the anomaly and none
-// on a spike, the spikes are the suspect points, and a robust comparison ranks by the Huber
-// loss.
+// The robust search and posterior: on a profile with spikes, every model is found on the
+// anomaly and none on a spike, the spikes are the suspect points, a robust comparison ranks
+// by the Huber loss, and the posterior with Student's t errors is that of the profile without
+// the spikes.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "inference/posterior.h"
 #include "inference/search.h"
 #include "tests/inference/synthetic_profiles.h"
 
@@ -74,6 +76,37 @@ TEST(RobustSearch, ComparesByTheHuberLoss) {
         const double n = r.after.count;
         EXPECT_NEAR(c.bic, n * std::log(2.0 * r.huberLoss / n) + c.parameters * std::log(n),
                     1e-9 * std::fabs(c.bic));
+    }
+}
+
+TEST(RobustPosterior, IsThatOfTheProfileWithoutItsSpikes) {
+    const HeapRecord<ProfileData> profile = spikedProfile();
+    const ModelTable truth = testing::trueTable({{M::Sphere, 200, 3000, 20, 0, 40}});
+    HeapRecord<ModelCurve> curve;
+    ASSERT_TRUE(computedCurve(*profile, truth, *curve));
+    RefineOptions robust;
+    robust.robust = true;
+    const RefineResult fit = refineModel(*profile, truth, *curve, robust);
+    ASSERT_TRUE(fit.changed());
+    ModelTable masked = truth;
+    for (const int spike : Spikes) masked.masked[static_cast<std::size_t>(spike - 1)] = true;
+    const RefineResult clean = refineModel(*profile, masked, *curve);
+    ASSERT_TRUE(clean.changed());
+    PosteriorSettings settings;
+    settings.samples = 40000;
+    const Posterior t = samplePosterior(*profile, fit, settings);
+    const Posterior gauss = samplePosterior(*profile, clean, settings);
+    ASSERT_TRUE(t.refusal.empty()) << t.refusal;
+    ASSERT_EQ(t.parameters.size(), gauss.parameters.size());
+    for (std::size_t k = 0; k < t.parameters.size(); ++k) {
+        const PosteriorParameter& a = t.parameters[k];
+        const PosteriorParameter& b = gauss.parameters[k];
+        SCOPED_TRACE(fitParameterName(b.parameter));
+        const double width = b.p84 - b.p16;
+        EXPECT_NEAR(a.median, b.median, width);
+        const double ratio = (a.p84 - a.p16) / width;
+        EXPECT_GT(ratio, 0.7);
+        EXPECT_LT(ratio, 1.5);
     }
 }
 
