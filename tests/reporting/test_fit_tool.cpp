@@ -340,6 +340,15 @@ TEST(FitTool, RobustListsTheSpikesAndMaskAutoMasksThem) {
         {"START.MOD", "--regional", "--robust", "--mask", "31,72,98,141", "-o", "HAND.MOD"});
     ASSERT_EQ(byHand.status, 0) << byHand.err;
     EXPECT_EQ(dir.read("HAND.MOD"), file);
+
+    // A plan's robust column, with mask auto: the search of the data file finds them too.
+    dir.write("SURVEY.DAT", dir.read(testing::runDir() / "SURVEY.DAT"));
+    dir.write("PLAN.CSV", "file,bodies,regional,robust,mask\nSURVEY.DAT,sphere,yes,yes,auto\n");
+    const ProcessResult plan = fitTool({"--plan", "PLAN.CSV", "--json"});
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    json = flatJson(dir, plan.out);
+    EXPECT_EQ(json.at("masked_auto[]"), "4");
+    EXPECT_EQ(json.at("stations"), "181");
 }
 
 // A start that no result can better (its curve's own samples as the profile, which it meets
