@@ -137,6 +137,12 @@ void BM_RobustSearchThreeBodies(benchmark::State& state) {
         benchmark::DoNotOptimize(&s);
     }
     if (!s.result.changed()) state.SkipWithError("the search found nothing");
+    // The plain search of the same line, once, for scale: "plain_ms".
+    const auto start = std::chrono::steady_clock::now();
+    const ModelSearchResult plain = searchModel(*profile, ModelTable{}, models, {});
+    benchmark::DoNotOptimize(&plain);
+    state.counters["plain_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     state.counters["suspect"] = static_cast<double>(s.result.suspect.size());
     state.counters["rms_after"] = s.result.after.rms;
 }

@@ -66,7 +66,7 @@ constexpr Goal Goals[] = {
      "refining BODIES.DAT's 3 bodies from 20 % off"},
     {"BM_RefineFullTable", "", Bound::AtMost, 200, "ms", "refining 35 bodies on LONG.DAT"},
     {"BM_RobustRefineBodies", "of_plain", Bound::AtMost, 3, "x",
-     "robust refinement of BODIES.DAT's 3 bodies: times the plain"},
+     "robust refinement, BODIES.DAT: times the plain"},
     {"BM_RobustSearchThreeBodies", "", Bound::AtMost, 1000, "ms",
      "robust search: 3 bodies, 2500 points, 5 spikes"},
     {"BM_DifferentialEvolution", "", Bound::AtMost, 2, "ms",

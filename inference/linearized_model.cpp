@@ -36,11 +36,6 @@ double dot(const double* a, const double* b, std::size_t n) {
     return (s0 + s1) + (s2 + s3);
 }
 
-// The solves of a robust search's linear values: least squares, then one re-weighted by its
-// residuals. Its loss is near the least for the trial, enough to rank the trials (the polish's
-// robust refinements then find the least), at some twice the cost of a plain trial.
-constexpr int RobustSolves = 2;
-
 bool isSheet(BodyModel m) {
     return m == BodyModel::Sheet;
 }
@@ -115,10 +110,6 @@ LinearizedModel::LinearizedModel(const BodySearchProblem& problem) : problem_(pr
     solution_.assign(columns_, 0.0);
     coefficients_.assign(columns_, 0.0);
     fitted_.assign(problem.x.size(), 0.0);
-    if (problem.robustScale > 0.0) {
-        weights_.assign(problem.x.size(), 1.0);
-        weighted_.assign(problem.x.size(), 0.0);
-    }
     valueSquares_ = dot(problem.v.data(), problem.v.data(), problem.v.size());
     bodies_.resize(n);
     for (std::size_t b = 0; b < n; ++b) {
@@ -269,7 +260,7 @@ bool LinearizedModel::fillColumns() {
 bool LinearizedModel::solve(bool exact) {
     ++evaluations_;
     if (!fillColumns() || !solveNormalEquations()) return false;
-    if (problem_.robustScale > 0.0) return reweighted();
+    if (problem_.robustScale > 0.0) return robustEnergy();
     const std::size_t k = columns_, n = problem_.x.size();
     const double* v = problem_.v.data();
     if (exact) {
@@ -297,31 +288,27 @@ bool LinearizedModel::solve(bool exact) {
     return true;
 }
 
-// A robust solve from the least-squares coefficients: the weights psi(u) / u of the residuals
-// at the scale, the weighted normal equations solved again, a few times; the energy is twice
-// the Huber loss of the last coefficients' residuals.
-bool LinearizedModel::reweighted() {
+// A robust trial's energy: twice the Huber loss at the search's scale of the residuals that
+// the least-squares linear values leave. The places and shapes of the bodies are ranked by a
+// loss that a spike moves only in proportion to its size, so no trial gains by putting a
+// body on one; re-weighting the linear values for the loss as well (iteratively re-weighted
+// least squares) would cost a solve a time for little change in the ranking, and the polish's
+// robust refinements fit the moments robustly in the end.
+bool LinearizedModel::robustEnergy() {
     const std::size_t k = columns_, n = problem_.x.size();
     const double* v = problem_.v.data();
-    const double s = problem_.robustScale;
-    const double limit = HuberThreshold * s;
-    double loss = Infinity;
-    for (int solve = 0;; ++solve) {
-        std::fill(fitted_.begin(), fitted_.end(), 0.0);
-        for (std::size_t a = 0; a < k; ++a) {
-            const double* ga = column(a);
-            const double ca = coefficients_[a];
-            for (std::size_t i = 0; i < n; ++i) fitted_[i] += ca * ga[i];
-        }
-        loss = 0.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double r = v[i] - fitted_[i];
-            const double magnitude = std::fabs(r);
-            loss += magnitude <= limit ? 0.5 * r * r : limit * magnitude - 0.5 * limit * limit;
-            weights_[i] = magnitude <= limit ? 1.0 : limit / magnitude;
-        }
-        if (solve + 1 == RobustSolves) break;
-        if (!solveNormalEquations(weights_.data())) return false;
+    const double limit = HuberThreshold * problem_.robustScale;
+    std::fill(fitted_.begin(), fitted_.end(), 0.0);
+    for (std::size_t a = 0; a < k; ++a) {
+        const double* ga = column(a);
+        const double ca = coefficients_[a];
+        for (std::size_t i = 0; i < n; ++i) fitted_[i] += ca * ga[i];
+    }
+    double loss = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double magnitude = std::fabs(v[i] - fitted_[i]);
+        loss += magnitude <= limit ? 0.5 * magnitude * magnitude
+                                   : limit * magnitude - 0.5 * limit * limit;
     }
     sumSquares_ = 2.0 * loss;
     if (!std::isfinite(sumSquares_)) return false;
@@ -334,19 +321,13 @@ bool LinearizedModel::reweighted() {
 // The coefficients of the columns: the normal equations of the columns scaled to unit
 // length, by a Cholesky factor written out for these few columns (a general solver's set-up
 // would cost more than the solve).
-bool LinearizedModel::solveNormalEquations(const double* weights) {
+bool LinearizedModel::solveNormalEquations() {
     const std::size_t k = columns_, n = problem_.x.size();
     const double* v = problem_.v.data();
     for (std::size_t a = 0; a < k; ++a) {
         const double* ga = column(a);
-        const double* wa = ga;
-        if (weights) {
-            // The column times the weights, once for its products with every other.
-            for (std::size_t i = 0; i < n; ++i) weighted_[i] = weights[i] * ga[i];
-            wa = weighted_.data();
-        }
-        right_[a] = dot(wa, v, n);
-        for (std::size_t b = 0; b <= a; ++b) normal_[a * k + b] = dot(wa, column(b), n);
+        right_[a] = dot(ga, v, n);
+        for (std::size_t b = 0; b <= a; ++b) normal_[a * k + b] = dot(ga, column(b), n);
     }
     for (std::size_t j = 0; j < k; ++j) {
         const double s = std::sqrt(normal_[j * k + j]);

@@ -43,10 +43,9 @@ struct BodySearchProblem {
     std::vector<double> angleCentres;  // per body; SearchAngleCentre where there is no row
     // The regional's xc when a regional V = a + g (x - xc) is fitted with the bodies.
     std::optional<double> regionalCentre;
-    // A robust search's scale s (robust_loss.h), 0 for least squares: the linear values are
-    // then solved by iteratively re-weighted least squares for Huber's loss at s, and the
-    // energy is twice that loss (the residuals are the root residuals, whose squares sum to
-    // it).
+    // A robust search's scale s (robust_loss.h), 0 for least squares: the energy is then
+    // twice Huber's loss at s of the residuals the linear values leave (the residuals are the
+    // root residuals, whose squares sum to it).
     double robustScale = 0.0;
 };
 
@@ -102,8 +101,8 @@ class LinearizedModel {
     void decode(std::span<const double> z);
     bool fillColumns();
     bool solve(bool exact);
-    bool solveNormalEquations(const double* weights = nullptr);
-    bool reweighted();
+    bool solveNormalEquations();
+    bool robustEnergy();
     bool takeLinear(std::size_t b);
     SearchedModel current() const;
     double* column(std::size_t c) { return g_.data() + c * problem_.x.size(); }
@@ -116,7 +115,6 @@ class LinearizedModel {
     Interval origin_, depth_, height_, moment_;
     std::vector<double> g_;  // the columns at the points, one after another
     std::vector<double> normal_, right_, scale_, solution_, coefficients_, fitted_;
-    std::vector<double> weights_, weighted_;  // a robust solve's
     std::vector<FitBody> bodies_;
     double valueSquares_ = 0.0;  // v.v at the points
     std::size_t evaluations_ = 0;
