@@ -836,7 +836,9 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
         // together take at most twice the steps of one.
         r.robust = true;
         startScale = robustScale(countedResiduals(profile, start, curve, options.mask), magnitude);
-        if (!(startScale > 0.0) || !std::isfinite(startScale)) return fail(RefineOutcome::NotFinite);
+        if (!std::isfinite(startScale)) return fail(RefineOutcome::NotFinite);
+        // No scale at all: every residual is 0 on a profile of zeros, which nothing betters.
+        if (!(startScale > 0.0)) return fail(RefineOutcome::NotLower);
         double scale = startScale;
         std::vector<double> u = u0, natural(problem.inputs()), f(problem.values());
         for (int fit = 0; fit < MostScaleRefits; ++fit) {
