@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,6 +133,14 @@ DataFileContents parseDataFileLine(std::string_view text,
 DataFileContents parseDataFileLines(std::string_view text,
                                     const std::optional<ColumnRequest>& request = std::nullopt,
                                     const std::optional<ColumnName>& lineColumn = std::nullopt);
+
+// A profile of points given as reals rather than as a file's text (x and v of one length),
+// made as a data file's profile is: every position measured from the first when one lies
+// outside LowestPlainX ... HighestPlainX, x that decrease held in reverse, the point where x
+// turn back named. The point (0-based) whose x so measured or whose V is beyond a 32-bit real
+// (or not finite), which leaves `p` unfinished; nothing when it was made.
+std::optional<std::size_t> profileOfPoints(std::span<const double> x, std::span<const double> v,
+                                           DataProfile& p);
 
 // The words that name a profile turning back: "x turns back at point 57".
 std::string turnBackWords(std::int64_t point);
