@@ -97,12 +97,11 @@ endfunction()
 
 # korvelan_install_python(TARGET FILE...): the Python module's compiled half and its Python
 # files, in the package folder korvelan of Debian's python3 path for modules of every
-# version (the package's Depends name python3 and python3-numpy).
+# version (python/ adds the package's Depends on python3 and python3-numpy).
 function(korvelan_install_python target)
     install(TARGETS ${target} LIBRARY DESTINATION lib/python3/dist-packages/korvelan)
     install(FILES ${ARGN} DESTINATION lib/python3/dist-packages/korvelan)
     set_property(GLOBAL APPEND PROPERTY KORVELAN_PACKAGED_BINARIES "$<TARGET_FILE:${target}>")
-    set_property(GLOBAL PROPERTY KORVELAN_PACKAGE_EXTRA_DEPENDS "python3, python3-numpy")
 endfunction()
 
 install(FILES ${KORVELAN_ASSET_FILES} DESTINATION share/korvelan)

@@ -24,6 +24,7 @@
 
 #include "bodies/forward_models.h"
 #include "bodies/superposition.h"
+#include "fitting/bounds.h"
 #include "fitting/misfit.h"
 #include "formats/data_columns.h"
 #include "formats/data_file.h"
@@ -397,7 +398,9 @@ std::optional<std::string> writeModelCall(const py::handle& model, const std::st
     {
         py::gil_scoped_release released;
         if (recompute) {
-            std::optional<ModelCurve> curve = computedCurve(records->profile, records->table);
+            // Over the profile's span as the plot fills it, as the run computes a curve.
+            std::optional<ModelCurve> curve =
+                computedCurve(spannedProfile(records->profile), records->table);
             if (!curve) {
                 py::gil_scoped_acquire held;
                 badInput(
