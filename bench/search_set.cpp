@@ -214,7 +214,7 @@ std::vector<TrueBody> bodiesOf(Kind kind, const Geometry& g, SetRandom& r) {
         case Kind::SameModelPair: {
             const BodyModel model = anyModel(r);
             const double h1 = depthOf(g, r), h2 = depthOf(g, r);
-            const auto [x1, x2] = pairPlaces(g, r.between(2.5, 6) * (h1 + h2) / 2, r);
+            const auto [x1, x2] = pairPlaces(g, r.between(1.5, 5) * (h1 + h2) / 2, r);
             const double a = amplitude();
             bodies.push_back(makeBody(model, x1, h1, a, r));
             bodies.push_back(makeBody(model, x2, h2, a * r.between(0.4, 1.5), r));
@@ -231,7 +231,7 @@ std::vector<TrueBody> bodiesOf(Kind kind, const Geometry& g, SetRandom& r) {
         }
         case Kind::OverlappingSheets: {
             const double h1 = depthOf(g, r), h2 = depthOf(g, r);
-            const auto [x1, x2] = pairPlaces(g, r.between(0.3, 1.5) * (h1 + h2) / 2, r);
+            const auto [x1, x2] = pairPlaces(g, r.between(0.2, 1.2) * (h1 + h2) / 2, r);
             const double a = amplitude();
             bodies.push_back(makeBody(BodyModel::Sheet, x1, h1, a, r));
             bodies.push_back(makeBody(BodyModel::Sheet, x2, h2, a * r.between(0.5, 1.5), r));

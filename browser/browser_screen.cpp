@@ -113,6 +113,13 @@ int BrowserScreen::nextKey(const Framebuffer&) {
     return code;
 }
 
+bool BrowserScreen::takeTypedAhead(int code) {
+    const auto typed = std::find(pending_.begin(), pending_.end(), code);
+    if (typed == pending_.end()) return false;
+    pending_.erase(typed);
+    return true;
+}
+
 bool BrowserScreen::keyDown(const char* key, bool ctrl, bool alt, bool meta) {
     const std::optional<int> code = browserKeyCode(key, ctrl, alt, meta);
     if (!code) return false;

@@ -35,9 +35,12 @@ class BrowserScreen final : public Display, public KeySource {
     // Gives the keyboard back to the browser; the canvas keeps the last screen.
     void close() override;
     void present(const Framebuffer& screen) override;
-    // Lets the page draw and handle its events for the time.
+    // Lets the page draw and handle its events for the time (0: once, yielding to it).
     void pause(int milliseconds) override;
+    bool shown() const override { return open_; }
     int nextKey(const Framebuffer& screen) override;
+    // The page's keys arrive while it draws and handles its events (pause), not here.
+    bool takeTypedAhead(int code) override;
 
     // Queues the key of a keydown event; false when it is no key the program reads.
     bool keyDown(const char* key, bool ctrl, bool alt, bool meta);

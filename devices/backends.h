@@ -35,6 +35,9 @@ class Display {
     virtual void pause(int /*milliseconds*/) {}
     // Handles pending window events while keys come from elsewhere; may throw ProgramExit.
     virtual void pollEvents() {}
+    // Whether someone sees what is presented (a window, a page); a headless screen is seen by
+    // nobody, and work that would show its progress there need not draw it.
+    virtual bool shown() const { return false; }
 };
 
 class KeySource {
@@ -44,6 +47,11 @@ class KeySource {
     // the moment of the request (a key script can write it out). Throws KeysExhausted or
     // ProgramExit when no key will come.
     virtual int nextKey(const Framebuffer& screen) = 0;
+    // While the program works without waiting for a key: takes the first key of `code` out of
+    // the keys typed ahead, the others staying in their order, and says whether there was
+    // one. Only a keyboard has keys typed ahead: a key script gives its keys only when the
+    // program waits for one, so by default there is none. May throw ProgramExit.
+    virtual bool takeTypedAhead(int /*code*/) { return false; }
 };
 
 // Where the printer's bytes go. A print job is everything that one menu action prints;

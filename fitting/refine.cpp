@@ -82,8 +82,9 @@ struct LowerDepthProblem {
         int row = 0;
         FitBody body;  // H is the unknown
         FitBodyAngle angle;
-        std::int64_t first = 0;  // the distance of sample 1
+        std::int64_t first = 0;  // the distance of sample 1, in steps of the grid
         std::size_t count = 0;   // the samples this sheet reaches
+        double grid = 1.0;       // the loaded curve's grid, metres
     };
     std::vector<Sheet> sheets;
 
@@ -91,7 +92,8 @@ struct LowerDepthProblem {
                       std::array<double, FitParameterCount>* gradient) const {
         FitBody b = s.body;
         b[FitParameter::LowerDepth] = lowerDepth;
-        return fitBodyValue(b, s.angle, static_cast<double>(s.first + static_cast<std::int64_t>(i)),
+        return fitBodyValue(b, s.angle,
+                            static_cast<double>(s.first + static_cast<std::int64_t>(i)) * s.grid,
                             gradient);
     }
 
@@ -270,8 +272,8 @@ std::optional<FitRegional> regionalOfStart(const ModelTable& start, const FitPoi
     g.centre = widen(start.regional.centreX);
     g.level = widen(start.regional.level);
     g.gradient = widen(start.regional.gradient);
-    const bool oneX = std::adjacent_find(points.x.begin(), points.x.end(),
-                                         std::not_equal_to<>()) == points.x.end();
+    const bool oneX = std::adjacent_find(points.x.begin(), points.x.end(), std::not_equal_to<>()) ==
+                      points.x.end();
     g.levelFree = !fixed.isHeld(0, FitParameter::Level);
     g.gradientFree = !fixed.isHeld(0, FitParameter::Gradient) && !oneX;
     for (const FitParameter parameter : {FitParameter::Level, FitParameter::Gradient}) {
@@ -316,6 +318,7 @@ struct SolverRun {
     std::vector<VectorXd> steps;
     int stepCount = 0;
     bool limitReached = false;
+    bool stopped = false;  // by the progress function
 };
 
 // Eigen's Levenberg-Marquardt solver on the problem's free parameters as the bounded vector,
@@ -323,10 +326,12 @@ struct SolverRun {
 // as its large buffers (the Jacobian's, N P values each) then are allocated once.
 class BoundedSolver {
   public:
-    BoundedSolver(const FitProblem& problem, const BoundedVector& vector, int stepLimit)
+    BoundedSolver(const FitProblem& problem, const BoundedVector& vector, int stepLimit,
+                  const ProgressFunction& progress)
         : problem_(problem),
           vector_(vector),
           stepLimit_(stepLimit),
+          progress_(progress),
           natural_(problem.inputs()),
           naturalJacobian_(problem.values() * problem.inputs()),
           functor_(problem.inputs(), problem.values(), Residuals{this}, Jacobian{this}),
@@ -351,6 +356,12 @@ class BoundedSolver {
             ++run.stepCount;
             const bool moved = run.steps.empty() ? u != start : u != run.steps.back();
             if (moved) run.steps.push_back(u);
+            const bool going = status == Eigen::LevenbergMarquardtSpace::Running;
+            if (going && progress_ &&
+                progress_(WorkProgress{static_cast<double>(run.stepCount) / stepLimit_})) {
+                run.stopped = true;
+                break;
+            }
         }
         if (status == Eigen::LevenbergMarquardtSpace::TooManyFunctionEvaluation) {
             run.limitReached = true;
@@ -380,6 +391,7 @@ class BoundedSolver {
     const FitProblem& problem_;
     const BoundedVector& vector_;
     int stepLimit_;
+    const ProgressFunction& progress_;
     std::vector<double> natural_, naturalJacobian_;
     LmFunctor<Residuals, Jacobian> functor_;
     Eigen::LevenbergMarquardt<LmFunctor<Residuals, Jacobian>> lm_;
@@ -406,7 +418,7 @@ std::optional<Candidate> bestStep(const ProfileData& profile, const ModelTable& 
         if (misfit.count != before.count || !(misfit.rms < before.rms)) return;
         if (!taken || misfit.rms < taken->misfit.rms) taken = Candidate{*rounded, misfit};
     };
-    if (run.limitReached) {
+    if (run.limitReached || run.stopped) {
         for (const VectorXd& step : run.steps) consider(step);
     } else if (!run.steps.empty()) {
         consider(run.steps.back());
@@ -526,7 +538,7 @@ std::optional<std::array<std::optional<float>, MaxBodies>> estimateLowerDepths(
     failedRow = rows.front();
     if (!loaded) return std::nullopt;
     const ModelTable& lt = loaded->table;
-    const ModelCurve& lc = loaded->curve;
+    const KeptCurve& lc = loaded->curve;
     const auto samples =
         static_cast<std::size_t>(std::clamp<std::int32_t>(lc.sampleCount, 0, MaxSamples));
     if (samples == 0) return std::nullopt;
@@ -538,7 +550,9 @@ std::optional<std::array<std::optional<float>, MaxBodies>> estimateLowerDepths(
         }
     }
 
-    const ProfileData span = spannedProfile(profile);
+    // The loaded curve's samples were computed on its own grid, from the first point on.
+    CurveSpan span = pointSpan(profile);
+    span.grid = lc.grid;
     LowerDepthProblem problem;
     problem.target.assign(lc.sampleV.begin(),
                           lc.sampleV.begin() + static_cast<std::ptrdiff_t>(samples));
@@ -554,7 +568,8 @@ std::optional<std::array<std::optional<float>, MaxBodies>> estimateLowerDepths(
         const std::optional<BodyModel> model = modelOfRow(row);
         failedRow = k;
         if (!model) return std::nullopt;
-        const std::int64_t first = truncToInt32(widen(span.startX) - widen(row.originX));
+        const double toStart = widen(span.startX) - widen(row.originX);
+        const std::int64_t first = truncToInt32(span.grid == 1.0 ? toStart : toStart / span.grid);
         const auto count = static_cast<std::size_t>(
             std::min<std::int64_t>(samplesNeeded(span, row.originX), MaxSamples));
         if (*model == BodyModel::Sheet && !lt.lowerDepthKnown[i]) {
@@ -567,13 +582,16 @@ std::optional<std::array<std::optional<float>, MaxBodies>> estimateLowerDepths(
             s.angle = FitBodyAngle(s.body);
             s.first = first;
             s.count = std::min(count, samples);
+            s.grid = span.grid;
             problem.sheets.push_back(s);
             continue;
         }
         // A known row adds what the run's sampling added: its finite values.
         const BodyFormula f = formulaOfRow(*model, row, lt.lowerDepth[i]);
         for (std::size_t j = 0; j < std::min(count, samples); ++j) {
-            const double v = f.value(first + static_cast<std::int64_t>(j));
+            const std::int64_t step = first + static_cast<std::int64_t>(j);
+            const double v =
+                span.grid == 1.0 ? f.value(step) : f.valueAt(static_cast<double>(step) * span.grid);
             if (std::isfinite(v)) problem.target[j] -= v;
         }
     }
@@ -657,25 +675,25 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
                          const ModelCurve& curve, const RefineOptions& given) {
     // The points the table masks count no more than those the options mask.
     RefineOptions options = given;
-    std::array<bool, MaxPoints> masked = table.masked;
-    for (std::size_t i = 0; i < MaxPoints; ++i) masked[i] = masked[i] || given.mask.masked(i);
+    const PointFlags masked = combinedMask(table.masked, given.mask);
     options.mask = PointMask(masked);
     RefineResult r;
     r.table = table;
     r.curve = curve;
     r.before = r.after = computeMisfit(profile, table, curve, options.mask);
+    // The result as it stands, moved out: nothing of r is used after a refusal.
     const auto fail = [&r](RefineOutcome outcome, int row = 0,
                            FitParameter parameter = FitParameter::OriginX) {
         r.outcome = outcome;
         r.problemRow = row;
         r.problemParameter = parameter;
-        return r;
+        return std::move(r);
     };
     const int n = table.bodyCount();
     if (n == 0) return fail(RefineOutcome::NoBodies);
     // A curve runs from the first point to the last: a profile whose x decreases has none,
     // and neither would the result.
-    const ProfileData span = spannedProfile(profile);
+    const CurveSpan span = pointSpan(profile);
     if (curve.sampleCount <= 0 || r.before.count == 0 || span.endX < span.startX) {
         return fail(RefineOutcome::NoCurve);
     }
@@ -731,9 +749,10 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
 
     const int stepLimit =
         options.stepLimit > 0 ? options.stepLimit : refineStepLimit(r.points, r.freeParameters);
-    BoundedSolver solver(problem, vector, stepLimit);
+    BoundedSolver solver(problem, vector, stepLimit, options.progress);
     const SolverRun run = solver.run(u0);
     r.steps = run.stepCount;
+    r.stopped = run.stopped;
     bool anyStored = false;
     const std::optional<Candidate> taken = bestStep(profile, start, curve, options.mask, r.before,
                                                     problem, vector, boxes, run, anyStored);
@@ -741,7 +760,7 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
     if (taken) {
         r.outcome = run.limitReached ? RefineOutcome::StepLimitReached : RefineOutcome::Refined;
         r.table = taken->table;
-        r.curve = computedCurve(span, r.table).value_or(ModelCurve{});
+        if (!computedCurve(span, r.table, *r.curve)) clearCurve(*r.curve);
         r.after = taken->misfit;
         at = &r.table;
     } else {

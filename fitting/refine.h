@@ -36,10 +36,10 @@
 // keep their bits; the rows it sets hold values as found, valuesAsFound), and taken only
 // when the misfit of those rounded rows is lower than the start's; then the curve is
 // computed again from an empty curve by adding every row in table order exactly as the run
-// adds a body (1-metre grid, 1500-sample cap). So a result that is taken saves exactly
+// adds a body (on the profile's grid, at most MaxSamples samples). So a result that is taken saves exactly
 // (with a "#V" line where the fields would not hold it), reads back as the same table and
 // refines again. When the solver stops at its step limit, the best of its steps whose rounded rows
-// lower the RMS is taken. Standard errors and correlations come from the Jacobian at the
+// lower the RMS is taken, as when the options' progress function stops it. Standard errors and correlations come from the Jacobian at the
 // rows taken (or at the start when nothing was taken), with sigma^2 = sum r^2 / (N - P) of
 // the residuals at those rows; a parameter on its bound, or one that the Jacobian leaves
 // undetermined (a singular direction it takes part in), has none.
@@ -53,6 +53,8 @@
 #include "fitting/bounds.h"
 #include "fitting/fit_problem.h"
 #include "fitting/misfit.h"
+#include "fitting/work_progress.h"
+#include "records/heap_record.h"
 #include "records/history.h"
 #include "records/interpretation.h"
 #include "records/profile.h"
@@ -91,7 +93,7 @@ class FixedParameters {
 
 // The solver's steps (each one a Jacobian and the trials of the step it gives) at most, for
 // N points and P free parameters: 100, fewer where a step is dear (a step costs about
-// N P^2), so that even a full table on the longest profile reaches its limit within a
+// N P^2), so that even a full table on the 1500 points of LONG.DAT reaches its limit within a
 // fraction of a second: 2.5E8 / (N P^2), but never fewer than 8.
 int refineStepLimit(int points, int freeParameters);
 
@@ -107,6 +109,9 @@ struct RefineOptions {
     // Narrower intervals for the rows' angles (entry k for row k + 1), as a search keeps them
     // within 180 degrees of where it started; rows without one keep their bounds.
     std::vector<Interval> angleBounds;
+    // Shown steps / the step limit after each of the solver's steps; true stops the solver
+    // there, and the best of its steps so far is taken as at the step limit (work_progress.h).
+    ProgressFunction progress;
 };
 
 enum class RefineOutcome {
@@ -157,13 +162,14 @@ struct RefineResult {
     Misfit before;
     Misfit after;
     int steps = 0;              // the solver's steps
+    bool stopped = false;       // the progress function stopped the solver before its end
     int points = 0;             // N: the points the solver fitted
     int freeParameters = 0;     // P
     double sigmaSquared = 0.0;  // sum r^2 / (N - P) at the rows of the result's table
 
     // The table and curve to take when changed(); otherwise copies of those given.
     ModelTable table;
-    ModelCurve curve;
+    HeapRecord<ModelCurve> curve;
     // Rows (1-based) of sheets whose H was estimated before refining.
     std::vector<int> estimatedRows;
 
@@ -190,7 +196,7 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
 
 // Estimates the H of every sheet row of `table` that has none, from `loaded` (the model as
 // Model input left it, whose rows include those sheets): the H that makes the curve of the
-// loaded rows, computed on the 1-metre grid as the run computes it, match the loaded curve
+// loaded rows, computed on the loaded curve's grid as the run computes it, match the loaded curve
 // best. Entry k holds row k + 1's estimate; nothing for rows that need none. Returns nothing
 // at all, with `failedRow` set, when a row's H cannot be estimated (no loaded model or
 // curve, the row not a sheet without H there, or a sheet whose H the curve does not

@@ -20,6 +20,21 @@ constexpr double SearchAngleReach = 180.0;
 // near 0: two bodies in one place, or a body the points do not see.
 constexpr double LeastPivot = 1.0e-12;
 
+// The dot product of two runs of n values, summed in four interleaved parts so that each
+// addition need not wait for the one before (a fixed order: the same sum at every call).
+double dot(const double* a, const double* b, std::size_t n) {
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        s0 += a[i] * b[i];
+        s1 += a[i + 1] * b[i + 1];
+        s2 += a[i + 2] * b[i + 2];
+        s3 += a[i + 3] * b[i + 3];
+    }
+    for (; i < n; ++i) s0 += a[i] * b[i];
+    return (s0 + s1) + (s2 + s3);
+}
+
 bool isSheet(BodyModel m) {
     return m == BodyModel::Sheet;
 }
@@ -77,6 +92,7 @@ LinearizedModel::LinearizedModel(const BodySearchProblem& problem) : problem_(pr
     solution_.assign(columns_, 0.0);
     coefficients_.assign(columns_, 0.0);
     fitted_.assign(problem.x.size(), 0.0);
+    valueSquares_ = dot(problem.v.data(), problem.v.data(), problem.v.size());
     bodies_.resize(n);
     for (std::size_t b = 0; b < n; ++b) {
         bodies_[b].model = problem.models[b];
@@ -122,7 +138,14 @@ std::vector<double> LinearizedModel::encode(const std::vector<FitBody>& bodies) 
 
 double LinearizedModel::energy(std::span<const double> z) {
     decode(z);
-    return solve() ? sumSquares_ : Infinity;
+    return solve(false) ? sumSquares_ : Infinity;
+}
+
+bool LinearizedModel::residuals(std::span<const double> z, std::span<double> r) {
+    decode(z);
+    if (r.size() != fitted_.size() || !solve(true)) return false;
+    for (std::size_t i = 0; i < r.size(); ++i) r[i] = problem_.v[i] - fitted_[i];
+    return true;
 }
 
 std::optional<SearchedModel> LinearizedModel::model(const std::vector<FitBody>& bodies) {
@@ -132,13 +155,13 @@ std::optional<SearchedModel> LinearizedModel::model(const std::vector<FitBody>& 
             bodies_[b][p] = bodies[b][p];
         }
     }
-    if (!solve()) return std::nullopt;
+    if (!solve(true)) return std::nullopt;
     return current();
 }
 
 std::optional<SearchedModel> LinearizedModel::modelAt(std::span<const double> z) {
     decode(z);
-    if (!solve()) return std::nullopt;
+    if (!solve(true)) return std::nullopt;
     return current();
 }
 
@@ -208,23 +231,33 @@ bool LinearizedModel::fillColumns() {
 }
 
 // Solves for the linear parameters of bodies_ and fills their moments and angles, and the
-// sum of squared residuals they leave.
-bool LinearizedModel::solve() {
+// sum of squared residuals they leave: from the residuals themselves when `exact`, else as
+// v.v less the solution's product with the right-hand side (the same sum at a least-squares
+// solution, good to some 1e-12 of v.v, which is close enough to rank the search's trials and
+// saves a pass over the points).
+bool LinearizedModel::solve(bool exact) {
+    ++evaluations_;
     if (!fillColumns() || !solveNormalEquations()) return false;
     const std::size_t k = columns_, n = problem_.x.size();
     const double* v = problem_.v.data();
-    std::fill(fitted_.begin(), fitted_.end(), 0.0);
-    for (std::size_t a = 0; a < k; ++a) {
-        const double* ga = column(a);
-        const double ca = coefficients_[a];
-        for (std::size_t i = 0; i < n; ++i) fitted_[i] += ca * ga[i];
+    if (exact) {
+        std::fill(fitted_.begin(), fitted_.end(), 0.0);
+        for (std::size_t a = 0; a < k; ++a) {
+            const double* ga = column(a);
+            const double ca = coefficients_[a];
+            for (std::size_t i = 0; i < n; ++i) fitted_[i] += ca * ga[i];
+        }
+        double sum = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double r = v[i] - fitted_[i];
+            sum += r * r;
+        }
+        sumSquares_ = sum;
+    } else {
+        double explained = 0.0;
+        for (std::size_t a = 0; a < k; ++a) explained += coefficients_[a] * right_[a];
+        sumSquares_ = std::max(0.0, valueSquares_ - explained);
     }
-    double sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double r = v[i] - fitted_[i];
-        sum += r * r;
-    }
-    sumSquares_ = sum;
     if (!std::isfinite(sumSquares_)) return false;
     for (std::size_t b = 0; b < bodies_.size(); ++b) {
         if (!takeLinear(b)) return false;
@@ -240,15 +273,8 @@ bool LinearizedModel::solveNormalEquations() {
     const double* v = problem_.v.data();
     for (std::size_t a = 0; a < k; ++a) {
         const double* ga = column(a);
-        double rhs = 0.0;
-        for (std::size_t i = 0; i < n; ++i) rhs += ga[i] * v[i];
-        right_[a] = rhs;
-        for (std::size_t b = 0; b <= a; ++b) {
-            const double* gb = column(b);
-            double dot = 0.0;
-            for (std::size_t i = 0; i < n; ++i) dot += ga[i] * gb[i];
-            normal_[a * k + b] = dot;
-        }
+        right_[a] = dot(ga, v, n);
+        for (std::size_t b = 0; b <= a; ++b) normal_[a * k + b] = dot(ga, column(b), n);
     }
     for (std::size_t j = 0; j < k; ++j) {
         const double s = std::sqrt(normal_[j * k + j]);

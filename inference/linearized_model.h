@@ -67,6 +67,9 @@ class LinearizedModel {
 
     std::size_t dimensions() const { return dimensions_; }  // the search's values
     std::size_t columns() const { return columns_; }        // the linear parameters
+    std::size_t points() const { return problem_.x.size(); }
+    // How many times the linear values were solved for.
+    std::size_t evaluations() const { return evaluations_; }
 
     // The box of the search's values; nothing when one of them has no room.
     std::optional<std::vector<SearchBound>> bounds() const;
@@ -76,6 +79,9 @@ class LinearizedModel {
     // The sum of squared residuals at the search's values z, the linear ones solved for;
     // +infinity where they are not determined or leave their fields.
     double energy(std::span<const double> z);
+    // The residuals (value less model, one per point) at the search's values z, the linear
+    // ones solved for, into r; false where they are not determined or leave their fields.
+    bool residuals(std::span<const double> z, std::span<double> r);
     // The whole model at the search's values z, or at the bodies' non-linear values (their
     // linear ones ignored); nothing where the linear ones are not determined.
     std::optional<SearchedModel> modelAt(std::span<const double> z);
@@ -85,7 +91,7 @@ class LinearizedModel {
     Interval sheetAngles(std::size_t b) const;
     void decode(std::span<const double> z);
     bool fillColumns();
-    bool solve();
+    bool solve(bool exact);
     bool solveNormalEquations();
     bool takeLinear(std::size_t b);
     SearchedModel current() const;
@@ -100,6 +106,8 @@ class LinearizedModel {
     std::vector<double> g_;  // the columns at the points, one after another
     std::vector<double> normal_, right_, scale_, solution_, coefficients_, fitted_;
     std::vector<FitBody> bodies_;
+    double valueSquares_ = 0.0;  // v.v at the points
+    std::size_t evaluations_ = 0;
     double sumSquares_ = std::numeric_limits<double>::infinity();
 };
 

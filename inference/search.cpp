@@ -9,6 +9,7 @@
 
 #include "bodies/single_precision.h"
 #include "fitting/bounds.h"
+#include "inference/search_descent.h"
 #include "inference/search_polish.h"
 #include "inference/search_rows.h"
 #include "inference/search_starts.h"
@@ -26,15 +27,48 @@ constexpr double SearchCrossover = 0.9;
 constexpr std::size_t MostMembers = 300;
 constexpr double MostSearchWork = 3.0e9;
 
+// The members per parameter of the first run, which holds the starts, and of each restart,
+// and how many restarts follow the first run while the table is short. A restart need only
+// reach the right basin: the descent finds its bottom.
+constexpr std::size_t FirstRunMembers = 15;
+constexpr std::size_t RestartMembers = 8;
+constexpr int Restarts = 2;
+// More restarts follow while the runs have cost less than this work (points times the linear
+// columns' products, as MostSearchWork counts it: some 0.05 s), up to the most: a short
+// profile has them almost for nothing, and its few points leave more minima to choose from.
+constexpr double CheapSearchWork = 1.5e7;
+constexpr int MostRestarts = 6;
+// A run ends after this many generations per searched value, converged or not: by then it has
+// found its basin, whose bottom the descent reaches in far fewer evaluations.
+constexpr std::size_t GenerationsPerValue = 6;
+// How many of the starts, those that fit best, are descended beside the runs' bests.
+constexpr std::size_t MostDescendedStarts = 4;
+
+// Two descents that ended within this share of every value's range, at energies within this
+// share of each other, reached the same bottom.
+constexpr double SameBottomShare = 1.0e-4;
+
+bool sameBottom(const SearchPoint& a, const SearchPoint& b, const std::vector<SearchBound>& box) {
+    if (std::fabs(a.energy - b.energy) > SameBottomShare * std::max(a.energy, b.energy)) {
+        return false;
+    }
+    for (std::size_t j = 0; j < box.size(); ++j) {
+        if (std::fabs(a.x[j] - b.x[j]) > SameBottomShare * (box[j].upper - box[j].lower)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // What a search that can run is about: the models searched for, the points that count (those
 // the table and the options leave in), the problem on them and the profile with its span.
 struct SearchSetup {
     bool fromRows = false;
     std::vector<BodyModel> models;
-    std::array<bool, MaxPoints> masked{};
+    PointFlags masked;
     FitPoints points;
     BodySearchProblem problem;
-    ProfileData span;
+    CurveSpan span;
 };
 
 // The models to search for and the points they are searched on; nothing, with s saying why,
@@ -71,10 +105,7 @@ std::optional<SearchSetup> setUpSearch(const ProfileData& profile, const ModelTa
         return std::nullopt;
     }
 
-    setup.masked = table.masked;
-    for (std::size_t i = 0; i < MaxPoints; ++i) {
-        setup.masked[i] = setup.masked[i] || options.mask.masked(i);
-    }
+    setup.masked = combinedMask(table.masked, options.mask);
     BodySearchProblem& problem = setup.problem;
     problem.models = searched;
     problem.reach = profileReach(profile);
@@ -88,7 +119,7 @@ std::optional<SearchSetup> setUpSearch(const ProfileData& profile, const ModelTa
     if (table.regional.on) problem.regionalCentre = widen(table.regional.centreX);
     // A curve runs from the first point to the last: a profile whose x decrease has none,
     // and neither would a result.
-    setup.span = spannedProfile(profile);
+    setup.span = pointSpan(profile);
     if (setup.span.endX < setup.span.startX) {
         s.outcome = ModelSearchOutcome::NoCurve;
         r.outcome = RefineOutcome::NoCurve;
@@ -111,14 +142,14 @@ std::optional<SearchSetup> setUpSearch(const ProfileData& profile, const ModelTa
 // estimates it), or no body (and the regional as the table holds it).
 struct SearchStart {
     ModelTable table;
-    ModelCurve curve;
+    HeapRecord<ModelCurve> curve;
     bool computed = false;  // the rows, computed at the points' own x, are the start
 };
 
 SearchStart startOfSearch(const ProfileData& profile, const ModelTable& table,
                           const SearchSetup& setup, const ModelSearchOptions& options,
                           RefineResult& r) {
-    SearchStart start{table, ModelCurve{}, false};
+    SearchStart start{table, HeapRecord<ModelCurve>(), false};
     if (setup.fromRows) {
         int failedRow = 0;
         const auto estimates = estimateLowerDepths(profile, table, options.loaded, failedRow);
@@ -129,7 +160,7 @@ SearchStart startOfSearch(const ProfileData& profile, const ModelTable& table,
         }
         start.curve = curveOf(setup.span, start.table);
     }
-    start.computed = setup.fromRows && start.curve.sampleCount > 0 &&
+    start.computed = setup.fromRows && start.curve->sampleCount > 0 &&
                      PointModel(start.table, start.curve).fromRows();
     r.before = start.computed
                    ? computeMisfit(profile, start.table, start.curve, PointMask(setup.masked))
@@ -143,24 +174,28 @@ SearchStart startOfSearch(const ProfileData& profile, const ModelTable& table,
 // The global search from the start's rows (when there are rows) and the characteristic
 // places; how it ended goes into s.
 BodySearchResult evolve(const SearchSetup& setup, const SearchStart& start,
-                        const ModelSearchOptions& options, ModelSearchResult& s) {
+                        const ModelSearchOptions& options, ProgressLatch& progress,
+                        ModelSearchResult& s) {
     BodySearchSettings settings;
     settings.seed = options.seed;
-    settings.stop = options.stop;
     if (setup.fromRows) settings.starts.push_back(bodiesOfTable(start.table, setup.models));
-    BodySearchResult found = searchBodies(setup.problem, settings);
-    s.stopped = found.outcome == SearchOutcome::Stopped && !found.budgetSpent;
+    BodySearchResult found = searchBodies(setup.problem, settings, progress);
+    s.stopped = progress.stopped();
     s.limitReached = found.budgetSpent;
     s.evaluations = found.evaluations;
     s.generations = found.generations;
     return found;
 }
 
-// The refinement of the search's results: as F refines, within the search's angles.
+// The refinement of the search's results: as F refines, within the search's angles, and
+// stopped when the search is.
 RefineOptions searchRefineOptions(const ModelSearchOptions& options,
-                                  const BodySearchProblem& problem) {
+                                  const BodySearchProblem& problem, ProgressLatch& progress) {
     RefineOptions refine;
     refine.mask = options.mask;
+    refine.progress = [&progress](const WorkProgress&) {
+        return progress.stopAt(progress.share());
+    };
     for (const double centre : problem.angleCentres) {
         refine.angleBounds.push_back(searchAngleBounds(problem.reach, centre));
     }
@@ -208,6 +243,12 @@ int bodyParameterCount(BodyModel model) {
 
 BodySearchResult searchBodies(const BodySearchProblem& problem,
                               const BodySearchSettings& settings) {
+    ProgressLatch progress(settings.progress);
+    return searchBodies(problem, settings, progress);
+}
+
+BodySearchResult searchBodies(const BodySearchProblem& problem, const BodySearchSettings& settings,
+                              ProgressLatch& progress) {
     BodySearchResult result;
     if (problem.models.empty() || problem.x.size() != problem.v.size()) return result;
     LinearizedModel model(problem);
@@ -217,18 +258,24 @@ BodySearchResult searchBodies(const BodySearchProblem& problem,
     DifferentialEvolutionSettings de;
     de.seed = settings.seed;
     de.crossover = SearchCrossover;
-    // Large tables: fewer members per parameter, and a limit to the work, so that even 35
-    // bodies on the longest profile end within seconds (with the best found).
+    // Large tables: fewer members per parameter, and a limit to the work, so that the
+    // evolution of even 35 bodies on a long profile ends within seconds (with the best found).
     de.populationPerParameter =
-        std::clamp<std::size_t>(MostMembers / bounds->size(), 2, de.populationPerParameter);
+        std::clamp<std::size_t>(MostMembers / bounds->size(), 2, FirstRunMembers);
     const double columns = static_cast<double>(model.columns());
     const double work =
         static_cast<double>(problem.x.size()) * (columns * columns + 10.0 * columns);
     const auto mostEvaluations = static_cast<std::size_t>(std::max(1.0, MostSearchWork / work));
     bool budgetSpent = false;
-    de.stop = [&settings, &budgetSpent, mostEvaluations](const SearchProgress& p) {
-        budgetSpent = p.evaluations >= mostEvaluations;
-        return budgetSpent || (settings.stop && settings.stop(p));
+    std::size_t spent = 0;  // by the runs before
+    // The share of the search's limits used: the runs' evaluations count for the first half
+    // (the polish's refinements for the second, search_polish.cpp).
+    const auto share = [mostEvaluations](std::size_t evaluations) {
+        return 0.5 * static_cast<double>(evaluations) / static_cast<double>(mostEvaluations);
+    };
+    de.stop = [&](const SearchProgress& p) {
+        budgetSpent = spent + p.evaluations >= mostEvaluations;
+        return budgetSpent || progress.stopAt(share(spent + p.evaluations));
     };
     for (const std::vector<FitBody>& start : settings.starts) {
         if (start.size() == problem.models.size()) de.starts.push_back(model.encode(start));
@@ -243,20 +290,92 @@ BodySearchResult searchBodies(const BodySearchProblem& problem,
     }
     const std::size_t members = de.populationPerParameter * bounds->size();
     if (de.starts.size() > members) de.starts.resize(members);
-    for (const std::vector<double>& z : de.starts) {
-        if (std::optional<SearchedModel> m = model.modelAt(z)) result.starts.push_back(*m);
+
+    // The first run holds the starts among its members; the others start afresh, each from
+    // its own draws, and find the basins the starts lead away from. A short table has them
+    // all, each descended at its end; a long one the first alone, run to convergence (its
+    // budget goes to that one).
+    const bool short_ = problem.models.size() <= MostDescentBodies;
+    const auto runs = [&](int made) {
+        if (!short_) return made < 1;
+        return made < 1 + Restarts ||
+               (made < 1 + MostRestarts && static_cast<double>(spent) * work < CheapSearchWork);
+    };
+    if (short_) de.maxGenerations = GenerationsPerValue * bounds->size();
+    std::vector<std::vector<double>> ends;
+    const auto objective = [&model](std::span<const double> z) { return model.energy(z); };
+    SearchPoint best;
+    for (int run = 0; runs(run) && !budgetSpent; ++run) {
+        DifferentialEvolutionSettings settingsOfRun = de;
+        if (run > 0) {
+            settingsOfRun.starts.clear();
+            // Each run's seed apart from the others' (the golden ratio's 64-bit fraction).
+            settingsOfRun.seed =
+                settings.seed + static_cast<std::uint64_t>(run) * 0x9E3779B97F4A7C15ull;
+            settingsOfRun.populationPerParameter =
+                std::min(de.populationPerParameter, RestartMembers);
+        }
+        DifferentialEvolution search(objective, *bounds, settingsOfRun);
+        const SearchResult& found = search.solve();
+        ++result.runs;
+        spent += found.evaluations;
+        result.generations += found.generations;
+        if (run == 0 || found.outcome == SearchOutcome::Stopped) result.outcome = found.outcome;
+        if (found.found()) {
+            ends.push_back(found.best.x);
+            if (found.best.energy < best.energy) best = found.best;
+        }
+        if (found.outcome == SearchOutcome::Stopped) break;
+    }
+    result.budgetSpent = budgetSpent;
+    // The starts that fit best, beside the runs' bests: those that fit worse lie in basins
+    // that the runs have seen.
+    std::vector<std::pair<double, std::size_t>> startsByEnergy;
+    for (std::size_t k = 0; k < de.starts.size(); ++k) {
+        startsByEnergy.emplace_back(model.energy(de.starts[k]), k);
+    }
+    std::stable_sort(startsByEnergy.begin(), startsByEnergy.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t k = 0; k < startsByEnergy.size() && k < MostDescendedStarts; ++k) {
+        ends.push_back(de.starts[startsByEnergy[k].second]);
     }
 
-    DifferentialEvolution search([&model](std::span<const double> z) { return model.energy(z); },
-                                 *bounds, de);
-    const SearchResult& found = search.solve();
-    result.outcome = found.outcome;
-    result.budgetSpent = budgetSpent;
-    result.evaluations = found.evaluations;
-    result.generations = found.generations;
-    if (found.found()) {
-        if (std::optional<SearchedModel> best = model.modelAt(found.best.x)) result.best = *best;
+    if (!short_) {
+        if (!best.x.empty()) {
+            if (std::optional<SearchedModel> m = model.modelAt(best.x)) result.best = *m;
+        }
+        if (!result.best.bodies.empty()) result.candidates.push_back(result.best);
+        for (const std::vector<double>& z : de.starts) {
+            if (std::optional<SearchedModel> m = model.modelAt(z)) result.candidates.push_back(*m);
+        }
+        result.evaluations = model.evaluations();
+        return result;
     }
+    // Each end descended to the bottom of its basin; those that reach the same bottom are
+    // one candidate. Once the search is stopped, the ends left are candidates as they are.
+    std::vector<SearchPoint> bottoms;
+    for (const std::vector<double>& z : ends) {
+        SearchPoint end;
+        if (progress.stopAt(share(spent))) {
+            result.outcome = SearchOutcome::Stopped;
+            end = {z, model.energy(z)};
+        } else {
+            end = descend(model, *bounds, z, DescentSteps);
+        }
+        if (!(end.energy < std::numeric_limits<double>::infinity())) continue;
+        const bool known = std::any_of(bottoms.begin(), bottoms.end(), [&](const SearchPoint& b) {
+            return sameBottom(b, end, *bounds);
+        });
+        if (!known) bottoms.push_back(std::move(end));
+    }
+    std::stable_sort(
+        bottoms.begin(), bottoms.end(),
+        [](const SearchPoint& a, const SearchPoint& b) { return a.energy < b.energy; });
+    for (const SearchPoint& b : bottoms) {
+        if (std::optional<SearchedModel> m = model.modelAt(b.x)) result.candidates.push_back(*m);
+    }
+    if (!result.candidates.empty()) result.best = result.candidates.front();
+    result.evaluations = model.evaluations();
     return result;
 }
 
@@ -267,17 +386,17 @@ ModelSearchResult searchModel(const ProfileData& profile, const ModelTable& tabl
     const std::optional<SearchSetup> setup = setUpSearch(profile, table, models, options, s);
     if (!setup) return s;
     const SearchStart start = startOfSearch(profile, table, *setup, options, s.result);
-    const BodySearchResult found = evolve(*setup, start, options, s);
+    ProgressLatch progress(options.progress);
+    const BodySearchResult found = evolve(*setup, start, options, progress, s);
 
     // The best of the search and of each start, each polished as F refines; what the polish
     // reports (steps, N, standard errors) is the result's.
     std::vector<const SearchedModel*> candidates;
-    if (!found.best.bodies.empty()) candidates.push_back(&found.best);
-    for (const SearchedModel& m : found.starts) candidates.push_back(&m);
-    const RefineOptions refine = searchRefineOptions(options, setup->problem);
-    const PolishFrame frame{profile, setup->span,      table,       setup->problem,
-                            refine,  s.freeParameters, options.stop};
-    PolishResult polished = polishCandidates(frame, candidates, s.stopped);
+    for (const SearchedModel& m : found.candidates) candidates.push_back(&m);
+    const RefineOptions refine = searchRefineOptions(options, setup->problem, progress);
+    const PolishFrame frame{profile, setup->span,      table,   setup->problem,
+                            refine,  s.freeParameters, progress};
+    PolishResult polished = polishCandidates(frame, candidates);
     s.stopped = polished.stopped;
     s.limitReached = s.limitReached || polished.limitReached;
     if (!polished.best) return s;

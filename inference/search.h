@@ -7,7 +7,7 @@
 //
 //     ModelSearchOptions options;
 //     options.seed = 1;
-//     options.stop = [&](const SearchProgress&) { return Clock::now() > deadline; };
+//     options.progress = [&](const WorkProgress&) { return Clock::now() > deadline; };
 //     // the table's rows (their models, one of the starts): models empty; or bodies of
 //     // `models` for the table's masks and regional
 //     const ModelSearchResult s = searchModel(ws.profile, ws.table, models, options);
@@ -16,22 +16,27 @@
 // What it does. The bodies' moments enter the model linearly, and so do a sphere's and a
 // cylinder's moment and angle together (M cos(theta) and M sin(theta)) and the regional's
 // level and gradient: for every trial of the other parameters (each body's x0 and h, a
-// sheet's height H - h and angle) they are solved by linear least squares, and the trial's
-// energy is the sum of squared residuals at the points that count (linearized_model.h).
-// Differential evolution (differential_evolution.h) searches those other parameters within
-// the bounds of bounds.h, the depths on a logarithmic scale; the angle of a search lies
-// within 180 degrees of the row's angle (180 without a start, so [0, 360]). The rows'
-// values, when given, are one of the starts, and so are bodies placed at the profile's
-// characteristic points (search_starts.h). The best trial and the starts, their values as
-// single-precision reals, are then refined exactly as F refines (refineModel) within the
-// same angles (search_polish.h), and the result is taken only when the RMS of its rounded
-// rows is lower than the start's (the table given, or no body at all).
+// sheet's height H - h and the x of its lower edge) they are solved by linear least squares,
+// and the trial's energy is the sum of squared residuals at the points that count
+// (linearized_model.h). Differential evolution (differential_evolution.h) searches those
+// other parameters within the bounds of bounds.h, the depths on a logarithmic scale; the
+// angle of a search lies within 180 degrees of the row's angle (180 without a start, so
+// [0, 360]). The rows' values, when given, are one of the starts, and so are bodies placed at
+// the profile's characteristic places (search_starts.h); they are members of the first run's
+// population. While the table is short (search_descent.h's MostDescentBodies) two more runs
+// start afresh from their own draws (up to six while the runs have cost little: a short
+// profile), each run ends after a few generations per value, and the runs' bests and the
+// starts that fit best are each descended to the bottom of their basin in the search's values
+// (search_descent.h): the distinct bottoms, best first, are the candidates. The best few are then refined exactly as F refines (refineModel) within the
+// same angles, and moves of the best's bodies are tried (search_polish.h); the result is
+// taken only when the RMS of its rounded rows is lower than the start's (the table given, or
+// no body at all).
 //
 // The regional's level and gradient, when the table's regional is on, are solved with the
 // moments and refined with the bodies; the table's masked points do not count.
 //
 // Determinism: the same profile, models, start and seed give the same result from the same
-// build, unless `stop` decides by the clock.
+// build, unless `progress` stops it by the clock or a key.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +46,7 @@
 #include "fitting/fit_problem.h"
 #include "fitting/misfit.h"
 #include "fitting/refine.h"
+#include "fitting/work_progress.h"
 #include "inference/differential_evolution.h"
 #include "inference/linearized_model.h"
 #include "records/history.h"
@@ -56,26 +62,37 @@ struct BodySearchSettings {
     std::vector<std::vector<FitBody>> starts;
     // Also start from bodies at the profile's characteristic points.
     bool characteristicStarts = true;
-    SearchStop stop{};
+    // Shown the share of the limit of work used; true stops the search (work_progress.h).
+    ProgressFunction progress;
 };
 
 struct BodySearchResult {
     SearchOutcome outcome = SearchOutcome::Refused;
     SearchedModel best;  // no bodies when nothing finite was found
-    // The models of the starts, their linear parameters solved, for a polish of each.
-    std::vector<SearchedModel> starts;
-    std::size_t evaluations = 0;
-    std::size_t generations = 0;
-    bool budgetSpent = false;  // it ended at its limit of work (a large table)
+    // The models the search ended in, for a polish of each: while the table is short, the
+    // distinct ends of the descents from each run's best and from each start, best first
+    // (best among them); for a longer table the first run's best, then the starts, their
+    // linear parameters solved.
+    std::vector<SearchedModel> candidates;
+    std::size_t evaluations = 0;  // of the linearised model: the runs' and the descents'
+    std::size_t generations = 0;  // of every run
+    int runs = 0;                 // of the differential evolution, the first among them
+    bool budgetSpent = false;     // it ended at its limit of work (a large table)
 };
 
 // The global search alone (no polish): the best model it finds.
 BodySearchResult searchBodies(const BodySearchProblem& problem, const BodySearchSettings& settings);
+// The same as a part of longer work, asking `progress` in place of the settings' function.
+BodySearchResult searchBodies(const BodySearchProblem& problem, const BodySearchSettings& settings,
+                              ProgressLatch& progress);
 
 struct ModelSearchOptions {
     std::uint64_t seed = 1;
     PointMask mask;  // points left out besides those the table masks
-    SearchStop stop{};
+    // Shown the share of the search's limits of work used, after its trials and between and
+    // within its refinements; once it returns true the search stops with the best it found
+    // so far, refined as far as one step (work_progress.h).
+    ProgressFunction progress;
     // The model as Model input left it: a sheet row read without its H has it estimated from
     // its curve, as F estimates it, before the rows are a start (RefineOptions::loaded).
     const ModelState* loaded = nullptr;
@@ -96,7 +113,7 @@ struct ModelSearchResult {
     // changed() when the result is taken, its table and curve then those to take. Every
     // parameter's start is the start row's value (0 without one).
     RefineResult result;
-    bool stopped = false;  // `stop` ended the search early: the result is the best found
+    bool stopped = false;  // `progress` ended the search early: the result is the best found
     // The search ended at its limit of work (a large table on a long profile): the result is
     // the best found.
     bool limitReached = false;

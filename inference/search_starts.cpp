@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "inference/search_descent.h"
+
 namespace korvelan {
 
 namespace {
@@ -17,6 +19,10 @@ constexpr double Infinity = std::numeric_limits<double>::infinity();
 constexpr std::size_t MostPermutedBodies = 4;
 // How many of the bodies' orders placed one at a time are starts (pursuitStarts).
 constexpr std::size_t MostPursuitStarts = 2;
+// The grid of a body's scan across the profile: origins from the first point to the last,
+// depths on a logarithmic scale.
+constexpr std::size_t ScanPlaces = 33;
+constexpr std::size_t ScanDepths = 6;
 
 }  // namespace
 
@@ -89,10 +95,11 @@ FitBody bodyAt(BodyModel model, const Place& place, double angleCentre) {
 std::vector<std::vector<FitBody>> characteristicStarts(const BodySearchProblem& problem) {
     const std::size_t bodies = problem.models.size();
     const std::vector<Place> places =
-        characteristicPlaces(problem.x, problem.v, problem.reach, bodies);
+        characteristicPlaces(problem.x, departures(problem), problem.reach, bodies);
     std::vector<std::vector<std::size_t>> assignments;
     std::vector<std::size_t> pick(bodies);
     const std::size_t count = places.size();
+    if (count == 0) return {};
     if (bodies <= MostPermutedBodies) {
         std::vector<std::size_t> ids(count);
         std::iota(ids.begin(), ids.end(), std::size_t{0});
@@ -126,17 +133,117 @@ std::vector<std::vector<FitBody>> characteristicStarts(const BodySearchProblem& 
             assignments.push_back(pick);
         }
     }
+    // Two anomalies that overlap make one place: two bodies start there, one shallower and
+    // one deeper than its half-width says, for each pair of bodies while the table is short.
+    if (bodies >= 2 && bodies <= MostPermutedBodies) {
+        for (std::size_t i = 0; i < bodies; ++i) {
+            for (std::size_t j = i + 1; j < bodies; ++j) {
+                pick = assignments.empty() ? std::vector<std::size_t>(bodies, 0) : assignments[0];
+                pick[i] = pick[j] = 0;
+                assignments.push_back(pick);
+            }
+        }
+    }
     std::vector<std::vector<FitBody>> starts;
     for (const std::vector<std::size_t>& given : assignments) {
         std::vector<FitBody> start;
+        std::vector<int> sharing(count, 0);
         for (std::size_t b = 0; b < bodies; ++b) {
             const double centre =
                 b < problem.angleCentres.size() ? problem.angleCentres[b] : SearchAngleCentre;
-            start.push_back(bodyAt(problem.models[b], places[given[b]], centre));
+            // The bodies that share a place go deeper in turn: half, twice, four times ...
+            // the half-width.
+            Place at = places[given[b]];
+            const int before = sharing[given[b]]++;
+            if (std::count(given.begin(), given.end(), given[b]) > 1) {
+                at.width *= 0.5 * std::pow(4.0, before);
+            }
+            start.push_back(bodyAt(problem.models[b], at, centre));
         }
         starts.push_back(std::move(start));
     }
     return starts;
+}
+
+std::optional<SearchedModel> placeBody(const BodySearchProblem& problem,
+                                       std::vector<FitBody> bodies, std::size_t b,
+                                       const Place& place) {
+    if (bodies.size() != problem.models.size() || problem.x.size() != problem.v.size()) {
+        return std::nullopt;
+    }
+    // The half-width only estimates the depth, and a lobe lies beside its body's origin.
+    LinearizedModel model(problem);
+    const FitBody first = bodies[b];
+    std::optional<SearchedModel> best;
+    for (int step = -4; step <= 4; ++step) {
+        for (const double scale : {0.5, 0.7, 1.0, 1.4, 2.0}) {
+            FitBody& trial = bodies[b];
+            trial = first;
+            trial[FitParameter::OriginX] = place.x + place.width * step / 4.0;
+            trial[FitParameter::Depth] = place.width * scale;
+            trial[FitParameter::LowerDepth] = place.width * (scale + 2.0);
+            std::optional<SearchedModel> t = model.model(bodies);
+            if (t && (!best || t->sumSquares < best->sumSquares)) best = std::move(t);
+        }
+    }
+    return best;
+}
+
+std::optional<SearchedModel> scanBody(const BodySearchProblem& problem, std::vector<FitBody> bodies,
+                                      std::size_t b) {
+    const std::size_t n = problem.x.size();
+    if (n < 2 || bodies.size() != problem.models.size()) return std::nullopt;
+    LinearizedModel model(problem);
+    const double length = problem.reach.length;
+    // The finest depth worth a try: about two spacings of the points.
+    const double spacing = length / static_cast<double>(n - 1);
+    const double shallow = std::max(2.0 * spacing, length * 1.0e-3);
+    const double deep = std::max(length / 2.0, shallow);
+    const FitBody first = bodies[b];
+    std::optional<SearchedModel> best;
+    double bestDepth = shallow;
+    for (std::size_t d = 0; d < ScanDepths; ++d) {
+        const double depth =
+            shallow * std::pow(deep / shallow, static_cast<double>(d) / (ScanDepths - 1));
+        for (std::size_t k = 0; k < ScanPlaces; ++k) {
+            FitBody& trial = bodies[b];
+            trial = first;
+            trial[FitParameter::OriginX] =
+                problem.reach.xMin + length * static_cast<double>(k) / (ScanPlaces - 1);
+            trial[FitParameter::Depth] = depth;
+            trial[FitParameter::LowerDepth] = 3.0 * depth;
+            std::optional<SearchedModel> t = model.model(bodies);
+            if (t && (!best || t->sumSquares < best->sumSquares)) {
+                best = std::move(t);
+                bestDepth = depth;
+            }
+        }
+    }
+    if (!best) return best;
+    const Place at{best->bodies[b][FitParameter::OriginX], bestDepth};
+    std::optional<SearchedModel> placed = placeBody(problem, best->bodies, b, at);
+    if (placed && placed->sumSquares < best->sumSquares) return placed;
+    return best;
+}
+
+std::vector<double> departures(const BodySearchProblem& problem) {
+    std::vector<double> v = problem.v;
+    const std::size_t n = v.size();
+    if (!problem.regionalCentre || n < 2) return v;
+    double sx = 0.0, sv = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sx += problem.x[i];
+        sv += v[i];
+    }
+    const double mx = sx / static_cast<double>(n), mv = sv / static_cast<double>(n);
+    double sxx = 0.0, sxv = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sxx += (problem.x[i] - mx) * (problem.x[i] - mx);
+        sxv += (problem.x[i] - mx) * (v[i] - mv);
+    }
+    const double g = sxx > 0.0 ? sxv / sxx : 0.0;
+    for (std::size_t i = 0; i < n; ++i) v[i] -= mv + g * (problem.x[i] - mx);
+    return v;
 }
 
 // Starts that place the bodies one at a time where what is left stands out most: the first
@@ -155,12 +262,20 @@ std::vector<std::vector<FitBody>> pursuitStarts(const BodySearchProblem& problem
     const auto byModel = [&](std::size_t p, std::size_t q) { return modelOf(p) < modelOf(q); };
     std::stable_sort(order.begin(), order.end(), byModel);
     std::vector<std::pair<double, std::vector<FitBody>>> found;
+    // The first body of an order placed alone: the same for every order it begins with a
+    // body of its model and angle.
+    struct FirstPlaced {
+        BodyModel model;
+        double centre;
+        SearchedModel placed;
+    };
+    std::vector<FirstPlaced> firstPlaced;
     do {
         BodySearchProblem placed = problem;
         placed.models.clear();
         placed.angleCentres.clear();
         std::vector<FitBody> bodiesPlaced;
-        std::vector<double> residuals = problem.v;
+        std::vector<double> residuals = departures(problem);
         double sumSquares = Infinity;
         for (const std::size_t b : order) {
             const std::vector<Place> places =
@@ -170,24 +285,42 @@ std::vector<std::vector<FitBody>> pursuitStarts(const BodySearchProblem& problem
                 b < problem.angleCentres.size() ? problem.angleCentres[b] : SearchAngleCentre;
             placed.models.push_back(problem.models[b]);
             placed.angleCentres.push_back(centre);
-            // The new body's origin and depth tried on a small grid about the place (the
-            // half-width only estimates the depth, and a lobe lies beside its body's origin).
-            const Place& at = places.front();
+            bodiesPlaced.push_back(bodyAt(problem.models[b], places.front(), centre));
+            const bool first = bodiesPlaced.size() == 1;
+            const auto known =
+                std::find_if(firstPlaced.begin(), firstPlaced.end(), [&](const FirstPlaced& f) {
+                    return f.model == problem.models[b] && f.centre == centre;
+                });
             std::optional<SearchedModel> m;
-            bodiesPlaced.push_back(bodyAt(problem.models[b], at, centre));
-            const FitBody first = bodiesPlaced.back();
-            for (int step = -4; step <= 4; ++step) {
-                for (const double scale : {0.5, 0.7, 1.0, 1.4, 2.0}) {
-                    FitBody& trial = bodiesPlaced.back();
-                    trial = first;
-                    trial[FitParameter::OriginX] = at.x + at.width * step / 4.0;
-                    trial[FitParameter::Depth] = at.width * scale;
-                    trial[FitParameter::LowerDepth] = at.width * (scale + 2.0);
-                    std::optional<SearchedModel> t = solveLinearParameters(placed, bodiesPlaced);
-                    if (t && (!m || t->sumSquares < m->sumSquares)) m = std::move(t);
+            if (first && known != firstPlaced.end()) {
+                m = known->placed;
+            } else {
+                m = placeBody(placed, bodiesPlaced, bodiesPlaced.size() - 1, places.front());
+                // The largest departure may be no anomaly's (the ends of a profile on a steep
+                // regional): the first body is also scanned across the profile.
+                if (first) {
+                    std::optional<SearchedModel> scanned = scanBody(placed, bodiesPlaced, 0);
+                    if (scanned && (!m || scanned->sumSquares < m->sumSquares)) {
+                        m = std::move(scanned);
+                    }
                 }
+                if (!m) break;
+                // The bodies placed so far then move together to the bottom of their basin, so
+                // that the residuals the next body is placed on are those of their best fit.
+                if (bodies <= MostDescentBodies) {
+                    LinearizedModel sub(placed);
+                    if (const std::optional<std::vector<SearchBound>> box = sub.bounds()) {
+                        const SearchPoint end =
+                            descend(sub, *box, sub.encode(m->bodies), DescentSteps);
+                        if (end.energy < m->sumSquares) {
+                            if (std::optional<SearchedModel> moved = sub.modelAt(end.x)) {
+                                m = std::move(moved);
+                            }
+                        }
+                    }
+                }
+                if (first) firstPlaced.push_back({problem.models[b], centre, *m});
             }
-            if (!m) break;
             bodiesPlaced = m->bodies;
             sumSquares = m->sumSquares;
             for (std::size_t i = 0; i < residuals.size(); ++i) {

@@ -16,6 +16,7 @@
 #include "interpretation/parameter_entry.h"
 #include "interpretation/run.h"
 #include "interpretation/section_view.h"
+#include "interpretation/status_progress.h"
 #include "interpretation/table_view.h"
 #include "screen/text.h"
 #include "widgets/dialogs.h"
@@ -43,7 +44,7 @@ void takeIfChanged(Session& s, const RefineResult& r) {
     if (!r.changed()) return;
     s.history.keep(s.table, s.curve);
     s.table = r.table;
-    s.curve = r.curve;
+    s.curve = *r.curve;
 }
 
 // F's and A's notice shown, then the plot redrawn and the panel brought up to date.
@@ -53,29 +54,39 @@ void showFitNotice(Session& s, const std::array<std::string, 3>& notice, float o
     refreshMisfitPanel(s, originX);
 }
 
-// F: every body refined; the notice says what came of it, then the plot is redrawn.
+// F: every body refined, the status line's bar showing it while it lasts and Esc stopping it
+// with the best step so far; the notice says what came of it, then the plot is redrawn.
 void refineBodies(Session& s, float originX) {
+    StatusProgress bar(s.gfx, "Refining... Esc stops", StatusProgress::Clock::duration::zero());
     RefineOptions options;
     options.loaded = &s.history.bottom();
+    options.progress = [&bar](const WorkProgress& p) { return bar.stop(p); };
     const RefineResult r = refineModel(s.profile, s.table, s.curve, options);
+    bar.end();
     takeIfChanged(s, r);
     showFitNotice(s, refineNotice(r, s.profile, s.curve), originX);
 }
 
 // A: the table's bodies searched for anew (their models kept, the table one of the starts)
 // and refined as F refines, taken only when the RMS is lower; at most about 5 s, then the best
-// found. The notice says what came of it, then the plot is redrawn.
+// found, or less when Esc stops it, the status line's bar showing it meanwhile. The notice
+// says what came of it, then the plot is redrawn.
 void searchTableBodies(Session& s, float originX) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + SearchTime;
+    // A test's stop stands for the clock, so that its runs repeat.
+    StatusProgress bar(s.gfx, "Searching... Esc stops",
+                       s.searchStop ? StatusProgress::Clock::duration::zero()
+                                    : StatusProgress::Clock::duration(SearchTime));
     ModelSearchOptions options;
     options.loaded = &s.history.bottom();
-    options.stop = [deadline, &s](const SearchProgress&) {
-        return s.searchStop ? s.searchStop() : Clock::now() >= deadline;
+    options.progress = [&bar, &s](const WorkProgress& p) {
+        const bool stop = bar.stop(p);
+        return stop || (s.searchStop && s.searchStop());
     };
     const ModelSearchResult found = searchModel(s.profile, s.table, {}, options);
+    bar.end();
     takeIfChanged(s, found.result);
-    showFitNotice(s, searchNotice(found, s.profile, s.curve), originX);
+    const SearchEnd end = bar.stoppedByKey() ? SearchEnd::Key : SearchEnd::Time;
+    showFitNotice(s, searchNotice(found, s.profile, s.curve, end), originX);
 }
 
 // The first row (1-based) that cannot be computed at the points' own x: no body model, or
@@ -94,9 +105,7 @@ int firstRowNotComputed(const ModelTable& table) {
 void changeBesideRows(Session& s, const ModelTable& changed, float originX) {
     s.history.keep(s.table, s.curve);
     s.table = changed;
-    if (const std::optional<ModelCurve> fresh = computedCurve(s.profile, s.table)) {
-        s.curve = *fresh;
-    }
+    computedCurve(s.profile, s.table, s.curve);
     redrawPlotAndCurve(s);
     refreshMisfitPanel(s, originX);
 }
@@ -262,10 +271,10 @@ constexpr RunKey Keys[] = {
     {{key::Ins}, "Ins", KeyGroup::FittingAid, atArrow<putBack>,
      "puts back what Del took, in turn"},
     {{'f', 'F'}, "F", KeyGroup::FittingAid, atArrow<refineBodies>,
-     "refines every body by least squares"},
+     "refines every body by least squares (Esc stops a long refinement)"},
     {{'a', 'A'}, "A", KeyGroup::FittingAid, atArrow<searchTableBodies>,
-     "searches for the bodies anew, the table one of its starts, for at most about 5 s, then "
-     "refines them as F does"},
+     "searches for the bodies anew, the table one of its starts, for at most about 5 s (Esc "
+     "stops it sooner), then refines them as F does"},
     {{'m', 'M'}, "M", KeyGroup::FittingAid, atArrow<toggleMisfitPanel>,
      "shows or hides the misfit panel (RMS, NRMS, max |r|, N)"},
     {{'r', 'R'}, "R", KeyGroup::FittingAid, onSession<toggleResidualCurve>,

@@ -11,6 +11,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -261,7 +262,8 @@ void putRegional(const py::handle& regional, RegionalBackground& r) {
 // (its span left to be filled), the curve, the regional and the masks.
 std::unique_ptr<Workspace> modelRecords(const py::handle& model) {
     auto contents = std::make_unique<ModelFileContents>();
-    Workspace scratch;
+    const auto scratchHeld = std::make_unique<Workspace>();
+    Workspace& scratch = *scratchHeld;
     putProfile(model.attr("profile"), scratch.profile);
     putRows(model.attr("bodies"), scratch.table);
     putRegional(model.attr("regional"), scratch.table.regional);
@@ -292,11 +294,14 @@ std::unique_ptr<Workspace> modelRecords(const py::handle& model) {
             badInput("the curve's sample_x and sample_v must hold 0 to " +
                      std::to_string(MaxSamples) + " samples each");
         }
+        contents->sampleX.resize(n);
+        contents->sampleV.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             contents->sampleX[i] = static_cast<float>(sx.data()[i]);
             contents->sampleV[i] = static_cast<float>(sv.data()[i]);
         }
         contents->sampleCount = static_cast<std::int32_t>(n);
+        contents->samplesInFile = contents->sampleCount;
     }
     contents->complete = true;
     contents->bodyCount = bodyCount;
@@ -307,8 +312,11 @@ std::unique_ptr<Workspace> modelRecords(const py::handle& model) {
     contents->valuesAsFound = scratch.table.valuesAsFound;
     contents->regional = scratch.table.regional;
     contents->pointCount = scratch.profile.pointCount;
-    contents->x = scratch.profile.x;
-    contents->v = scratch.profile.v;
+    contents->pointsInFile = contents->pointCount;
+    const auto points = static_cast<std::ptrdiff_t>(std::clamp<std::int32_t>(
+        scratch.profile.pointCount, 0, static_cast<std::int32_t>(MaxPoints)));
+    contents->x.assign(scratch.profile.x.begin(), scratch.profile.x.begin() + points);
+    contents->v.assign(scratch.profile.v.begin(), scratch.profile.v.begin() + points);
     contents->hasXOffset = scratch.profile.hasXOffset;
     contents->xOffset = scratch.profile.xOffset;
     contents->hasSurveyLine = scratch.profile.hasSurveyLine;
@@ -398,16 +406,13 @@ std::optional<std::string> writeModelCall(const py::handle& model, const std::st
     {
         py::gil_scoped_release released;
         if (recompute) {
-            // Over the profile's span as the plot fills it, as the run computes a curve.
-            std::optional<ModelCurve> curve =
-                computedCurve(spannedProfile(records->profile), records->table);
-            if (!curve) {
+            // From the first point to the last, as korvelan-fit computes the curve it writes.
+            if (!computedCurve(pointSpan(records->profile), records->table, records->curve)) {
                 py::gil_scoped_acquire held;
                 badInput(
                     "the curve cannot be computed: a row is no body, or a sheet's H is not "
                     "known");
             }
-            records->curve = *curve;
         }
         failure = writeOutputs(
             {{path, formatModelFile(records->table, records->profile, records->curve)}});
@@ -512,7 +517,8 @@ py::tuple fitCall(const std::vector<std::string>& arguments, const py::handle& s
     } else {
         held.records = std::make_unique<Workspace>();
         DataProfile data;
-        Workspace scratch;
+        const auto scratchHeld = std::make_unique<Workspace>();
+        Workspace& scratch = *scratchHeld;
         putProfile(profile, scratch.profile);
         const auto n = static_cast<std::size_t>(scratch.profile.pointCount);
         data.x.assign(scratch.profile.x.begin(), scratch.profile.x.begin() + static_cast<std::ptrdiff_t>(n));

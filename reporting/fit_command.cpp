@@ -268,7 +268,7 @@ class FileJob {
         ModelSearchOptions search;
         search.seed = o_.seed;
         // A batch that lost its standard output stops its searches at once.
-        search.stop = [this](const SearchProgress&) { return stop_.load(); };
+        search.progress = [this](const WorkProgress&) { return stop_.load(); };
         if (o_.compare) {
             compared_ = compareModels(profile, table, search);
             if (compared_.empty()) {

@@ -34,7 +34,7 @@ struct Viewport {
 inline constexpr Viewport FullScreen{};
 
 // A point in viewport coordinates. Left uninitialized by default (no initializers), so that
-// a curve's array of 1500 costs no clearing before it is filled.
+// a curve's array of 100 000 costs no clearing before it is filled.
 struct PixelPoint {
     int x, y;
 };
@@ -118,6 +118,9 @@ class Graphics {
     // --- keyboard
     // Shows the raster, then waits for one key: its ASCII code, or 256 + scan code.
     int readKey();
+    // While the program works: whether a key of `code` was typed (taken out of the keys typed
+    // ahead; a key script never has one, see KeySource::takeTypedAhead).
+    bool takeTypedAhead(int code) { return keys_.takeTypedAhead(code); }
 
     // --- printer
     // Line mode: printLine writes the text without its first character (carriage
@@ -135,6 +138,8 @@ class Graphics {
     // --- presentation
     void present() { display_.present(framebuffer_); }
     void pause(int milliseconds);
+    // Whether someone sees the screen (a window or a page, not a headless run).
+    bool screenShown() const { return display_.shown(); }
 
     Framebuffer& framebuffer() { return framebuffer_; }
     const Framebuffer& framebuffer() const { return framebuffer_; }

@@ -284,6 +284,14 @@ int SdlWindow::nextKey() {
     return code;
 }
 
+bool SdlWindow::takeTypedAhead(int code) {
+    pollEvents();
+    const auto typed = std::find(pending_.begin(), pending_.end(), code);
+    if (typed == pending_.end()) return false;
+    pending_.erase(typed);
+    return true;
+}
+
 }  // namespace korvelan
 
 // The module's table (window/window_abi.h). The exception that says the window was closed
@@ -338,6 +346,9 @@ constexpr korvelan::WindowModuleFunctions Functions{
         });
     },
     [](void* window) { return guarded([&] { return windowAt(window).nextKey(); }); },
+    [](void* window, int code) {
+        return guarded([&] { return windowAt(window).takeTypedAhead(code) ? 1 : 0; });
+    },
 };
 
 }  // namespace

@@ -27,6 +27,7 @@ class SdlWindow final {
     void pause(int milliseconds);
     void pollEvents();
     int nextKey();
+    bool takeTypedAhead(int code);
 
     const std::string& openError() const { return error_; }
 

@@ -27,6 +27,9 @@ struct WindowModuleFunctions {
     int (*pause)(void* window, int milliseconds);
     int (*pollEvents)(void* window);
     int (*nextKey)(void* window);
+    // Handles the pending events, then takes the first key of `code` out of the keys typed
+    // ahead: 1 when there was one, 0 when not, WindowClosed when the user closed the window.
+    int (*takeTypedAhead)(void* window, int code);
 };
 
 inline constexpr int WindowClosed = -1;
@@ -36,6 +39,6 @@ inline constexpr int WindowClosed = -1;
 // left from another build is refused instead of called.
 using WindowModuleEntry = const WindowModuleFunctions* (*)(int abi);
 inline constexpr const char* WindowModuleEntryName = "korvelan_window_functions";
-inline constexpr int WindowModuleAbi = 1;
+inline constexpr int WindowModuleAbi = 2;
 
 }  // namespace korvelan

@@ -71,7 +71,8 @@ bool ModuleWindow::load() {
 
 bool ModuleWindow::open() {
     if (!window_ && !load()) return false;
-    return functions_->open(window_);
+    open_ = functions_->open(window_);
+    return open_;
 }
 
 std::string ModuleWindow::openError() const {
@@ -80,6 +81,7 @@ std::string ModuleWindow::openError() const {
 
 void ModuleWindow::close() {
     if (window_) functions_->close(window_);
+    open_ = false;
 }
 
 void ModuleWindow::present(const Framebuffer& screen) {
@@ -92,6 +94,13 @@ void ModuleWindow::pause(int milliseconds) {
 
 void ModuleWindow::pollEvents() {
     if (window_ && functions_->pollEvents(window_) == WindowClosed) throw ProgramExit{0};
+}
+
+bool ModuleWindow::takeTypedAhead(int code) {
+    if (!window_) return false;
+    const int taken = functions_->takeTypedAhead(window_, code);
+    if (taken == WindowClosed) throw ProgramExit{0};
+    return taken == 1;
 }
 
 // Keys are read only once the window is open; without one no key can ever come.

@@ -47,7 +47,9 @@ class ModuleWindow final : public Display, public KeySource {
     void present(const Framebuffer& screen) override;
     void pause(int milliseconds) override;
     void pollEvents() override;
+    bool shown() const override { return window_ != nullptr && open_; }
     int nextKey(const Framebuffer& screen) override;
+    bool takeTypedAhead(int code) override;
 
   private:
     bool load();
@@ -56,6 +58,7 @@ class ModuleWindow final : public Display, public KeySource {
     std::vector<std::filesystem::path> places_;
     const WindowModuleFunctions* functions_ = nullptr;
     void* window_ = nullptr;
+    bool open_ = false;
     std::string error_;
 };
 

@@ -355,7 +355,7 @@ test("a session on SPHERE.DAT: the screens, the saved model and the printer stre
     assert.equal(await closingAsks(page), false);
 });
 
-// The longest profile: the arrow a pixel at a time, then bodies added one after another.
+// LONG.DAT, a long profile: the arrow a pixel at a time, then bodies added one after another.
 function longSession(bodies) {
     let script = `Enter Enter "LONG.DAT" Enter "1" Right*30\nshot:arrow.png\n`;
     for (let i = 0; i < bodies; ++i)
@@ -377,6 +377,78 @@ test("LONG.DAT: the arrow and bodies added, the screens as the desktop's (and th
         if (steps[i].name === "y" && i < steps.length - 1) goals.body.push(l.ms);
     });
     assert.ok(goals.arrow.length >= 30 && goals.body.length === 8);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+});
+
+// A on LONG.DAT with twelve bodies (a search of some seconds): while it searches the page
+// goes on (its script reads the canvas) and the status line shows the search's bar; Escape on
+// the page ends the search, whose notice then waits for its key over the plot, and the status
+// line is as it was.
+test("A on the page: the search's bar while the page answers, Escape ends the search", async () => {
+    const page = await openPage();
+    await playOnPage(page, longSession(12).split("shot:bodies.png")[0]);
+    const canvas = async () =>
+        Buffer.from(await page.evaluate(() => korvelanPage.screenIndices()), "base64");
+    const at = (screen, x, y) => screen[y * 640 + x];
+    const statusLine = (screen) => screen.subarray(455 * 640);
+    const before = await canvas();
+    await page.keyboard.press("a");
+    const started = Date.now();
+    // The bar's frame, black where the status line is grey (interpretation/status_progress.h).
+    while (!(at(await canvas(), 300, 462) === 0 && at(await canvas(), 455, 472) === 0)) {
+        assert.ok(Date.now() - started < PatienceMs, "the search's bar never showed");
+        await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    await page.keyboard.press("Escape");
+    await idle(page);
+    const notice = await canvas();
+    for (const [x, y] of [[400, 104], [590, 108]]) {
+        assert.equal(at(notice, x, y), 7, "no notice waits: the Escape did not reach the search");
+    }
+    assert.ok(statusLine(notice).equals(statusLine(before)), "the status line is not as it was");
+    await playOnPage(page, `Enter Esc Esc "y"`);
+    assert.equal(await page.evaluate(() => korvelanPage.ended), 0);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+});
+
+// A survey line of 100 000 points, the most a profile holds, 1 m apart: File input, a sphere
+// placed and refined with F, the misfit panel, the model saved; the screens as the desktop's,
+// and korvelan-fit's report on the model saved as the native tool's. The memory the page's
+// program asks for grows with it.
+const LineSession = `
+Enter
+Enter "LINE.DAT" Enter
+shot:line.png
+"G" "61000" Enter "P" "15000" Enter "35" Enter "150" Enter "y" "M"
+shot:body.png
+"F"
+shot:refined.png
+Space Esc
+Down*2 Enter "LINE.MOD" Enter
+`;
+
+function longLine() {
+    const cos = Math.cos(160 * 3.14 / 180), sin = Math.sin(160 * 3.14 / 180);
+    const lines = [];
+    for (let i = 0; i < 100000; ++i) {
+        const d = i - 61000, q = d * d + 1600;
+        const v = 25 * 20000 * (d * cos - 40 * sin) / (q * Math.sqrt(q)) + 0.5 * Math.sin(0.37 * i);
+        lines.push(`${i} ${v.toFixed(4)}`);
+    }
+    return Buffer.from(lines.join("\n") + "\n");
+}
+
+test("a line of 100 000 points: opened, fitted with F and by korvelan-fit as on the desktop", async () => {
+    const files = { "LINE.DAT": longLine() };
+    const nativeDir = runNative("line", LineSession + "Esc \"y\"\n", files);
+    const page = await openPage();
+    await page.setInputFiles("#add", [{ name: "LINE.DAT", mimeType: "text/plain", buffer: files["LINE.DAT"] }]);
+    await page.waitForFunction(() => document.getElementById("added").textContent !== "");
+    const { shots } = await playOnPage(page, LineSession);
+    expectSameScreens("line", nativeDir, shots);
+    expectSameReport(await reportOnPage(page, "LINE.MOD"), nativeReport(nativeDir, "LINE.MOD"), "LINE.MOD");
     assert.deepEqual(page.problems, []);
     await page.close();
 });

@@ -80,4 +80,65 @@ if [[ $app_status -ne 0 ]]; then
     cat app.err
     exit 1
 fi
+
+# A in the window on a model of twenty bodies (a search of seconds): the status line shows the
+# search's bar, Escape on the window's keyboard ends the search early (its notice then waits
+# over the plot: the Escape was not left for it), and the status line is as it was before A.
+cp "$rundir"/LONG.DAT .
+bodies='Enter Enter "LONG.DAT" Enter "1" Right*20'
+for _ in $(seq 20); do bodies+=' "3" Right*7 "C" "2000" Enter "35" Enter "45" Enter "y"'; done
+"$korvelan" --headless --keys <(printf '%s Esc Down Down Enter "LONG20.MOD" Enter Esc "y"\n' \
+    "$bodies") >/dev/null 2>&1 || true
+[[ -s LONG20.MOD ]] || { echo "the model of twenty bodies was not made"; exit 1; }
+"$korvelan" --scale 2 LONG20.MOD >app.out 2>app.err &
+app_pid=$!
+window=$(timeout 20 xdotool search --sync --name '^KORVELAN$' | head -n1)
+[[ -n "$window" ]] || { echo "no window appeared for LONG20.MOD"; exit 1; }
+xdotool mousemove --window "$window" 20 20
+xdotool windowfocus --sync "$window" || true
+press Return
+"$korvelan" --headless --keys <(printf 'Enter shot:model-headless.png\n') LONG20.MOD \
+    >/dev/null 2>&1 || true
+for _ in $(seq 50); do
+    "$xgrab" grab "$window" before-a.png >/dev/null 2>&1 &&
+        "$xgrab" compare before-a.png model-headless.png >/dev/null 2>&1 && break
+    sleep 0.2
+done
+at() { "$xgrab" pixel "$1" "$2" "$3" 2>/dev/null; }
+press a
+bar=""
+for _ in $(seq 100); do
+    "$xgrab" grab "$window" searching.png >/dev/null 2>&1 || continue
+    if [[ "$(at searching.png 300 462)" == 0 && "$(at searching.png 455 472)" == 0 ]]; then
+        bar=yes
+        break
+    fi
+    sleep 0.05
+done
+[[ -n "$bar" ]] || { echo "the search's bar never showed"; status=1; }
+press Escape
+notice=""
+for _ in $(seq 50); do
+    "$xgrab" grab "$window" notice.png >/dev/null 2>&1 || continue
+    if [[ "$(at notice.png 400 104)" == 7 && "$(at notice.png 590 108)" == 7 ]]; then
+        notice=yes
+        break
+    fi
+    sleep 0.1
+done
+if [[ -z "$notice" ]]; then
+    echo "no notice waited after Escape"
+    status=1
+elif ! "$xgrab" compare notice.png before-a.png 455 479 >/dev/null; then
+    "$xgrab" compare notice.png before-a.png 455 479 || true
+    echo "the status line is not as it was before A"
+    status=1
+else
+    echo "A: the bar, Escape ended the search, the status line as it was"
+fi
+press Return Escape Escape y
+for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$app_pid" && app_status=0 || app_status=$?
+app_pid=""
+[[ $app_status -eq 0 ]] || { echo "exit status $app_status after A"; cat app.err; exit 1; }
 exit $status

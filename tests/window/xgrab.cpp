@@ -2,13 +2,17 @@
 //   korvelan-xgrab grab WINDOW_ID OUT.png   reads the window's contents from the X server,
 //       checks that every screen pixel shows as a uniform square of one palette colour at
 //       the window's integer scale, and writes the 640 x 480 colour indices as a screenshot;
-//   korvelan-xgrab compare A.png B.png      compares two screenshots index by index.
+//   korvelan-xgrab compare A.png B.png [Y1 Y2]   compares two screenshots index by index (rows
+//       Y1 to Y2 alone when given);
+//   korvelan-xgrab pixel A.png X Y          prints the colour index of one pixel.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "png/png.h"
@@ -95,21 +99,21 @@ int grab(const char* windowId, const char* out) {
     return 0;
 }
 
-int compare(const char* a, const char* b) {
+// A screenshot read back; nothing, with a line on stderr, when it cannot be.
+std::optional<Framebuffer> screenshot(const char* name) {
     std::string error;
-    const auto first = readPng(a, &error);
-    if (!first) {
-        std::fprintf(stderr, "xgrab: %s: %s\n", a, error.c_str());
-        return 2;
-    }
-    const auto second = readPng(b, &error);
-    if (!second) {
-        std::fprintf(stderr, "xgrab: %s: %s\n", b, error.c_str());
-        return 2;
-    }
+    auto screen = readPng(name, &error);
+    if (!screen) std::fprintf(stderr, "xgrab: %s: %s\n", name, error.c_str());
+    return screen;
+}
+
+int compare(const char* a, const char* b, int rowFrom, int rowTo) {
+    const auto first = screenshot(a);
+    const auto second = screenshot(b);
+    if (!first || !second) return 2;
     long differ = 0;
     int firstX = -1, firstY = -1;
-    for (int y = 0; y < ScreenHeight; ++y) {
+    for (int y = std::max(rowFrom, 0); y <= std::min(rowTo, ScreenHeight - 1); ++y) {
         for (int x = 0; x < ScreenWidth; ++x) {
             if (first->get(x, y) != second->get(x, y)) {
                 if (differ++ == 0) {
@@ -129,11 +133,25 @@ int compare(const char* a, const char* b) {
     return 0;
 }
 
+int pixel(const char* name, int x, int y) {
+    const auto screen = screenshot(name);
+    if (!screen) return 2;
+    std::printf("%d\n", screen->get(x, y));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "grab") return grab(argv[2], argv[3]);
-    if (argc == 4 && std::string(argv[1]) == "compare") return compare(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: korvelan-xgrab grab WINDOW_ID OUT.png | compare A.png B.png\n");
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (argc == 4 && command == "grab") return grab(argv[2], argv[3]);
+    if (argc == 4 && command == "compare") return compare(argv[2], argv[3], 0, ScreenHeight - 1);
+    if (argc == 6 && command == "compare") {
+        return compare(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+    }
+    if (argc == 5 && command == "pixel") return pixel(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    std::fprintf(stderr,
+                 "usage: korvelan-xgrab grab WINDOW_ID OUT.png | compare A.png B.png [Y1 Y2] | "
+                 "pixel A.png X Y\n");
     return 2;
 }
