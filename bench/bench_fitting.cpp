@@ -122,9 +122,9 @@ void BM_RobustSearchThreeBodies(benchmark::State& state) {
     p.points = 2500;
     p.noise = 0.5;
     HeapRecord<ProfileData> profile = testing::makeProfile(p);
-    for (const auto& [point, spike] : {std::pair{300, 250.0}, std::pair{700, -180.0},
-                                       std::pair{1234, 300.0}, std::pair{1650, -220.0},
-                                       std::pair{2300, 200.0}}) {
+    for (const auto& [point, spike] :
+         {std::pair{300, 250.0}, std::pair{700, -180.0}, std::pair{1234, 300.0},
+          std::pair{1650, -220.0}, std::pair{2300, 200.0}}) {
         float& v = profile->v[static_cast<std::size_t>(point - 1)];
         v = static_cast<float>(static_cast<double>(v) + spike);
     }

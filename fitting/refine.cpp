@@ -433,7 +433,8 @@ std::vector<double> countedResiduals(const ProfileData& profile, const ModelTabl
 // The largest |V| of the profile's points, which sets the finest scale worth having.
 double largestValue(const ProfileData& profile) {
     double largest = 0.0;
-    const auto n = static_cast<std::size_t>(std::clamp<std::int32_t>(profile.pointCount, 0, MaxPoints));
+    const auto n =
+        static_cast<std::size_t>(std::clamp<std::int32_t>(profile.pointCount, 0, MaxPoints));
     for (std::size_t i = 0; i < n; ++i) largest = std::max(largest, std::fabs(widen(profile.v[i])));
     return largest;
 }
@@ -848,9 +849,11 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
             run.steps.insert(run.steps.end(), one.steps.begin(), one.steps.end());
             run.stopped = one.stopped;
             run.limitReached = one.limitReached;
-            if (!one.steps.empty()) u.assign(one.steps.back().data(), one.steps.back().data() + u.size());
+            if (!one.steps.empty())
+                u.assign(one.steps.back().data(), one.steps.back().data() + u.size());
             if (one.steps.empty() && fit > 0) break;
-            ends.push_back(Eigen::Map<const VectorXd>(u.data(), static_cast<Eigen::Index>(u.size())));
+            ends.push_back(
+                Eigen::Map<const VectorXd>(u.data(), static_cast<Eigen::Index>(u.size())));
             if (one.stopped || run.stepCount >= 2 * stepLimit) break;
             vector.toNatural(u, natural);
             problem.residuals(natural, f);

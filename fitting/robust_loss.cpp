@@ -9,7 +9,8 @@ namespace korvelan {
 
 double HuberLoss::rho(double u) {
     const double a = std::fabs(u);
-    return a <= HuberThreshold ? 0.5 * u * u : HuberThreshold * a - 0.5 * HuberThreshold * HuberThreshold;
+    return a <= HuberThreshold ? 0.5 * u * u
+                               : HuberThreshold * a - 0.5 * HuberThreshold * HuberThreshold;
 }
 
 double HuberLoss::psi(double u) {
@@ -36,7 +37,8 @@ double medianOf(std::vector<double>& values) {
 }  // namespace
 
 double robustScale(std::span<const double> residuals, double magnitude) {
-    const double floor = static_cast<double>(std::numeric_limits<float>::epsilon()) * std::fabs(magnitude);
+    const double floor =
+        static_cast<double>(std::numeric_limits<float>::epsilon()) * std::fabs(magnitude);
     if (residuals.empty()) return floor;
     std::vector<double> values(residuals.begin(), residuals.end());
     const double centre = medianOf(values);

@@ -458,8 +458,8 @@ Posterior samplePosterior(const ProfileData& profile, const RefineResult& fit,
     const double evaluationsPerStep = static_cast<double>(post.walkers) *
                                       static_cast<double>(model.bodies.size()) *
                                       static_cast<double>(points.x.size());
-    LogPosterior logPosterior(model.bodies, model.regional, priors.slots, std::move(points),
-                              spread, fit.robust ? fit.robustScale : 0.0);
+    LogPosterior logPosterior(model.bodies, model.regional, priors.slots, std::move(points), spread,
+                              fit.robust ? fit.robustScale : 0.0);
     const LogProbability probability = [&logPosterior](std::span<const double> v) {
         return logPosterior(v);
     };

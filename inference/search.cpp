@@ -223,13 +223,14 @@ void accept(const ProfileData& profile, const ModelTable& table, const SearchSet
         } else {
             std::vector<double> residuals(setup.points.v);
             for (std::size_t i = 0; i < residuals.size(); ++i) {
-                if (table.regional.on) residuals[i] -= regionalValue(table.regional, setup.points.x[i]);
+                if (table.regional.on)
+                    residuals[i] -= regionalValue(table.regional, setup.points.x[i]);
             }
             startLoss = huberSum(residuals, s);
         }
-        lower = best.misfit.count == before.count &&
-                huberLossOf(profile, best.table, curveOf(setup.span, best.table), mask, s) <
-                    startLoss;
+        lower =
+            best.misfit.count == before.count &&
+            huberLossOf(profile, best.table, curveOf(setup.span, best.table), mask, s) < startLoss;
     }
     if (!lower) {
         if (!setup.fromRows || !start.computed) {
@@ -417,9 +418,14 @@ ModelSearchResult searchModel(const ProfileData& profile, const ModelTable& tabl
     std::vector<const SearchedModel*> candidates;
     for (const SearchedModel& m : found.candidates) candidates.push_back(&m);
     const RefineOptions refine = searchRefineOptions(options, setup->problem, progress);
-    const PolishFrame frame{profile, setup->span,      table,
-                            setup->problem,  refine,  s.freeParameters,
-                            setup->problem.robustScale, progress};
+    const PolishFrame frame{profile,
+                            setup->span,
+                            table,
+                            setup->problem,
+                            refine,
+                            s.freeParameters,
+                            setup->problem.robustScale,
+                            progress};
     PolishResult polished = polishCandidates(frame, candidates);
     s.stopped = polished.stopped;
     s.limitReached = s.limitReached || polished.limitReached;

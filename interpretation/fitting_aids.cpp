@@ -273,10 +273,10 @@ std::array<std::string, 3> suspectNotice(const std::vector<int>& suspect) {
     }
     constexpr std::size_t Named = 8;
     const std::size_t n = suspect.size();
-    std::array<std::string, 3> notice{
-        "Masked " + std::to_string(n) + (n == 1 ? " suspect point" : " suspect points") +
-            " (|r| > 4 s):",
-        "", ""};
+    std::array<std::string, 3> notice{"Masked " + std::to_string(n) +
+                                          (n == 1 ? " suspect point" : " suspect points") +
+                                          " (|r| > 4 s):",
+                                      "", ""};
     // The points named fill the second line, then the third.
     std::size_t line = 1;
     for (std::size_t i = 0; i < std::min(n, Named); ++i) {

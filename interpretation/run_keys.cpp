@@ -152,8 +152,7 @@ void toggleRegional(Session& s, float originX) {
 // there is no robust fit.
 void maskSuspectPoints(Session& s, float originX) {
     if (s.table.bodyCount() == 0) {
-        showPlotNotice(s, "No suspect points without a model:",
-                       "add a body with P, C or S first.");
+        showPlotNotice(s, "No suspect points without a model:", "add a body with P, C or S first.");
         return;
     }
     if (const int row = firstRowNotComputed(s.table); row > 0) {
@@ -180,7 +179,8 @@ void maskSuspectPoints(Session& s, float originX) {
     const std::array<std::string, 3> notice = suspectNotice(r.suspect);
     if (!r.suspect.empty()) {
         ModelTable changed = s.table;
-        for (const int point : r.suspect) changed.masked[static_cast<std::size_t>(point - 1)] = true;
+        for (const int point : r.suspect)
+            changed.masked[static_cast<std::size_t>(point - 1)] = true;
         // The model stays as it was: only which points count changes.
         s.history.keep(s.table, s.curve);
         s.table = changed;

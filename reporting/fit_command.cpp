@@ -371,7 +371,8 @@ class FileJob {
         }
         again.outcome = result_->outcome;
         again.before = before;
-        for (std::size_t k = 0; k < again.parameters.size() && k < result_->parameters.size(); ++k) {
+        for (std::size_t k = 0; k < again.parameters.size() && k < result_->parameters.size();
+             ++k) {
             again.parameters[k].start = result_->parameters[k].start;
         }
         result_ = std::make_unique<RefineResult>(std::move(again));

@@ -489,7 +489,8 @@ std::optional<std::string> combinationError(const CommandLine& line, const FitOp
     }
     if (o.samples && !o.sampling()) return std::string("--samples needs --mcmc");
     if (o.maskAuto && !o.robust) {
-        return std::string("--mask auto masks the suspect points of a robust fit: it needs --robust");
+        return std::string(
+            "--mask auto masks the suspect points of a robust fit: it needs --robust");
     }
     if (o.files.empty() && !o.plan) {
         return std::string(o.data ? "no data file given" : "no model file given");

@@ -315,8 +315,8 @@ std::string pointList(const std::vector<int>& points) {
 std::string robustLine(const RefineResult& r) {
     std::string line = "Huber loss at scale s = " + significant(r.robustScale, 4) + " mV; ";
     if (r.suspect.empty()) return line + "no point is suspect (|r| > 4 s)";
-    return line + "suspect (|r| > 4 s): " +
-           (r.suspect.size() == 1 ? "point " : "points ") + pointList(r.suspect);
+    return line + "suspect (|r| > 4 s): " + (r.suspect.size() == 1 ? "point " : "points ") +
+           pointList(r.suspect);
 }
 
 std::string fitReport(const RefineResult& r, std::string_view name, const ReportHeading& heading) {

@@ -95,9 +95,9 @@ TEST(RobustRefinement, FindsEverySpikeAndFitsAsIfTheyWereMasked) {
         // The sandwich's errors are near those of the clean fit.
         EXPECT_GT(*a.standardError, 0.7 * *b.standardError);
         EXPECT_LT(*a.standardError, 1.5 * *b.standardError);
-        plainOff = plainOff ||
-                   std::fabs(static_cast<double>(plain.parameters[k].refined - b.refined)) >
-                       3.0 * *b.standardError;
+        plainOff =
+            plainOff || std::fabs(static_cast<double>(plain.parameters[k].refined - b.refined)) >
+                            3.0 * *b.standardError;
     }
     EXPECT_TRUE(plainOff);
     // The RMS reported is the plain one, of every point that counts.
@@ -112,8 +112,8 @@ TEST(RobustRefinement, NoCleanPointIsSuspectAndHeldParametersAreRefusedAsWithout
     const RefineResult r = refineModel(w->profile, w->table, w->curve, robust);
     ASSERT_TRUE(r.changed());
     EXPECT_TRUE(r.suspect.empty());
-    for (const FitParameter p : {FitParameter::OriginX, FitParameter::Moment, FitParameter::Depth,
-                                 FitParameter::Angle}) {
+    for (const FitParameter p :
+         {FitParameter::OriginX, FitParameter::Moment, FitParameter::Depth, FitParameter::Angle}) {
         robust.fixed.holdEverywhere(p);
     }
     EXPECT_EQ(refineModel(w->profile, w->table, w->curve, robust).outcome,

@@ -58,7 +58,8 @@ TEST(RobustSearch, NeverPlacesABodyOnASpike) {
         EXPECT_NEAR(row.originX, 200.0f, 10.0f);
         EXPECT_GT(row.depth, 5.0f);
         for (const int spike : Spikes) {
-            EXPECT_GT(std::fabs(row.originX - profile->x[static_cast<std::size_t>(spike - 1)]), 20.0f);
+            EXPECT_GT(std::fabs(row.originX - profile->x[static_cast<std::size_t>(spike - 1)]),
+                      20.0f);
         }
         EXPECT_EQ(s.result.suspect, std::vector<int>(std::begin(Spikes), std::end(Spikes)));
     }

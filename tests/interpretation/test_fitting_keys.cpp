@@ -539,7 +539,6 @@ TEST(SearchKey, NoticeSaysWhatTheSearchDidWithinTheBox) {
     }
 }
 
-
 // SPHERE.DAT's points with spikes planted at points 31 and 62, and a sphere near its own
 // placed at 250 m.
 std::vector<std::pair<float, float>> spikedSpherePoints() {
@@ -554,7 +553,8 @@ std::vector<std::pair<float, float>> spikedSpherePoints() {
     points[61].second -= 60.0f;
     return points;
 }
-constexpr const char* SpikedSphere = R"("G" "250" Enter "P" "4200" Enter "24" Enter "32" Enter "y" )";
+constexpr const char* SpikedSphere =
+    R"("G" "250" Enter "P" "4200" Enter "24" Enter "32" Enter "y" )";
 
 // O masks the points a robust fit finds suspect, the rows left as they are, with a notice;
 // Del takes the masks back at once and the plot is as before; O with no body says so and
@@ -611,13 +611,14 @@ TEST(FittingKeys, OMasksTheSuspectPointsAndDelTakesThemBack) {
 
 // The O notice names up to 8 points within the lines of a message, then how many more.
 TEST(FittingAids, TheSuspectNoticeNamesEightPointsThenHowManyMore) {
-    EXPECT_EQ(suspectNotice({}), (std::array<std::string, 3>{
-                                     "No point is suspect: no residual of the",
-                                     "robust fit exceeds 4 times its scale.", "Nothing was masked."}));
-    EXPECT_EQ(suspectNotice({7}), (std::array<std::string, 3>{"Masked 1 suspect point (|r| > 4 s):",
-                                                              "7.", ""}));
-    const std::array<std::string, 3> many =
-        suspectNotice({100001, 100002, 100003, 100004, 100005, 100006, 100007, 100008, 100009, 100010});
+    EXPECT_EQ(suspectNotice({}),
+              (std::array<std::string, 3>{"No point is suspect: no residual of the",
+                                          "robust fit exceeds 4 times its scale.",
+                                          "Nothing was masked."}));
+    EXPECT_EQ(suspectNotice({7}),
+              (std::array<std::string, 3>{"Masked 1 suspect point (|r| > 4 s):", "7.", ""}));
+    const std::array<std::string, 3> many = suspectNotice(
+        {100001, 100002, 100003, 100004, 100005, 100006, 100007, 100008, 100009, 100010});
     EXPECT_EQ(many[0], "Masked 10 suspect points (|r| > 4 s):");
     EXPECT_EQ(many[1] + " " + many[2],
               "100001, 100002, 100003, 100004, 100005, 100006, 100007, 100008 and 2 more.");

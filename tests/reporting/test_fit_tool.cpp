@@ -317,9 +317,9 @@ TEST(FitTool, RobustListsTheSpikesAndMaskAutoMasksThem) {
     ASSERT_EQ(robust.status, 0) << robust.err;
     std::map<std::string, std::string> json = flatJson(dir, robust.out);
     EXPECT_EQ(json.at("suspect[]"), "4");
-    EXPECT_EQ(json.at("suspect.0") + json.at("suspect.1") + json.at("suspect.2") +
-                  json.at("suspect.3"),
-              "317298141");
+    EXPECT_EQ(
+        json.at("suspect.0") + json.at("suspect.1") + json.at("suspect.2") + json.at("suspect.3"),
+        "317298141");
     EXPECT_EQ(json.at("rms_before"), flatJson(dir, plain.out).at("rms_before"));
     EXPECT_EQ(json.at("stations"), "185");
     const ProcessResult text = fitTool({"START.MOD", "--regional", "--robust"});
