@@ -404,9 +404,8 @@ ShapePosterior sampleShapeFactor(const ProfileData& profile, const ModelTable& t
     if (!(fit.sigmaSquared > 0.0) || !std::isfinite(fit.sigmaSquared)) {
         return refuse("the fit's residuals give no error to sample with");
     }
-    if (settings.samples == 0 || settings.samples > MostSamples ||
-        !chainFits(settings.samples, dimensions)) {
-        return refuse("more samples than a chain may hold");
+    if (settings.samples == 0 || settings.samples > MostSamples) {
+        return refuse("no samples, or more than a chain may hold");
     }
 
     // The fit's natural parameters and their spread.
