@@ -417,7 +417,10 @@ class FileJob {
         if (!compared_.empty()) {
             object += ", \"compare\": " + comparisonJson(compared_, heading_.place);
         }
-        if (shape_) object += ", \"shape\": " + shapeFactorJson(*shape_);
+        if (shape_) {
+            for (const std::string& w : shapeFactorWarnings(*shape_, shapePosterior_.get())) note(w);
+            object += ", \"shape\": " + shapeFactorJson(*shape_);
+        }
         if (posterior_) {
             for (const std::string& warning : posteriorWarnings(*posterior_)) note(warning);
             object += ", \"mcmc\": " + posteriorJson(*posterior_);

@@ -81,6 +81,17 @@ std::string shapePosteriorJson(const ShapePosterior& post) {
            ", \"at_bound\": [" + (post.atBound ? "\"q\"" : "") + "]}";
 }
 
+std::vector<std::string> shapeFactorWarnings(const ShapeFactorFit& fit,
+                                             const ShapePosterior* post) {
+    std::vector<std::string> warnings;
+    if (!fit.fitted()) warnings.push_back("cannot fit the shape factor: " + std::string(fit.refusal));
+    if (post && !post->refusal.empty()) {
+        warnings.push_back("cannot sample the shape factor's posterior: " +
+                           std::string(post->refusal));
+    }
+    return warnings;
+}
+
 std::string shapeFactorReport(const ShapeFactorFit& fit, const ShapePosterior* post) {
     if (!fit.fitted()) {
         return "Shape factor q: not fitted: " + std::string(fit.refusal) + "\n";

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "inference/shape_factor.h"
 
@@ -20,6 +21,11 @@ std::string shapeFactorJson(const ShapeFactorFit& fit);
 // "acceptance": f, "q": {"median": .., "p2.5": .., "p16": .., "p84": .., "p97.5": ..},
 // "tau": .., "converged": true, "at_bound": []}; null when it was not sampled.
 std::string shapePosteriorJson(const ShapePosterior& post);
+
+// Why the fit, or q's posterior when `post` is given, was not made, one line each without a
+// heading ("cannot fit the shape factor: ...").
+std::vector<std::string> shapeFactorWarnings(const ShapeFactorFit& fit,
+                                             const ShapePosterior* post = nullptr);
 
 // The lines under the comparison's table:
 //     Shape factor q = 0.987 ± 0.014 (nearest: horizontal cylinder)
