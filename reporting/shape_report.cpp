@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "bodies/single_precision.h"
 #include "reporting/fit_report.h"
 
 namespace korvelan::reporting {
@@ -33,8 +34,9 @@ std::string_view simpleShapeWords(SimpleShape shape) {
     return "vertical cylinder";
 }
 
+// As the tool writes every value found: rounded to single precision, infinite beyond it.
 float single(double value) {
-    return static_cast<float>(value);
+    return roundToSingle(value);
 }
 
 }  // namespace
