@@ -117,8 +117,8 @@ struct ShapeVector {
             const Interval i = intervalOf(k);
             const double t = k == Depth ? std::log(natural[k]) : natural[k];
             const double width = i.high - i.low;
-            const double inside = std::clamp(t, i.low + OnBoundFraction * width,
-                                             i.high - OnBoundFraction * width);
+            const double inside =
+                std::clamp(t, i.low + OnBoundFraction * width, i.high - OnBoundFraction * width);
             u[k] = std::asin(std::clamp(2.0 * (inside - i.low) / width - 1.0, -1.0, 1.0));
         }
         return u;
@@ -268,8 +268,8 @@ ShapeProblem problemOf(const ProfileData& profile, const ModelTable& table,
     problem.x = std::move(points.x);
     problem.v = std::move(points.v);
     problem.centre = widen(table.regional.centreX);
-    problem.background = options.background.value_or(
-        table.regional.on ? ShapeBackground::Line : ShapeBackground::None);
+    problem.background = options.background.value_or(table.regional.on ? ShapeBackground::Line
+                                                                       : ShapeBackground::None);
     const bool oneX = std::adjacent_find(problem.x.begin(), problem.x.end(),
                                          std::not_equal_to<>()) == problem.x.end();
     if (problem.background == ShapeBackground::Line && oneX) {
@@ -417,13 +417,13 @@ ShapePosterior sampleShapeFactor(const ProfileData& profile, const ModelTable& t
     centre[Q] = fit.q;
     if (problem.background != ShapeBackground::None) centre[Level] = fit.level;
     if (problem.background == ShapeBackground::Line) centre[Level + 1] = fit.gradient;
-    const std::vector<std::optional<double>> errors = standardErrors(
-        problem, centre, std::vector<bool>(dimensions, false), fit.sigmaSquared);
+    const std::vector<std::optional<double>> errors =
+        standardErrors(problem, centre, std::vector<bool>(dimensions, false), fit.sigmaSquared);
     // A tenth of each standard error, or a ten-thousandth of the parameter's size where it
     // has none.
     std::vector<double> spread(dimensions);
     for (std::size_t k = 0; k < dimensions; ++k) {
-        const double size = k == X0   ? problem.x0Box.high - problem.x0Box.low
+        const double size = k == X0  ? problem.x0Box.high - problem.x0Box.low
                             : k == Q ? problem.qBox.high - problem.qBox.low
                                      : std::max(std::fabs(centre[k]), 1.0);
         spread[k] = errors[k] && *errors[k] > 0.0 ? 0.1 * *errors[k] : 1.0e-4 * size;

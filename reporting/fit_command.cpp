@@ -459,7 +459,9 @@ class FileJob {
             object += ", \"compare\": " + comparisonJson(compared_, heading_.place);
         }
         if (shape_) {
-            for (const std::string& w : shapeFactorWarnings(*shape_, shapePosterior_.get())) note(w);
+            for (const std::string& w : shapeFactorWarnings(*shape_, shapePosterior_.get())) {
+                note(w);
+            }
             object += ", \"shape\": " + shapeFactorJson(*shape_);
         }
         if (posterior_) {

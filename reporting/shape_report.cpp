@@ -14,9 +14,9 @@ namespace {
 
 // q with as many decimals as show its standard error's second digit (at least two).
 std::string shapeNumber(double q, double sd) {
-    const int decimals =
-        sd > 0.0 && std::isfinite(sd) ? std::clamp(1 - static_cast<int>(std::floor(std::log10(sd))), 2, 6)
-                                      : 2;
+    const int decimals = sd > 0.0 && std::isfinite(sd)
+                             ? std::clamp(1 - static_cast<int>(std::floor(std::log10(sd))), 2, 6)
+                             : 2;
     std::array<char, 64> buffer{};
     std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals, q);
     return buffer.data();
@@ -79,14 +79,15 @@ std::string shapePosteriorJson(const ShapePosterior& post) {
            ", \"p2.5\": " + jsonNumber(post.p2_5) + ", \"p16\": " + jsonNumber(post.p16) +
            ", \"p84\": " + jsonNumber(post.p84) + ", \"p97.5\": " + jsonNumber(post.p97_5) +
            "}, \"tau\": " + jsonNumber(post.autocorrelation) +
-           ", \"converged\": " + (post.converged ? "true" : "false") +
-           ", \"at_bound\": [" + (post.atBound ? "\"q\"" : "") + "]}";
+           ", \"converged\": " + (post.converged ? "true" : "false") + ", \"at_bound\": [" +
+           (post.atBound ? "\"q\"" : "") + "]}";
 }
 
 std::vector<std::string> shapeFactorWarnings(const ShapeFactorFit& fit,
                                              const ShapePosterior* post) {
     std::vector<std::string> warnings;
-    if (!fit.fitted()) warnings.push_back("cannot fit the shape factor: " + std::string(fit.refusal));
+    if (!fit.fitted())
+        warnings.push_back("cannot fit the shape factor: " + std::string(fit.refusal));
     if (post && !post->refusal.empty()) {
         warnings.push_back("cannot sample the shape factor's posterior: " +
                            std::string(post->refusal));
@@ -101,8 +102,8 @@ std::string shapeFactorReport(const ShapeFactorFit& fit, const ShapePosterior* p
     const auto q = static_cast<double>(single(fit.q));
     const double sd = fit.sd.value_or(0.0);
     std::string out = "Shape factor q = " + shapeNumber(q, sd) +
-                      (fit.sd ? " ± " + significant(sd, 2) : std::string()) + " (nearest: " +
-                      std::string(simpleShapeWords(nearestSimpleShape(q))) + ")";
+                      (fit.sd ? " ± " + significant(sd, 2) : std::string()) +
+                      " (nearest: " + std::string(simpleShapeWords(nearestSimpleShape(q))) + ")";
     std::string others;
     for (const std::string_view name : fit.atBound) {
         if (name == "q") {
@@ -115,15 +116,13 @@ std::string shapeFactorReport(const ShapeFactorFit& fit, const ShapePosterior* p
     out += "\n";
     if (!post) return out;
     if (!post->refusal.empty()) {
-        return out + "Shape factor q, posterior: not sampled: " + std::string(post->refusal) +
-               "\n";
+        return out + "Shape factor q, posterior: not sampled: " + std::string(post->refusal) + "\n";
     }
     const double spread = post->p84 - post->p16;
     const auto number = [spread](double v) { return shapeNumber(v, spread / 2.0); };
-    out += "Shape factor q, posterior of " + std::to_string(post->samples) +
-           " samples: median " + number(post->median) + ", 68 % in [" + number(post->p16) +
-           ", " + number(post->p84) + "], 95 % in [" + number(post->p2_5) + ", " +
-           number(post->p97_5) + "]";
+    out += "Shape factor q, posterior of " + std::to_string(post->samples) + " samples: median " +
+           number(post->median) + ", 68 % in [" + number(post->p16) + ", " + number(post->p84) +
+           "], 95 % in [" + number(post->p2_5) + ", " + number(post->p97_5) + "]";
     if (!post->converged) {
         out += "; not converged (tau " + significant(post->autocorrelation, 3) + " steps)";
     }

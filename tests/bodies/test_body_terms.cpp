@@ -184,7 +184,8 @@ TEST_P(BodyTerms, TheGeneralBodyIsASphereOrCylinderAtItsShapeFactor) {
             const double step = 1e-6 * size;
             const double numeric = (moved(p, d, step) - moved(p, d, -step)) / (2.0 * step);
             EXPECT_NEAR(gradient[p], numeric,
-                        1e-6 * (std::fabs(numeric) + scale * (1.0 + std::fabs(std::log(d * d + h * h))) / size))
+                        1e-6 * (std::fabs(numeric) +
+                                scale * (1.0 + std::fabs(std::log(d * d + h * h))) / size))
                 << "parameter " << p;
         }
     }

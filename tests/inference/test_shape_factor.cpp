@@ -66,8 +66,7 @@ struct RecoveryCase {
 TEST(ShapeFactor, IsRecoveredWithinTwoStandardErrors) {
     using M = BodyModel;
     const std::vector<RecoveryCase> cases = {
-        {"sphere", bodyAnomaly({M::Sphere, 250, 4000, 25, 0, 30}), 1.5, SimpleShape::Sphere,
-         false},
+        {"sphere", bodyAnomaly({M::Sphere, 250, 4000, 25, 0, 30}), 1.5, SimpleShape::Sphere, false},
         {"horizontal cylinder", bodyAnomaly({M::Cylinder, 320, 1500, 20, 0, 60}), 1.0,
          SimpleShape::HorizontalCylinder, false},
         {"vertical cylinder", generalAnomaly(180, 80, 20, 80, 0.5), 0.5,
@@ -103,8 +102,7 @@ TEST(ShapeFactor, IsRecoveredWithinTwoStandardErrors) {
 
 // Without noise a sphere is found as it was made: q = 1.5, K = 25 M, its place, depth and angle.
 TEST(ShapeFactor, ANoiseFreeSphereIsFoundExactly) {
-    const auto profile =
-        profileOf(bodyAnomaly({BodyModel::Sphere, 230, 4000, 25, 0, 300}), 0.0, 1);
+    const auto profile = profileOf(bodyAnomaly({BodyModel::Sphere, 230, 4000, 25, 0, 300}), 0.0, 1);
     const ShapeFactorFit fit = fitShapeFactor(*profile, ModelTable{});
     ASSERT_TRUE(fit.fitted());
     EXPECT_NEAR(fit.q, 1.5, 1e-4);

@@ -264,8 +264,9 @@ TEST(FitTool, CompareAddsTheShapeFactorAndItsPosterior) {
 
     const ProcessResult text = fitTool({"--data", "--compare", "CYL.DAT"});
     ASSERT_EQ(text.status, 0) << text.err;
-    EXPECT_NE(text.out.find("\n\nShape factor q = 0.985 ± 0.014 (nearest: horizontal cylinder)\n\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.out.find("\n\nShape factor q = 0.985 ± 0.014 (nearest: horizontal cylinder)\n\n"),
+        std::string::npos)
         << text.out;
 }
 
