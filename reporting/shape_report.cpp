@@ -101,17 +101,19 @@ std::string shapeFactorReport(const ShapeFactorFit& fit, const ShapePosterior* p
     }
     const auto q = static_cast<double>(single(fit.q));
     const double sd = fit.sd.value_or(0.0);
-    std::string out = "Shape factor q = " + shapeNumber(q, sd) +
-                      (fit.sd ? " ± " + significant(sd, 2) : std::string()) +
-                      " (nearest: " + std::string(simpleShapeWords(nearestSimpleShape(q))) + ")";
+    bool qOnBound = false;
     std::string others;
     for (const std::string_view name : fit.atBound) {
         if (name == "q") {
-            out += " at its bound";
+            qOnBound = true;
         } else {
             others += (others.empty() ? "" : ", ") + std::string(name);
         }
     }
+    std::string out = "Shape factor q = " + shapeNumber(q, sd) +
+                      (fit.sd ? " ± " + significant(sd, 2) : std::string()) +
+                      (qOnBound ? " at its bound" : "") +
+                      " (nearest: " + std::string(simpleShapeWords(nearestSimpleShape(q))) + ")";
     if (!others.empty()) out += "; on a bound: " + others;
     out += "\n";
     if (!post) return out;
