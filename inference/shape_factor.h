@@ -4,8 +4,8 @@
 //     V = K (d cos(theta) - h sin(theta)) / (d^2 + h^2)^q      theta = angle 3.14 / 180
 //
 // (bodies/body_terms.h) fitted with q free, as a diagnosis beside a comparison of the three
-// models: a sphere is q = 1.5 (K = 25 M), a horizontal cylinder q = 1 (K = M), and the field
-// of a vertical cylinder, a line pole reaching down from h, has q = 0.5.
+// models: a sphere is q = 1.5 (K = 25 M), a horizontal cylinder q = 1 (K = M), and a vertical
+// cylinder, as SP interpretations take it, q = 0.5.
 //
 // How to call it (korvelan-fit --compare does this):
 //
