@@ -288,9 +288,10 @@ class FileJob {
             }
             result_ = std::make_unique<RefineResult>(compared_.front().search.result);
             searched(compared_.front().search);
-            shape_ = std::make_unique<ShapeFactorFit>(fitShapeFactor(profile, table));
             heading_.startsGiven = false;
             if (o_.maskAuto) maskSuspects(RefineOptions{}, true);
+            // With --mask auto the shape factor leaves out the points masked too.
+            shape_ = std::make_unique<ShapeFactorFit>(fitShapeFactor(profile, table));
             return true;
         }
         if (o_.data || o_.search) {
@@ -531,7 +532,8 @@ class FileJob {
         std::string out;
         if (!compared_.empty()) {
             out += name_ + ": one sphere, one cylinder and one sheet ranked by BIC, N = " +
-                   std::to_string(r.after.count) + " points\n\n" + comparisonReport(compared_) +
+                   std::to_string(compared_.front().search.result.after.count) + " points\n\n" +
+                   comparisonReport(compared_) +
                    "\n";
         }
         if (shape_) out += shapeFactorReport(*shape_, shapePosterior_.get()) + "\n";
