@@ -697,8 +697,8 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
     const bool sampling = n == 1 && jobs[0].status == 0 && jobs[0].options->sampling();
     const bool lines =
         std::any_of(jobs.begin(), jobs.end(), [](const Job& j) { return j.line.has_value(); });
-    ProgressLine progress(err, options.progress && showsProgress(err),
-                          sampling ? "samples" : lines ? "profiles" : "files",
+    const char* const unit = sampling ? "samples" : (lines ? "profiles" : "files");
+    ProgressLine progress(err, options.progress && showsProgress(err), unit,
                           sampling ? jobs[0].options->mcmc : n,
                           !(sampling && jobs[0].options->mcmcAuto));
     std::function<void(const WorkProgress&)> sampled;

@@ -323,8 +323,7 @@ constexpr KnownOption KnownOptions[] = {
     {"--mcmc", "", OptionKind::Text},         {"--samples", "", OptionKind::FileName},
     {"--seed", "", OptionKind::Text},         {"--jobs", "-j", OptionKind::Text},
     {"--json", "", OptionKind::Flag},         {"--line", "", OptionKind::Text},
-    {"--plan", "", OptionKind::FileName},
-    {"--no-progress", "", OptionKind::Flag},
+    {"--plan", "", OptionKind::FileName},     {"--no-progress", "", OptionKind::Flag},
 };
 
 // The options that go with --plan, whose rows give the others.

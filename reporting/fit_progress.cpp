@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <iostream>
 #include <system_error>
 #include <utility>
@@ -55,8 +56,8 @@ std::string leftText(double seconds) {
     return "about " + std::to_string(std::max(1L, std::lround(s / 60.0))) + " min left";
 }
 
-std::string progressText(std::size_t done, std::size_t total, std::string_view unit,
-                         double elapsed, std::optional<double> left) {
+std::string progressText(std::size_t done, std::size_t total, std::string_view unit, double elapsed,
+                         std::optional<double> left) {
     std::string text = "korvelan-fit: " + std::to_string(done);
     if (total > 0) text += "/" + std::to_string(total);
     text += " " + std::string(unit) + ", " + elapsedText(elapsed);
@@ -93,9 +94,13 @@ ProgressLine::ProgressLine(std::ostream& err, bool shown, std::string unit, std:
 #endif
 }
 
-ProgressLine::~ProgressLine() { finish(); }
+ProgressLine::~ProgressLine() {
+    finish();
+}
 
-void ProgressLine::advance() { ++done_; }
+void ProgressLine::advance() {
+    ++done_;
+}
 
 void ProgressLine::counted(const WorkProgress& p) {
     if (!counting_.load()) {
@@ -135,9 +140,13 @@ void ProgressLine::finish() {
 void ProgressLine::tick() {
     std::unique_lock<std::mutex> lock(mutex_);
     if (wake_.wait_until(lock, start_ + FirstDrawn, [this] { return ended_; })) return;
-    do {
-        draw();
-    } while (!wake_.wait_for(lock, Redrawn, [this] { return ended_; }));
+    try {
+        do {
+            draw();
+        } while (!wake_.wait_for(lock, Redrawn, [this] { return ended_; }));
+    } catch (const std::exception&) {
+        // Memory ran out for the line's text: the work goes on without it.
+    }
 }
 
 // With mutex_ held.

@@ -45,8 +45,8 @@ std::string leftText(double seconds);
 // estimated to go: "korvelan-fit: 12/200 files, 3.1 s, about 48 s left". A total of 0 is
 // not known ("40000 samples, 3.1 s"); without an estimate, or one that is no finite time
 // under about thirty years, the line ends with the time taken.
-std::string progressText(std::size_t done, std::size_t total, std::string_view unit,
-                         double elapsed, std::optional<double> left);
+std::string progressText(std::size_t done, std::size_t total, std::string_view unit, double elapsed,
+                         std::optional<double> left);
 
 // Whether a progress line may be drawn on `err`: it is the process's standard error and that
 // is a terminal. (A stream of the caller's, as the tests and the page give, never is.)
