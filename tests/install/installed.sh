@@ -58,6 +58,22 @@ else
     fail "desktop-file-validate: $out"
 fi
 
+# The Python module, where Debian's python3 finds it for the prefix /usr: with PYTHONPATH at
+# this prefix it imports from there, reads help as the manual and fits an installed sample.
+site=$prefix/lib/python3/dist-packages
+if ls "$site"/korvelan/_korvelan*.so >/dev/null 2>&1; then
+    out=$(cd "$work/empty" && PYTHONPATH=$site PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c '
+import sys, pydoc, korvelan
+assert korvelan.__file__.startswith(sys.argv[1]), korvelan.__file__
+text = pydoc.render_doc(korvelan.search, renderer=pydoc.plaintext)
+assert "korvelan-fit --data --bodies LIST" in text, text
+print(korvelan.search(korvelan.read_data(sys.argv[2])).bodies[0]["model"])
+' "$site" "$sample" 2>&1) || fail "the installed Python module: $out"
+    [[ $out == SPHERE ]] || fail "the installed Python module found '$out'"
+else
+    fail "not installed: the Python module in lib/python3/dist-packages/korvelan"
+fi
+
 # Each manual page renders without a warning, with its sections.
 for page in "$prefix"/share/man/man1/*.1.gz; do
     if ! text=$(MANWIDTH=80 man --warnings -l "$page" 2>"$work/man.err") || [[ -s $work/man.err ]]; then
