@@ -29,7 +29,9 @@ BodyFormula formulaFor(BodyModel model) {
     return sheetFormula(50.0f, 10.0f, 5.0f, 45.0f);
 }
 
-// LONG.DAT runs from 0 to 1499 m, so a body anywhere on it needs all 1500 samples.
+// LONG.DAT runs from 0 to 1499 m, so a body anywhere on it needs 1500 samples.
+constexpr std::int32_t LongSamples = 1500;
+
 void BM_SampleBody(benchmark::State& state, BodyModel model) {
     WorkDir dir;
     HeadlessSession h;
@@ -41,7 +43,7 @@ void BM_SampleBody(benchmark::State& state, BodyModel model) {
         benchmark::DoNotOptimize(curve.sampleV.data());
         benchmark::ClobberMemory();
     }
-    if (curve.sampleCount != MaxSamples) state.SkipWithError("the body did not take 1500 samples");
+    if (curve.sampleCount != LongSamples) state.SkipWithError("the body did not take 1500 samples");
     state.counters["samples"] = curve.sampleCount;
 }
 BENCHMARK_CAPTURE(BM_SampleBody, sphere, BodyModel::Sphere)->Unit(benchmark::kMicrosecond);
@@ -62,7 +64,7 @@ void BM_RedrawAfterBody(benchmark::State& state) {
         drawModelCurve(s);
         benchmark::ClobberMemory();
     }
-    if (s.curve.sampleCount != MaxSamples) state.SkipWithError("the curve has no 1500 samples");
+    if (s.curve.sampleCount != LongSamples) state.SkipWithError("the curve has no 1500 samples");
 }
 BENCHMARK(BM_RedrawAfterBody)->Unit(benchmark::kMicrosecond);
 
@@ -80,7 +82,7 @@ void BM_AddBody(benchmark::State& state) {
         addSphere(s, 750.0f);
         benchmark::ClobberMemory();
     }
-    if (s.table.nextRow != 2.0f || s.curve.sampleCount != MaxSamples) {
+    if (s.table.nextRow != 2.0f || s.curve.sampleCount != LongSamples) {
         state.SkipWithError("the dialog did not add the body");
     }
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <memory>
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +30,8 @@ bool writeExportModel() {
     if (readTextFile("LONG.DAT", text) != TextFileStatus::Read) return false;
     const DataFileContents data = parseDataFile(text);
     if (data.status != DataFileContents::Loaded) return false;
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     applyDataFile(data, w.profile, w.table, w.curve);
     w.profile.startX = w.profile.x[0];
     w.profile.endX = w.profile.x[static_cast<std::size_t>(w.profile.pointCount - 1)];

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "bench/bench_support.h"
@@ -21,14 +22,16 @@ bool writeFitModel(const std::string& name) {
     const testing::TrueBody truth[] = {{BodyModel::Sphere, 300, 20000, 40, 0, 20},
                                        {BodyModel::Cylinder, 780, 1200, 30, 0, 80},
                                        {BodyModel::Sheet, 1200, 25, 15, 90, 120}};
-    Workspace w;
-    w.profile.pointCount = MaxPoints;
+    constexpr std::size_t Points = 1500;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
+    w.profile.pointCount = Points;
     std::uint32_t state = 12345;
     const auto uniform = [&state] {
         state = state * 1664525u + 1013904223u;
         return static_cast<double>(state >> 8) / 16777216.0 - 0.5;
     };
-    for (std::size_t i = 0; i < MaxPoints; ++i) {
+    for (std::size_t i = 0; i < Points; ++i) {
         const double x = static_cast<double>(i);
         double v = 0.0;
         for (const testing::TrueBody& b : truth) {
@@ -40,7 +43,7 @@ bool writeFitModel(const std::string& name) {
         w.profile.v[i] = static_cast<float>(v);
     }
     w.profile.startX = w.profile.x[0];
-    w.profile.endX = w.profile.x[MaxPoints - 1];
+    w.profile.endX = w.profile.x[Points - 1];
     for (const testing::TrueBody& b : truth) testing::addBody(w, testing::offBy(b, 0.2f));
     std::ofstream out(name, std::ios::binary);
     out << formatModelFile(w.table, w.profile, w.curve);

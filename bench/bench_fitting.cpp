@@ -2,6 +2,7 @@
 // refinement of the three bodies of BODIES.DAT and of a full table of 35 bodies on LONG.DAT.
 
 #include <benchmark/benchmark.h>
+#include <memory>
 
 #include <chrono>
 
@@ -16,7 +17,8 @@ namespace {
 
 // LONG.DAT with the two bodies it was made from: all 1500 points lie on the curve.
 void BM_Misfit(benchmark::State& state) {
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     testing::sampleModel(w, "LONG.DAT", 0.0f);
     Misfit m;
     for (auto _ : state) {
@@ -71,17 +73,19 @@ void refine(benchmark::State& state, const Workspace& w) {
 
 // The three bodies of BODIES.DAT placed 20 % off.
 void BM_RefineBodies(benchmark::State& state) {
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     testing::sampleModel(w, "BODIES.DAT", 0.2f);
     refine(state, w);
 }
 BENCHMARK(BM_RefineBodies)->Unit(benchmark::kMillisecond);
 
-// A full table on the longest profile: the 35 bodies of the benchmarked session (spheres,
+// A full table on a long profile: the 35 bodies of the benchmarked session (spheres,
 // cylinders and sheets in turn, one arrow step apart) on LONG.DAT, which holds two. The
 // solver runs to its step limit: the slowest refinement a user can ask for.
 void BM_RefineFullTable(benchmark::State& state) {
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     testing::loadSample(w, "LONG.DAT");
     const auto step =
         static_cast<float>(10.0 * static_cast<double>(static_cast<float>(1499.0 / 443.0)));

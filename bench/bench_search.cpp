@@ -27,29 +27,6 @@ namespace {
 
 using testing::TrueBody;
 
-// A profile of the bodies from `from` in steps of `step` m, with a noise of about `noise` mV
-// from a fixed sequence, written as a data file of "x v" lines.
-bool writeProfile(const std::string& name, const std::vector<TrueBody>& bodies, int points,
-                  double step, double noise, std::uint32_t seed) {
-    std::uint32_t state = seed;
-    const auto uniform = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<double>(state >> 8) / 16777216.0 - 0.5;
-    };
-    std::ofstream out(name, std::ios::binary);
-    for (int i = 0; i < points; ++i) {
-        const double x = step * i;
-        double v = 0.0;
-        for (const TrueBody& b : bodies) {
-            v += testing::formulaOf(b).valueAt(x - static_cast<double>(b.originX));
-        }
-        // Four uniform deviates of width 1 sum to a standard deviation of 1/sqrt(3).
-        v += noise * 1.7320508 * (uniform() + uniform() + uniform() + uniform());
-        out << x << ' ' << v << '\n';
-    }
-    return static_cast<bool>(out);
-}
-
 // The physical cores: the distinct (package, core) pairs of the processors.
 unsigned physicalCores() {
     std::set<std::pair<std::string, std::string>> cores;

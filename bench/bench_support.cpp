@@ -65,6 +65,27 @@ std::string sessionScript() {
     return script;
 }
 
+bool writeProfile(const std::string& name, const std::vector<testing::TrueBody>& bodies, int points,
+                  double step, double noise, std::uint32_t seed) {
+    std::uint32_t state = seed;
+    const auto uniform = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state >> 8) / 16777216.0 - 0.5;
+    };
+    std::ofstream out(name, std::ios::binary);
+    for (int i = 0; i < points; ++i) {
+        const double x = step * i;
+        double v = 0.0;
+        for (const testing::TrueBody& b : bodies) {
+            v += testing::formulaOf(b).valueAt(x - static_cast<double>(b.originX));
+        }
+        // Four uniform deviates of width 1 sum to a standard deviation of 1/sqrt(3).
+        v += noise * 1.7320508 * (uniform() + uniform() + uniform() + uniform());
+        out << x << ' ' << v << '\n';
+    }
+    return static_cast<bool>(out);
+}
+
 double numberAfter(const std::string& text, std::string_view key, std::size_t from) {
     const std::string quoted = "\"" + std::string(key) + "\":";
     const std::size_t at = text.find(quoted, from);

@@ -14,6 +14,7 @@
 #include "bench/paired.h"
 #include "devices/backends.h"
 #include "devices/keys.h"
+#include "tests/fitting/sample_models.h"
 #include "tests/support/harness.h"
 #include "widgets/session.h"
 
@@ -92,6 +93,12 @@ inline constexpr const char* McmcModelFile = "SEARCH1.MOD";
 inline constexpr std::size_t McmcSamples = 100000;
 bool writeMcmcModel(std::string& error);
 Command mcmcCommand();
+
+// A profile of the bodies from 0 in steps of `step` m, with a noise of about `noise` mV from a
+// fixed sequence (seeded by `seed`), written as a data file of "x v" lines. False when it
+// could not be written.
+bool writeProfile(const std::string& name, const std::vector<testing::TrueBody>& bodies, int points,
+                  double step, double noise, std::uint32_t seed);
 
 // The number after "key": in the JSON `text`, from `from` on; NaN when the key is not there
 // or no number follows it (null).

@@ -81,15 +81,15 @@ def read_model(path):
 
 
 def recomputed_curve(bodies, start, end):
-    # As the program adds a body: its samples at whole-metre distances from its origin, from
-    # the first point's to the last point's, at most 1500; the curve as long as the last
-    # body's samples.
-    total = np.zeros(1500, dtype=np.float32)
+    # As the program adds a body on the 1-metre grid (the grid of the profiles the peer is
+    # timed on): its samples at whole-metre distances from its origin, from the first point's
+    # to the last point's, at most 100 000; the curve as long as the last body's samples.
+    total = np.zeros(100000, dtype=np.float32)
     count = 0
     for b in bodies:
         x0 = float(np.float32(b["x0"]))
         first, last = int(start - x0), int(end - x0)
-        count = min(1500, max(0, last - first + 1))
+        count = min(100000, max(0, last - first + 1))
         d = first + np.arange(count, dtype=float)
         with np.errstate(divide="ignore", invalid="ignore"):
             v = body_value(b, d)

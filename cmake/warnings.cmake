@@ -3,6 +3,11 @@
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
                     -Wcast-align -Woverloaded-virtual -Wdouble-promotion
                     -Wformat=2 -Wimplicit-fallthrough)
+# A profile or a curve holds 100 000 entries (800 KB): no stack frame may hold one, since the
+# page's stack is 5 MB and a tool's worker threads have 8 MB. Frames beyond 768 KB are
+# reported, so that such a record on the stack is found when it is built (a frame may still
+# hold a screen or two, 300 KB each).
+add_compile_options(-Wframe-larger-than=786432)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC 12 reports false -Wrestrict overlaps inside std::string at -O3 (its bug 105329).
     add_compile_options(-Wno-restrict)

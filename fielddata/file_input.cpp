@@ -135,8 +135,8 @@ std::vector<std::string> fileInputNotice(const DataFileContents& data, const Dat
     if (const std::size_t dropped = profile.pointsDropped(); dropped > 0) {
         const std::string most = std::to_string(MaxPoints);
         items.push_back(
-            {{cut("The data file holds more than " + most + " points."),
-              cut("The first " + most + " were loaded,"),
+            {{cut("The data file holds more than " + most),
+              cut("points: the first " + most + " were loaded,"),
               cut("the other " + std::to_string(dropped) + " were left out.")},
              cut("First " + most + " points kept, " + std::to_string(dropped) + " left out.")});
     }

@@ -22,6 +22,29 @@ std::array<std::string, 3> asterisksReadNotice(int row) {
             "The first is in row " + std::to_string(row) + "."};
 }
 
+std::optional<std::array<std::string, 3>> droppedRecordsNotice(std::int64_t pointsDropped,
+                                                               std::int64_t samplesDropped) {
+    static_assert(MaxPoints == MaxSamples, "one capacity named for both");
+    const std::string most = std::to_string(MaxPoints);
+    const auto counted = [](std::int64_t n, const std::string& what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    const std::string points = counted(pointsDropped, "point");
+    const std::string samples = counted(samplesDropped, "sample");
+    if (pointsDropped > 0 && samplesDropped > 0) {
+        return std::array<std::string, 3>{"The model file holds more than " + most,
+                                          "points and samples; the first were loaded,",
+                                          points + ", " + samples + " left out."};
+    }
+    if (pointsDropped <= 0 && samplesDropped <= 0) return std::nullopt;
+    const bool ofPoints = pointsDropped > 0;
+    return std::array<std::string, 3>{
+        "The model file holds more than " + most,
+        (ofPoints ? "points: the first " : "samples: the first ") + most + " were loaded,",
+        "the other " + std::to_string(ofPoints ? pointsDropped : samplesDropped) +
+            " were left out."};
+}
+
 void modelSaving(Session& s) {
     Graphics& g = s.gfx;
     if (s.state.interpretationState == 1) {
@@ -95,6 +118,9 @@ bool readModelFile(Session& s, std::string_view name) {
     // Drawn even before any interpretation run has ended, so that the run that follows
     // stands on the loaded profile.
     drawProfileWithModel(s);
+    if (const auto notice = droppedRecordsNotice(model.pointsDropped(), model.samplesDropped())) {
+        showPlotNotice(s, (*notice)[0], (*notice)[1], (*notice)[2]);
+    }
     if (model.asteriskRow > 0) {
         const std::array<std::string, 3> notice = asterisksReadNotice(model.asteriskRow);
         showPlotNotice(s, notice[0], notice[1], notice[2]);

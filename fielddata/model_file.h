@@ -2,6 +2,8 @@
 // The File menu's "Model saving" and "Model input": the model file written and read back.
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,5 +28,10 @@ bool readModelFile(Session& s, std::string_view name);
 // after reading one back.
 std::array<std::string, 3> asterisksSavedNotice(int row);
 std::array<std::string, 3> asterisksReadNotice(int row);
+
+// The notice after reading a model file with more points or samples than the records hold,
+// which keep the first of each: how many of each were left out. Nothing when none were.
+std::optional<std::array<std::string, 3>> droppedRecordsNotice(std::int64_t pointsDropped,
+                                                               std::int64_t samplesDropped);
 
 }  // namespace korvelan

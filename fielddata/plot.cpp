@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "formats/number_format.h"
 #include "raster/pixel.h"
@@ -115,13 +116,15 @@ class AxisMap {
     bool finite_ = false;
 };
 
-// The pixels of the points (xs[i], vs[i]) into `points`, which holds at least as many.
-void mapPoints(const AxisMap& columns, const AxisMap& rows, std::span<const float> xs,
-               std::span<const float> vs, std::span<PixelPoint> points) {
-    std::array<int, std::max(MaxPoints, MaxSamples)> pixelX, pixelY;
+// The pixels of the points (xs[i], vs[i]), as many as there are x.
+std::vector<PixelPoint> mapPoints(const AxisMap& columns, const AxisMap& rows,
+                                  std::span<const float> xs, std::span<const float> vs) {
+    std::vector<int> pixelX(xs.size()), pixelY(xs.size());
     columns.pixels(xs, pixelX);
     rows.pixels(vs, pixelY);
+    std::vector<PixelPoint> points(xs.size());
     for (std::size_t i = 0; i < xs.size(); ++i) points[i] = {pixelX[i], pixelY[i]};
+    return points;
 }
 
 AxisMap fieldColumns(const ProfileData& p) {
@@ -172,11 +175,20 @@ std::string formatRoundedLabel(float value) {
     return formatReadable(static_cast<double>(value), 6, 0) + "  ";
 }
 
+bool zeroOutsideValues(const ProfileData& p) {
+    return p.vMax != p.vMin && (p.vMin > 0.0f || p.vMax < 0.0f);
+}
+
+std::int32_t arrowRowOf(const ProfileData& p, std::int32_t baseRow) {
+    if (!zeroOutsideValues(p)) return baseRow;
+    return p.vMin > 0.0f ? PlotWindow::RowLow : OneSignArrowTopRow;
+}
+
 void putArrow(Graphics& g, const ArrowCursor& arrow) {
-    // The base row comes from the plot's mapping; the sum is formed in 64 bits so that no
-    // base row, however far off the screen, can overflow.
+    // The arrow's row comes from the plot's mapping; the sum is formed in 64 bits so that no
+    // row, however far off the screen, can overflow.
     const auto top = static_cast<int>(
-        std::clamp<std::int64_t>(std::int64_t{arrow.baseRow} + 12, INT_MIN, INT_MAX));
+        std::clamp<std::int64_t>(std::int64_t{arrow.arrowRow} + 12, INT_MIN, INT_MAX));
     g.putImage(toPixel(static_cast<double>(arrow.pixelX)), top, arrow.image, Xor);
 }
 
@@ -191,7 +203,7 @@ void putArrowBeyondPlotArea(Graphics& g, const ArrowCursor& arrow) {
     };
     const Viewport previous = g.viewport();
     const std::int64_t left = toPixel(static_cast<double>(arrow.pixelX));
-    const std::int64_t top = std::int64_t{arrow.baseRow} + 12;
+    const std::int64_t top = std::int64_t{arrow.arrowRow} + 12;
     const auto inInt = [](std::int64_t v) {
         return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
     };
@@ -278,14 +290,15 @@ void plotProfile(Session& s) {
     enterPlotViewport(g);
     const AxisMap columns = fieldColumns(p), rows = plotRows(p);
     g.setColour(14);
-    std::array<PixelPoint, MaxPoints> points;
-    mapPoints(columns, rows, std::span(p.x).first(count), std::span(p.v).first(count), points);
+    const std::vector<PixelPoint> points =
+        mapPoints(columns, rows, std::span(p.x).first(count), std::span(p.v).first(count));
     if (count == 0) g.moveTo(columns.pixel(p.x[0]), rows.pixel(p.v[0]));
-    g.polyline(std::span(points).first(count));
+    g.polyline(points);
     // A profile of one point is that point, not an empty plot.
     if (count == 1) g.lineTo(points[0].x, points[0].y);
 
     s.arrow.baseRow = rows.pixel(0.0f);
+    s.arrow.arrowRow = arrowRowOf(p, s.arrow.baseRow);
     g.setColour(12);
     g.moveTo(PlotWindow::FieldColumnLow, s.arrow.baseRow);
     g.lineTo(PlotWindow::FieldColumnHigh, s.arrow.baseRow);
@@ -316,10 +329,8 @@ void drawModelCurve(Session& s) {
     // starting point only.
     const std::size_t count = usableCount(c.sampleCount, MaxSamples);
     const AxisMap columns = modelColumns(p), rows = plotRows(p);
-    std::array<PixelPoint, MaxSamples> points;
-    mapPoints(columns, rows, std::span(c.sampleX).first(count), std::span(c.sampleV).first(count),
-              points);
-    g.polyline(std::span(points).first(count));
+    g.polyline(mapPoints(columns, rows, std::span(c.sampleX).first(count),
+                         std::span(c.sampleV).first(count)));
     g.setViewport(FullScreen);
 }
 

@@ -46,7 +46,19 @@ void findRange(std::span<const float> values, std::int32_t n, float& max, float&
 // point ("512340  "), and six asterisks show only what is wider still.
 std::string formatRoundedLabel(float value);
 
-// Puts the arrow of the interpretation with Xor at (trunc(pixelX), baseRow + 12): drawn
+// True when V = 0 lies outside the profile's values as the plot last filled them, vMin to
+// vMax (a flat profile, vMax = vMin, aside): a profile of one sign, whose zero line lies
+// outside the curve's rows, at the viewport's edge or beyond it.
+bool zeroOutsideValues(const ProfileData& p);
+// The top row the arrow stands on over a profile all below zero: 17 rows under the plot's top
+// edge, where the arrow's picture (17 rows above its row) begins at the top of the plot.
+inline constexpr std::int32_t OneSignArrowTopRow = 17;
+// The row the arrow stands on (ArrowCursor::arrowRow): the zero line's row baseRow; on a
+// profile of one sign the plot's bottom row 380 when V = 0 lies below the profile, its row 17
+// when V = 0 lies above it.
+std::int32_t arrowRowOf(const ProfileData& p, std::int32_t baseRow);
+
+// Puts the arrow of the interpretation with Xor at (trunc(pixelX), arrowRow + 12): drawn
 // when absent, erased when present. The plot puts it back when it redraws the frame, the
 // run when it moves it.
 void putArrow(Graphics& g, const ArrowCursor& arrow);
@@ -61,9 +73,9 @@ void putArrowBeyondPlotArea(Graphics& g, const ArrowCursor& arrow);
 // Clears the plot area and its label row, puts the arrow back (Xor) and draws the labels
 // of the extremes, the axis titles, the dashed grid and the frame.
 void drawPlotFrame(Session& s);
-// Fills startX, endX, the extremes and arrow.baseRow from the points, then draws the frame,
-// the field curve in yellow and the zero line in light red. Leaves the whole screen as
-// viewport and the line mask solid.
+// Fills startX, endX, the extremes, arrow.baseRow and the arrow's row from the points, then
+// draws the frame, the field curve in yellow and the zero line in light red. Leaves the whole
+// screen as viewport and the line mask solid.
 void plotProfile(Session& s);
 // Draws samples 1..sampleCount of the computed curve in white through the plot's mapping
 // (xMin to viewport column 30, xMax to 464, vMin to row 380, vMax to row 1), clipped by the

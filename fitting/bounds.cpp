@@ -50,15 +50,6 @@ ProfileReach profileReach(const ProfileData& profile) {
     return r;
 }
 
-ProfileData spannedProfile(const ProfileData& profile) {
-    ProfileData p = profile;
-    const auto count =
-        static_cast<std::size_t>(std::clamp<std::int32_t>(p.pointCount, 0, MaxPoints));
-    p.startX = p.x[0];
-    p.endX = count > 0 ? p.x[count - 1] : p.x[0];
-    return p;
-}
-
 Interval intersection(const Interval& a, const Interval& b) {
     return {std::max(a.low, b.low), std::min(a.high, b.high)};
 }

@@ -35,10 +35,6 @@ struct ProfileReach {
 };
 ProfileReach profileReach(const ProfileData& profile);
 
-// The profile with its span (startX, endX) filled from its first and last point, as the plot
-// fills it: the span a model's curve is computed over.
-ProfileData spannedProfile(const ProfileData& profile);
-
 struct Interval {
     double low = 0.0, high = 0.0;
     bool empty() const { return !(low <= high); }
@@ -107,7 +103,7 @@ class BoundedVector {
 
   private:
     struct Entry {
-        Interval interval;  // of the value, or of its logarithm
+        Interval interval;       // of the value, or of its logarithm
         bool unbounded = false;  // the value itself (the regional's)
         bool logarithmic = false;
         bool height = false;  // a sheet's H, the entry standing for its height above h

@@ -29,6 +29,14 @@ double interpolate(std::span<const float> xs, std::span<const float> vs, std::si
 
 }  // namespace
 
+PointFlags combinedMask(const PointFlags& table, const PointMask& mask) {
+    PointFlags masked = table;
+    for (std::size_t i = 0; i < masked.size(); ++i) {
+        if (mask.masked(i)) masked.set(i);
+    }
+    return masked;
+}
+
 CurveLookup::CurveLookup(const ModelCurve& curve)
     : curve_(curve), count_(usableCount(curve.sampleCount, MaxSamples)) {
     const auto xs = curve.sampleX.begin();
@@ -147,7 +155,7 @@ template <class Visit>
 void eachPoint(const ProfileData& profile, const ModelTable& table, const ModelCurve& curve,
                const PointMask& mask, Visit visit) {
     const std::size_t points = usableCount(profile.pointCount, MaxPoints);
-    std::array<double, MaxPoints> x{}, model{};
+    std::vector<double> x(points), model(points);
     for (std::size_t i = 0; i < points; ++i) x[i] = widen(profile.x[i]);
     PointModel(table, curve).valuesAt({x.data(), points}, {model.data(), points});
     for (std::size_t i = 0; i < points; ++i) {

@@ -6,14 +6,12 @@
 //
 // The model's value at a point is the sum of the table's bodies, each computed by its
 // formula at the point's own x (a real distance from its origin), plus the regional when it is
-// on, so the misfit does not
-// depend on the curve's 1-metre grid: every point of the profile counts, less the masked
-// ones, wherever the origins stand. Only when a row cannot be computed (a sheet whose H is
-// not known, a row that is no body model), or the table holds no body, is the model's value
-// the straight-line interpolation of the curve's samples, for the whole model, and then only
-// the points within the curve's span count (the curve's samples then already hold the
-// regional). With no sample at all there is no model and no point counts. Residual
-// r = V - model.
+// on, so the misfit does not depend on the curve's grid: every point of the profile counts, less
+// the masked ones, wherever the origins stand. Only when a row cannot be computed (a sheet whose H
+// is not known, a row that is no body model), or the table holds no body, is the model's value the
+// straight-line interpolation of the curve's samples, for the whole model, and then only the points
+// within the curve's span count (the curve's samples then already hold the regional). With no
+// sample at all there is no model and no point counts. Residual r = V - model.
 
 #include <array>
 #include <cstddef>
@@ -36,11 +34,20 @@ class PointMask {
     PointMask() = default;  // no point masked
     // masked[i] for point i + 1; points beyond the span are not masked.
     explicit PointMask(std::span<const bool> masked) : masked_(masked) {}
-    bool masked(std::size_t i) const { return i < masked_.size() && masked_[i]; }
+    // The flags of a table's masks (ModelTable::masked), for point i + 1 at index i.
+    explicit PointMask(const PointFlags& flags) : flags_(&flags) {}
+    bool masked(std::size_t i) const {
+        if (flags_) return i < flags_->size() && (*flags_)[i];
+        return i < masked_.size() && masked_[i];
+    }
 
   private:
     std::span<const bool> masked_;
+    const PointFlags* flags_ = nullptr;
 };
+
+// The table's masks and those of `mask` together.
+PointFlags combinedMask(const PointFlags& table, const PointMask& mask);
 
 // The curve's value at x by straight-line interpolation between the samples around it;
 // nothing when x lies outside the curve (or the curve is empty). The samples are expected on

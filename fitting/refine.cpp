@@ -82,8 +82,9 @@ struct LowerDepthProblem {
         int row = 0;
         FitBody body;  // H is the unknown
         FitBodyAngle angle;
-        std::int64_t first = 0;  // the distance of sample 1
+        std::int64_t first = 0;  // the distance of sample 1, in steps of the grid
         std::size_t count = 0;   // the samples this sheet reaches
+        double grid = 1.0;       // the loaded curve's grid, metres
     };
     std::vector<Sheet> sheets;
 
@@ -91,7 +92,8 @@ struct LowerDepthProblem {
                       std::array<double, FitParameterCount>* gradient) const {
         FitBody b = s.body;
         b[FitParameter::LowerDepth] = lowerDepth;
-        return fitBodyValue(b, s.angle, static_cast<double>(s.first + static_cast<std::int64_t>(i)),
+        return fitBodyValue(b, s.angle,
+                            static_cast<double>(s.first + static_cast<std::int64_t>(i)) * s.grid,
                             gradient);
     }
 
@@ -270,8 +272,8 @@ std::optional<FitRegional> regionalOfStart(const ModelTable& start, const FitPoi
     g.centre = widen(start.regional.centreX);
     g.level = widen(start.regional.level);
     g.gradient = widen(start.regional.gradient);
-    const bool oneX = std::adjacent_find(points.x.begin(), points.x.end(),
-                                         std::not_equal_to<>()) == points.x.end();
+    const bool oneX = std::adjacent_find(points.x.begin(), points.x.end(), std::not_equal_to<>()) ==
+                      points.x.end();
     g.levelFree = !fixed.isHeld(0, FitParameter::Level);
     g.gradientFree = !fixed.isHeld(0, FitParameter::Gradient) && !oneX;
     for (const FitParameter parameter : {FitParameter::Level, FitParameter::Gradient}) {
@@ -540,7 +542,7 @@ std::optional<std::array<std::optional<float>, MaxBodies>> estimateLowerDepths(
     failedRow = rows.front();
     if (!loaded) return std::nullopt;
     const ModelTable& lt = loaded->table;
-    const ModelCurve& lc = loaded->curve;
+    const KeptCurve& lc = loaded->curve;
     const auto samples =
         static_cast<std::size_t>(std::clamp<std::int32_t>(lc.sampleCount, 0, MaxSamples));
     if (samples == 0) return std::nullopt;
@@ -552,7 +554,9 @@ std::optional<std::array<std::optional<float>, MaxBodies>> estimateLowerDepths(
         }
     }
 
-    const ProfileData span = spannedProfile(profile);
+    // The loaded curve's samples were computed on its own grid, from the first point on.
+    CurveSpan span = pointSpan(profile);
+    span.grid = lc.grid;
     LowerDepthProblem problem;
     problem.target.assign(lc.sampleV.begin(),
                           lc.sampleV.begin() + static_cast<std::ptrdiff_t>(samples));
@@ -568,7 +572,8 @@ std::optional<std::array<std::optional<float>, MaxBodies>> estimateLowerDepths(
         const std::optional<BodyModel> model = modelOfRow(row);
         failedRow = k;
         if (!model) return std::nullopt;
-        const std::int64_t first = truncToInt32(widen(span.startX) - widen(row.originX));
+        const double toStart = widen(span.startX) - widen(row.originX);
+        const std::int64_t first = truncToInt32(span.grid == 1.0 ? toStart : toStart / span.grid);
         const auto count = static_cast<std::size_t>(
             std::min<std::int64_t>(samplesNeeded(span, row.originX), MaxSamples));
         if (*model == BodyModel::Sheet && !lt.lowerDepthKnown[i]) {
@@ -581,13 +586,16 @@ std::optional<std::array<std::optional<float>, MaxBodies>> estimateLowerDepths(
             s.angle = FitBodyAngle(s.body);
             s.first = first;
             s.count = std::min(count, samples);
+            s.grid = span.grid;
             problem.sheets.push_back(s);
             continue;
         }
         // A known row adds what the run's sampling added: its finite values.
         const BodyFormula f = formulaOfRow(*model, row, lt.lowerDepth[i]);
         for (std::size_t j = 0; j < std::min(count, samples); ++j) {
-            const double v = f.value(first + static_cast<std::int64_t>(j));
+            const std::int64_t step = first + static_cast<std::int64_t>(j);
+            const double v =
+                span.grid == 1.0 ? f.value(step) : f.valueAt(static_cast<double>(step) * span.grid);
             if (std::isfinite(v)) problem.target[j] -= v;
         }
     }
@@ -671,25 +679,25 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
                          const ModelCurve& curve, const RefineOptions& given) {
     // The points the table masks count no more than those the options mask.
     RefineOptions options = given;
-    std::array<bool, MaxPoints> masked = table.masked;
-    for (std::size_t i = 0; i < MaxPoints; ++i) masked[i] = masked[i] || given.mask.masked(i);
+    const PointFlags masked = combinedMask(table.masked, given.mask);
     options.mask = PointMask(masked);
     RefineResult r;
     r.table = table;
     r.curve = curve;
     r.before = r.after = computeMisfit(profile, table, curve, options.mask);
+    // The result as it stands, moved out: nothing of r is used after a refusal.
     const auto fail = [&r](RefineOutcome outcome, int row = 0,
                            FitParameter parameter = FitParameter::OriginX) {
         r.outcome = outcome;
         r.problemRow = row;
         r.problemParameter = parameter;
-        return r;
+        return std::move(r);
     };
     const int n = table.bodyCount();
     if (n == 0) return fail(RefineOutcome::NoBodies);
     // A curve runs from the first point to the last: a profile whose x decreases has none,
     // and neither would the result.
-    const ProfileData span = spannedProfile(profile);
+    const CurveSpan span = pointSpan(profile);
     if (curve.sampleCount <= 0 || r.before.count == 0 || span.endX < span.startX) {
         return fail(RefineOutcome::NoCurve);
     }
@@ -756,7 +764,7 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
     if (taken) {
         r.outcome = run.limitReached ? RefineOutcome::StepLimitReached : RefineOutcome::Refined;
         r.table = taken->table;
-        r.curve = computedCurve(span, r.table).value_or(ModelCurve{});
+        if (!computedCurve(span, r.table, *r.curve)) clearCurve(*r.curve);
         r.after = taken->misfit;
         at = &r.table;
     } else {

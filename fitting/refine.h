@@ -36,7 +36,7 @@
 // keep their bits; the rows it sets hold values as found, valuesAsFound), and taken only
 // when the misfit of those rounded rows is lower than the start's; then the curve is
 // computed again from an empty curve by adding every row in table order exactly as the run
-// adds a body (1-metre grid, 1500-sample cap). So a result that is taken saves exactly
+// adds a body (on the profile's grid, at most MaxSamples samples). So a result that is taken saves exactly
 // (with a "#V" line where the fields would not hold it), reads back as the same table and
 // refines again. When the solver stops at its step limit, the best of its steps whose rounded rows
 // lower the RMS is taken, as when the options' progress function stops it. Standard errors and correlations come from the Jacobian at the
@@ -54,6 +54,7 @@
 #include "fitting/fit_problem.h"
 #include "fitting/misfit.h"
 #include "fitting/work_progress.h"
+#include "records/heap_record.h"
 #include "records/history.h"
 #include "records/interpretation.h"
 #include "records/profile.h"
@@ -92,7 +93,7 @@ class FixedParameters {
 
 // The solver's steps (each one a Jacobian and the trials of the step it gives) at most, for
 // N points and P free parameters: 100, fewer where a step is dear (a step costs about
-// N P^2), so that even a full table on the longest profile reaches its limit within a
+// N P^2), so that even a full table on the 1500 points of LONG.DAT reaches its limit within a
 // fraction of a second: 2.5E8 / (N P^2), but never fewer than 8.
 int refineStepLimit(int points, int freeParameters);
 
@@ -170,7 +171,7 @@ struct RefineResult {
 
     // The table and curve to take when changed(); otherwise copies of those given.
     ModelTable table;
-    ModelCurve curve;
+    HeapRecord<ModelCurve> curve;
     // Rows (1-based) of sheets whose H was estimated before refining.
     std::vector<int> estimatedRows;
 
@@ -197,7 +198,7 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
 
 // Estimates the H of every sheet row of `table` that has none, from `loaded` (the model as
 // Model input left it, whose rows include those sheets): the H that makes the curve of the
-// loaded rows, computed on the 1-metre grid as the run computes it, match the loaded curve
+// loaded rows, computed on the loaded curve's grid as the run computes it, match the loaded curve
 // best. Entry k holds row k + 1's estimate; nothing for rows that need none. Returns nothing
 // at all, with `failedRow` set, when a row's H cannot be estimated (no loaded model or
 // curve, the row not a sheet without H there, or a sheet whose H the curve does not

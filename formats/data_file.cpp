@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -456,62 +457,21 @@ class ProfileMaker {
         return true;
     }
 
-    // x along the straight line that fits the stations best, measured perpendicular to it
-    // (total least squares): the principal axis of their scatter.
+    // x along the straight line that fits the stations best (projectOntoLine).
     bool alongTheLine(const std::vector<std::size_t>& rows, DataProfile& p) {
-        const std::size_t n = rows.size();
-        // About the first station, so that the digits of UTM coordinates are not lost.
-        const double e0 = t_.x[rows[0]].exact;
-        const double n0 = t_.northing[rows[0]];
-        const auto east = [&](std::size_t i) { return t_.x[rows[i]].exact - e0; };
-        const auto north = [&](std::size_t i) { return t_.northing[rows[i]] - n0; };
-        double meanE = 0.0, meanN = 0.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            meanE += east(i);
-            meanN += north(i);
+        std::vector<double> easting(rows.size()), northing(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            easting[i] = t_.x[rows[i]].exact;
+            northing[i] = t_.northing[rows[i]];
         }
-        meanE /= static_cast<double>(n);
-        meanN /= static_cast<double>(n);
-        double see = 0.0, snn = 0.0, sen = 0.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double de = east(i) - meanE, dn = north(i) - meanN;
-            see += de * de;
-            snn += dn * dn;
-            sen += de * dn;
-        }
-        const double theta = 0.5 * std::atan2(2.0 * sen, see - snn);
-        double ue = std::cos(theta), un = std::sin(theta);
-        std::vector<double> along(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            along[i] = (east(i) - meanE) * ue + (north(i) - meanN) * un;
-        }
-        // x increases towards the last station (or, when it projects onto the first, towards
-        // the first station that does not).
-        double towards = along.back() - along.front();
-        for (std::size_t i = 1; towards == 0.0 && i < n; ++i) towards = along[i] - along.front();
-        if (towards < 0.0) {
-            ue = -ue;
-            un = -un;
-            for (double& a : along) a = -a;
-        }
-        double lowest = 0.0, highest = 0.0, farthest = 0.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double x = along[i] - along.front();
-            if (!toSingle(x, p.x[i])) return outOfRange(t_.textLine[rows[i]]);
-            lowest = std::min(lowest, x);
-            highest = std::max(highest, x);
-            farthest =
-                std::max(farthest, std::fabs((east(i) - meanE) * un - (north(i) - meanN) * ue));
+        const LineProjection line = projectOntoLine(easting, northing);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!toSingle(line.along[i], p.x[i])) return outOfRange(t_.textLine[rows[i]]);
         }
         p.hasSurveyLine = true;
-        p.surveyLine.easting = e0 + meanE + along.front() * ue;
-        p.surveyLine.northing = n0 + meanN + along.front() * un;
-        double azimuth = std::atan2(ue, un) * 180.0 / std::numbers::pi;
-        if (azimuth < 0.0) azimuth += 360.0;
-        if (!(azimuth < 360.0)) azimuth = 0.0;
-        p.surveyLine.azimuth = azimuth;
-        p.farthestFromLine = farthest;
-        p.lineLength = highest - lowest;
+        p.surveyLine = line.line;
+        p.farthestFromLine = line.farthest;
+        p.lineLength = line.length;
         return true;
     }
 
@@ -679,6 +639,64 @@ DataFileContents parseDataFileLines(std::string_view text,
     return readDataFile(text, request, lineColumn, Split::Every, std::nullopt);
 }
 
+LineProjection projectOntoLine(std::span<const double> easting, std::span<const double> northing) {
+    LineProjection r;
+    const std::size_t n = std::min(easting.size(), northing.size());
+    if (n == 0) return r;
+    // About the first station, so that the digits of UTM coordinates are not lost.
+    const double e0 = easting[0];
+    const double n0 = northing[0];
+    const auto east = [&](std::size_t i) { return easting[i] - e0; };
+    const auto north = [&](std::size_t i) { return northing[i] - n0; };
+    double meanE = 0.0, meanN = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        meanE += east(i);
+        meanN += north(i);
+    }
+    meanE /= static_cast<double>(n);
+    meanN /= static_cast<double>(n);
+    double see = 0.0, snn = 0.0, sen = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double de = east(i) - meanE, dn = north(i) - meanN;
+        see += de * de;
+        snn += dn * dn;
+        sen += de * dn;
+    }
+    const double theta = 0.5 * std::atan2(2.0 * sen, see - snn);
+    double ue = std::cos(theta), un = std::sin(theta);
+    std::vector<double>& along = r.along;
+    along.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        along[i] = (east(i) - meanE) * ue + (north(i) - meanN) * un;
+    }
+    // x increases towards the last station (or, when it projects onto the first, towards
+    // the first station that does not).
+    double towards = along.back() - along.front();
+    for (std::size_t i = 1; towards == 0.0 && i < n; ++i) towards = along[i] - along.front();
+    if (towards < 0.0) {
+        ue = -ue;
+        un = -un;
+        for (double& a : along) a = -a;
+    }
+    const double first = along.front();
+    double lowest = 0.0, highest = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        along[i] -= first;
+        lowest = std::min(lowest, along[i]);
+        highest = std::max(highest, along[i]);
+        r.farthest =
+            std::max(r.farthest, std::fabs((east(i) - meanE) * un - (north(i) - meanN) * ue));
+    }
+    r.line.easting = e0 + meanE + first * ue;
+    r.line.northing = n0 + meanN + first * un;
+    double azimuth = std::atan2(ue, un) * 180.0 / std::numbers::pi;
+    if (azimuth < 0.0) azimuth += 360.0;
+    if (!(azimuth < 360.0)) azimuth = 0.0;
+    r.line.azimuth = azimuth;
+    r.length = highest - lowest;
+    return r;
+}
+
 std::string turnBackWords(std::int64_t point) {
     return "x turns back at point " + std::to_string(point);
 }
@@ -702,7 +720,7 @@ void applyDataProfile(const DataProfile& data, ProfileData& profile, ModelTable&
     curve.sampleCount = 0;
     table.nextRow = 1.0f;
     table.regional = RegionalBackground{};
-    table.masked.fill(false);
+    table.masked.reset();
 }
 
 void applyDataFile(const DataFileContents& data, ProfileData& profile, ModelTable& table,

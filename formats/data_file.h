@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,6 +133,20 @@ DataFileContents parseDataFileLine(std::string_view text,
 DataFileContents parseDataFileLines(std::string_view text,
                                     const std::optional<ColumnRequest>& request = std::nullopt,
                                     const std::optional<ColumnName>& lineColumn = std::nullopt);
+
+// Stations projected onto the straight line that fits them best, measured perpendicular to
+// it (total least squares: the principal axis of their scatter). `along` is each station's
+// distance along the line from the first station's projection, increasing towards the last
+// station's (or, when that projects onto the first, towards the first that does not); `line`
+// is that origin and the azimuth of increasing distance. The sums are formed about the first
+// station, so that the digits of UTM coordinates are not lost.
+struct LineProjection {
+    std::vector<double> along;
+    SurveyLine line;
+    double farthest = 0.0;  // metres: the station farthest from the line
+    double length = 0.0;    // metres: from the smallest distance to the largest
+};
+LineProjection projectOntoLine(std::span<const double> easting, std::span<const double> northing);
 
 // The words that name a profile turning back: "x turns back at point 57".
 std::string turnBackWords(std::int64_t point);

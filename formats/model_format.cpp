@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 
 #include "formats/free_format.h"
 #include "formats/number_format.h"
 #include "formats/real_chars.h"
 #include "raster/pixel.h"
+#include "records/curve_grid.h"
 
 namespace korvelan {
 
@@ -320,8 +323,8 @@ bool readRecord(std::string_view text, TextPosition& pos, std::span<float> value
 }
 
 // A count line: an integer from `lowest` to `highest`.
-bool readCount(std::string_view text, TextPosition& pos, std::int32_t lowest, std::int32_t highest,
-               std::int32_t& count, ModelFileContents& m) {
+bool readCount(std::string_view text, TextPosition& pos, std::int64_t lowest, std::int64_t highest,
+               std::int64_t& count, ModelFileContents& m) {
     const int line = pos.line;
     float value = 0.0f;
     if (!readRecord(text, pos, {&value, 1}, NumberForm::Integer, m)) return false;
@@ -331,6 +334,23 @@ bool readCount(std::string_view text, TextPosition& pos, std::int32_t lowest, st
         return false;
     }
     count = truncToInt32(static_cast<double>(value));
+    return true;
+}
+
+// `count` records of two reals: the first `held` into `first` and `second`, the rest read and
+// passed over.
+bool readPairs(std::string_view text, TextPosition& pos, std::int64_t count, std::size_t held,
+               std::vector<float>& first, std::vector<float>& second, ModelFileContents& m) {
+    first.resize(held);
+    second.resize(held);
+    for (std::int64_t i = 0; i < count; ++i) {
+        std::array<float, 2> pair{};
+        if (!readRecord(text, pos, pair, NumberForm::Real, m)) return false;
+        if (static_cast<std::size_t>(i) < held) {
+            first[static_cast<std::size_t>(i)] = pair[0];
+            second[static_cast<std::size_t>(i)] = pair[1];
+        }
+    }
     return true;
 }
 
@@ -503,9 +523,13 @@ bool readOffsetLine(std::string_view line, ModelFileContents& m) {
 bool readMaskLine(std::string_view line, ModelFileContents& m) {
     std::array<std::string_view, 2> words{};
     if (splitWords(line, words) != 2) return false;
-    const std::optional<int> point = lineNumber(words[1], 4, m.pointCount);
-    if (!point || m.masked[static_cast<std::size_t>(*point - 1)]) return false;
-    m.masked[static_cast<std::size_t>(*point - 1)] = true;
+    const std::optional<int> point =
+        lineNumber(words[1], 8, static_cast<int>(std::min<std::int64_t>(m.pointsInFile, INT_MAX)));
+    if (!point) return false;
+    const auto i = static_cast<std::size_t>(*point - 1);
+    if (i >= m.masked.size()) return true;  // a point passed over
+    if (m.masked[i]) return false;
+    m.masked[i] = true;
     return true;
 }
 
@@ -576,21 +600,15 @@ ModelFileContents parseModelFile(std::string_view text) {
         if (!readBodyLine(text, pos, static_cast<int>(i) + 1, m.rows[i], m)) return m;
     }
 
-    if (!readCount(text, pos, 1, MaxPoints, m.pointCount, m)) return m;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(m.pointCount); ++i) {
-        std::array<float, 2> point{};
-        if (!readRecord(text, pos, point, NumberForm::Real, m)) return m;
-        m.x[i] = point[0];
-        m.v[i] = point[1];
-    }
+    if (!readCount(text, pos, 1, MostModelFileRecords, m.pointsInFile, m)) return m;
+    m.pointCount = static_cast<std::int32_t>(std::min<std::int64_t>(m.pointsInFile, MaxPoints));
+    const auto points = static_cast<std::size_t>(m.pointCount);
+    if (!readPairs(text, pos, m.pointsInFile, points, m.x, m.v, m)) return m;
 
-    if (!readCount(text, pos, 0, MaxSamples, m.sampleCount, m)) return m;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(m.sampleCount); ++i) {
-        std::array<float, 2> sample{};
-        if (!readRecord(text, pos, sample, NumberForm::Real, m)) return m;
-        m.sampleX[i] = sample[0];
-        m.sampleV[i] = sample[1];
-    }
+    if (!readCount(text, pos, 0, MostModelFileRecords, m.samplesInFile, m)) return m;
+    m.sampleCount = static_cast<std::int32_t>(std::min<std::int64_t>(m.samplesInFile, MaxSamples));
+    const auto samples = static_cast<std::size_t>(m.sampleCount);
+    if (!readPairs(text, pos, m.samplesInFile, samples, m.sampleX, m.sampleV, m)) return m;
 
     if (!readLinesAfterSamples(text, pos, m)) return m;
     // A field of asterisks is lost only where no "#V" line gives the row's values.
@@ -618,7 +636,7 @@ void applyModelFile(const ModelFileContents& model, ModelTable& table, ProfileDa
     table.regional = model.regional;
     table.masked = model.masked;
 
-    const auto points = static_cast<std::size_t>(std::clamp(model.pointCount, 0, MaxPoints));
+    const std::size_t points = std::min({model.x.size(), model.v.size(), std::size_t{MaxPoints}});
     std::copy_n(model.x.begin(), points, profile.x.begin());
     std::copy_n(model.v.begin(), points, profile.v.begin());
     profile.pointCount = static_cast<std::int32_t>(points);
@@ -627,11 +645,14 @@ void applyModelFile(const ModelFileContents& model, ModelTable& table, ProfileDa
     profile.hasSurveyLine = model.hasSurveyLine;
     profile.surveyLine = model.hasSurveyLine ? model.surveyLine : SurveyLine{};
 
-    const auto samples = static_cast<std::size_t>(std::clamp(model.sampleCount, 0, MaxSamples));
+    const std::size_t samples =
+        std::min({model.sampleX.size(), model.sampleV.size(), std::size_t{MaxSamples}});
     curve.sampleV.fill(0.0f);
     std::copy_n(model.sampleV.begin(), samples, curve.sampleV.begin());
     std::copy_n(model.sampleX.begin(), samples, curve.sampleX.begin());
     curve.sampleCount = static_cast<std::int32_t>(samples);
+    curve.grid = gridOfSamples(std::span<const float>(curve.sampleX.data(), samples))
+                     .value_or(curveGridOf(profile));
 }
 
 }  // namespace korvelan

@@ -40,6 +40,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/interpretation.h"
 #include "records/profile.h"
@@ -115,12 +116,17 @@ struct ModelFileContents {
     float bodyCount = 0.0f;     // as read; nextRow becomes bodyCount + 1.0
     std::int32_t rowCount = 0;  // bodyCount truncated, 0..MaxBodies
     std::array<BodyRow, MaxBodies> rows{};
-    std::int32_t pointCount = 0;  // 1..MaxPoints
-    std::array<float, MaxPoints> x{};
-    std::array<float, MaxPoints> v{};
-    std::int32_t sampleCount = 0;  // 0..MaxSamples
-    std::array<float, MaxSamples> sampleX{};
-    std::array<float, MaxSamples> sampleV{};
+    // The points and samples held: the first MaxPoints and MaxSamples of those in the file,
+    // which are all read; x.size() points and sampleX.size() samples.
+    std::int32_t pointCount = 0;    // 1..MaxPoints
+    std::int64_t pointsInFile = 0;  // the point count as the file gives it
+    std::vector<float> x, v;
+    std::int32_t sampleCount = 0;    // 0..MaxSamples
+    std::int64_t samplesInFile = 0;  // the sample count as the file gives it
+    std::vector<float> sampleX, sampleV;
+    // The points and samples of the file beyond the capacities, read and passed over.
+    std::int64_t pointsDropped() const { return pointsInFile - pointCount; }
+    std::int64_t samplesDropped() const { return samplesInFile - sampleCount; }
     // The sheets' H from the "#H" lines; unknown for a sheet without one.
     std::array<float, MaxBodies> lowerDepth{};
     std::array<bool, MaxBodies> lowerDepthKnown{};
@@ -128,9 +134,10 @@ struct ModelFileContents {
     // sheets whose "#H" value 7 digits do not hold.
     std::array<bool, MaxBodies> valuesLine{};
     std::array<bool, MaxBodies> valuesAsFound{};
-    // The regional from the "#R" line (off without one) and the points of the "#X" lines.
+    // The regional from the "#R" line (off without one) and the points of the "#X" lines
+    // among those held ("#X" lines of the points passed over are passed over too).
     RegionalBackground regional;
-    std::array<bool, MaxPoints> masked{};
+    PointFlags masked;
     // Where the profile's x are measured from: the "#O" offset, or the "#L" survey line.
     bool hasXOffset = false;
     double xOffset = 0.0;
@@ -138,23 +145,30 @@ struct ModelFileContents {
     SurveyLine surveyLine;
 };
 
+// The most points or samples a count of a model file may give: more than a file of
+// MaxTextFileBytes can hold, and every such count exact in a single-precision real.
+inline constexpr std::int64_t MostModelFileRecords = 16'777'216;
+
 // Reads a model file's text section by section. A body field of nine asterisks (a value
 // that was too wide to be written) reads as 0 and is noted in asteriskRow unless the row's
 // "#V" line gives its values; the rest of the file is read as usual. It is complete only when every
-// section was read, the counts are within the capacities (35 bodies, 1 to 1500 points, 0 to 1500
-// samples), and nothing but blank lines, lines beginning with "#" and well-formed tagged lines
-// follows the last sample: "#H" lines of sheet rows (at most one for each), "#V" lines of rows the
-// file has (at most one for each, with four finite reals), at most one "#R" line, "#X" lines of
-// points the file has (at most one for each), and at most one "#L" line (three finite reals) or one
-// "#O" line (a finite real), not both; text after a Ctrl-Z end-of-file mark is not read.
-// Free-format numbers follow the rules of the data file.
+// section was read, the body count is within the table's 35 rows, the point count is 1 or more and
+// the sample count 0 or more (neither beyond MostModelFileRecords; points and samples beyond the
+// capacities are read and passed over), and nothing but blank lines, lines beginning with "#" and
+// well-formed tagged lines follows the last sample: "#H" lines of sheet rows (at most one for
+// each), "#V" lines of rows the file has (at most one for each, with four finite reals), at most
+// one "#R" line, "#X" lines of points the file has (at most one for each of those held), and at
+// most one "#L" line (three finite reals) or one "#O" line (a finite real), not both; text after a
+// Ctrl-Z end-of-file mark is not read. Free-format numbers follow the rules of the data file.
 ModelFileContents parseModelFile(std::string_view text);
 
 // Puts a complete model into the records as Model input does: rows 1..rowCount with their
 // sheets' H (known or not) and which hold values as found, nextRow, the regional and the masks, the
 // profile's offset and survey line (none without their lines), the points (entries beyond
 // pointCount keep what they held), sampleV all 0 and then the samples, sampleCount and
-// sampleX 1..sampleCount (entries beyond keep what they held).
+// sampleX 1..sampleCount (entries beyond keep what they held), and the curve's grid: the grid its
+// samples stand on (records/curve_grid.h), or the profile's when they stand on none of the
+// program's.
 void applyModelFile(const ModelFileContents& model, ModelTable& table, ProfileData& profile,
                     ModelCurve& curve);
 

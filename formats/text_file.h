@@ -10,8 +10,9 @@
 
 namespace korvelan {
 
-// Larger than any data or model file of 1500 points can reasonably be; a file beyond it is
-// not read at all, so that a wrong name cannot fill the memory.
+// Larger than a data file of 100 000 points (the most a profile holds) or a model file of as
+// many points and samples can reasonably be; a file beyond it is not read at all, so that a
+// wrong name cannot fill the memory.
 inline constexpr std::size_t MaxTextFileBytes = 16 * 1024 * 1024;
 
 // Read, CannotOpen (missing, not a plain file, not permitted), TooLarge (more than
@@ -33,8 +34,8 @@ TextFileStatus readTextFile(std::string_view name, std::string& text);
 // then synced. An existing target must be a writable plain file (the temporary file has its
 // permissions from its creation). A symbolic link is followed, so the file it names is
 // written, in that file's folder, also when the link dangles; a dangling link into a folder
-// that does not exist is refused. When the directory takes no new file, or (sticky, as /tmp) lets another
-// user's file be written but not replaced, the target itself is emptied and written (its
+// that does not exist is refused. When the directory takes no new file, or (sticky, as /tmp) lets
+// another user's file be written but not replaced, the target itself is emptied and written (its
 // hard links and owner kept); only then can a failure part way leave it incomplete, which
 // `*incomplete` then says (it is false otherwise). On failure `why` says what the system
 // reported, no temporary file is left behind, and the result is false.

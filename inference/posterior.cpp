@@ -417,8 +417,7 @@ Posterior samplePosterior(const ProfileData& profile, const RefineResult& fit,
     if (!settings.automatic && !chainFits(settings.samples, model.free.size())) {
         return refuse("the chain would take more than 2^30 bytes");
     }
-    std::array<bool, MaxPoints> masked = fit.table.masked;
-    for (std::size_t i = 0; i < MaxPoints; ++i) masked[i] = masked[i] || settings.mask.masked(i);
+    const PointFlags masked = combinedMask(fit.table.masked, settings.mask);
     FitPoints points = pointsThatCount(profile, PointMask(masked));
     if (points.x.size() <= model.free.size()) return refuse("no more points than free parameters");
     if (!(fit.sigmaSquared > 0.0) || !std::isfinite(fit.sigmaSquared)) {

@@ -65,10 +65,10 @@ bool sameBottom(const SearchPoint& a, const SearchPoint& b, const std::vector<Se
 struct SearchSetup {
     bool fromRows = false;
     std::vector<BodyModel> models;
-    std::array<bool, MaxPoints> masked{};
+    PointFlags masked;
     FitPoints points;
     BodySearchProblem problem;
-    ProfileData span;
+    CurveSpan span;
 };
 
 // The models to search for and the points they are searched on; nothing, with s saying why,
@@ -105,10 +105,7 @@ std::optional<SearchSetup> setUpSearch(const ProfileData& profile, const ModelTa
         return std::nullopt;
     }
 
-    setup.masked = table.masked;
-    for (std::size_t i = 0; i < MaxPoints; ++i) {
-        setup.masked[i] = setup.masked[i] || options.mask.masked(i);
-    }
+    setup.masked = combinedMask(table.masked, options.mask);
     BodySearchProblem& problem = setup.problem;
     problem.models = searched;
     problem.reach = profileReach(profile);
@@ -122,7 +119,7 @@ std::optional<SearchSetup> setUpSearch(const ProfileData& profile, const ModelTa
     if (table.regional.on) problem.regionalCentre = widen(table.regional.centreX);
     // A curve runs from the first point to the last: a profile whose x decrease has none,
     // and neither would a result.
-    setup.span = spannedProfile(profile);
+    setup.span = pointSpan(profile);
     if (setup.span.endX < setup.span.startX) {
         s.outcome = ModelSearchOutcome::NoCurve;
         r.outcome = RefineOutcome::NoCurve;
@@ -145,14 +142,14 @@ std::optional<SearchSetup> setUpSearch(const ProfileData& profile, const ModelTa
 // estimates it), or no body (and the regional as the table holds it).
 struct SearchStart {
     ModelTable table;
-    ModelCurve curve;
+    HeapRecord<ModelCurve> curve;
     bool computed = false;  // the rows, computed at the points' own x, are the start
 };
 
 SearchStart startOfSearch(const ProfileData& profile, const ModelTable& table,
                           const SearchSetup& setup, const ModelSearchOptions& options,
                           RefineResult& r) {
-    SearchStart start{table, ModelCurve{}, false};
+    SearchStart start{table, HeapRecord<ModelCurve>(), false};
     if (setup.fromRows) {
         int failedRow = 0;
         const auto estimates = estimateLowerDepths(profile, table, options.loaded, failedRow);
@@ -163,7 +160,7 @@ SearchStart startOfSearch(const ProfileData& profile, const ModelTable& table,
         }
         start.curve = curveOf(setup.span, start.table);
     }
-    start.computed = setup.fromRows && start.curve.sampleCount > 0 &&
+    start.computed = setup.fromRows && start.curve->sampleCount > 0 &&
                      PointModel(start.table, start.curve).fromRows();
     r.before = start.computed
                    ? computeMisfit(profile, start.table, start.curve, PointMask(setup.masked))
@@ -261,8 +258,8 @@ BodySearchResult searchBodies(const BodySearchProblem& problem, const BodySearch
     DifferentialEvolutionSettings de;
     de.seed = settings.seed;
     de.crossover = SearchCrossover;
-    // Large tables: fewer members per parameter, and a limit to the work, so that even 35
-    // bodies on the longest profile end within seconds (with the best found).
+    // Large tables: fewer members per parameter, and a limit to the work, so that the
+    // evolution of even 35 bodies on a long profile ends within seconds (with the best found).
     de.populationPerParameter =
         std::clamp<std::size_t>(MostMembers / bounds->size(), 2, FirstRunMembers);
     const double columns = static_cast<double>(model.columns());

@@ -239,7 +239,7 @@ class CandidatePolish {
     std::vector<Place> residualPeak() const {
         const BodySearchProblem& problem = frame_.problem;
         std::vector<double> residuals(problem.x.size());
-        const ModelCurve curve = curveOf(frame_.span, bestTable_);
+        const HeapRecord<ModelCurve> curve = curveOf(frame_.span, bestTable_);
         const PointModel at(bestTable_, curve);
         for (std::size_t i = 0; i < residuals.size(); ++i) {
             residuals[i] = problem.v[i] - at.valueAt(problem.x[i]).value_or(0.0);

@@ -24,7 +24,7 @@ namespace korvelan {
 // What the polish works on.
 struct PolishFrame {
     const ProfileData& profile;
-    const ProfileData& span;           // the profile with its span, for the curves
+    const CurveSpan& span;             // the profile's span and grid, for the curves
     const ModelTable& frame;           // the table's masks and regional
     const BodySearchProblem& problem;  // the search's, on the points that count
     const RefineOptions& refine;       // as F refines, within the search's angles

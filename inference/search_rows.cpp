@@ -81,8 +81,10 @@ std::optional<ModelTable> tableOf(const ModelTable& frame, const SearchedModel& 
     return t;
 }
 
-ModelCurve curveOf(const ProfileData& span, const ModelTable& table) {
-    return computedCurve(span, table).value_or(ModelCurve{});
+HeapRecord<ModelCurve> curveOf(const CurveSpan& span, const ModelTable& table) {
+    HeapRecord<ModelCurve> curve;
+    computedCurve(span, table, *curve);
+    return curve;
 }
 
 std::vector<FitBody> bodiesOfTable(const ModelTable& table, const std::vector<BodyModel>& models) {

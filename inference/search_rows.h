@@ -10,6 +10,7 @@
 #include "fitting/fit_problem.h"
 #include "fitting/misfit.h"
 #include "inference/linearized_model.h"
+#include "records/heap_record.h"
 #include "records/interpretation.h"
 #include "records/profile.h"
 
@@ -28,8 +29,8 @@ std::optional<ModelTable> tableOf(const ModelTable& frame, const SearchedModel& 
                                   const ProfileReach& reach, const std::vector<double>& centres);
 
 // The curve of the table as a run computes it over the profile's span (none for a row that
-// cannot be computed).
-ModelCurve curveOf(const ProfileData& span, const ModelTable& table);
+// cannot be computed), on the heap.
+HeapRecord<ModelCurve> curveOf(const CurveSpan& span, const ModelTable& table);
 
 // The table's first rows as bodies of the search, of `models`; a sheet without its H is
 // given one.

@@ -74,6 +74,7 @@ bool setArrowSpeed(ArrowTravel& travel, int key) {
 void parkArrow(ArrowCursor& arrow) {
     arrow.pixelX = ArrowParkColumn;
     arrow.baseRow = ArrowParkBaseRow;
+    arrow.arrowRow = ArrowParkBaseRow;
 }
 
 std::string originReadout(float originX) {

@@ -49,7 +49,7 @@ bool setArrowSpeed(ArrowTravel& travel, int key);
 // limit), and the column the pixel nearest to 200 + (x - startX) / metres per pixel, limited
 // to 200..632 (200 when metres per pixel is 0 or not finite).
 void placeArrowAt(ArrowCursor& arrow, ArrowTravel& travel, float x);
-// Run end: column 610, base row 30. Nothing is erased.
+// Run end: column 610, base row (and the arrow's row) 30. Nothing is erased.
 void parkArrow(ArrowCursor& arrow);
 
 // The x readout's text: origin x with 2 decimals in 6 characters, then 2 blanks; a wider x

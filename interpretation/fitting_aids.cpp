@@ -1,8 +1,12 @@
 #include "interpretation/fitting_aids.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <span>
 #include <vector>
 
 #include "bodies/single_precision.h"
@@ -55,24 +59,26 @@ void clearParameterArea(Graphics& g) {
     g.drawRect(Filled, ParameterAreaX1, ParameterAreaY1, ParameterAreaX2, ParameterAreaY2);
 }
 
-std::vector<std::string> misfitPanelLines(const Session& s, float originX) {
-    std::vector<std::string> lines(6);
-    lines[0] = "x (m)  " + formatOrigin(originX);
+namespace {
+
+// The misfit panel's lines after the first (the arrow's x).
+std::vector<std::string> misfitLines(const Session& s) {
+    std::vector<std::string> lines(5);
     if (s.curve.sampleCount <= 0) {
-        lines[1] = "No model curve.";
+        lines[0] = "No model curve.";
         return lines;
     }
     const Misfit m = computeMisfit(s.profile, s.table, s.curve);
     if (m.count == 0) {
-        lines[1] = "No point lies on";
-        lines[2] = "the model curve.";
+        lines[0] = "No point lies on";
+        lines[1] = "the model curve.";
         return lines;
     }
-    lines[1] = "misfit (mV):";
-    lines[2] = " RMS    " + formatMillivolts(m.rms);
-    lines[3] = " NRMS   " + (m.nrmsPercent ? formatMillivolts(*m.nrmsPercent) + " %" : "-");
-    lines[4] = " max|r| " + formatMillivolts(m.maxAbs);
-    lines[5] = " N      " + std::to_string(m.count);
+    lines[0] = "misfit (mV):";
+    lines[1] = " RMS    " + formatMillivolts(m.rms);
+    lines[2] = " NRMS   " + (m.nrmsPercent ? formatMillivolts(*m.nrmsPercent) + " %" : "-");
+    lines[3] = " max|r| " + formatMillivolts(m.maxAbs);
+    lines[4] = " N      " + std::to_string(m.count);
     if (s.table.regional.on) {
         lines.push_back("a      " + formatMillivolts(widen(s.table.regional.level)) + " mV");
         lines.push_back("g      " + formatMillivolts(1000.0 * widen(s.table.regional.gradient)) +
@@ -81,13 +87,69 @@ std::vector<std::string> misfitPanelLines(const Session& s, float originX) {
     return lines;
 }
 
+// A checksum of the entries' bits (FNV-1a over 32-bit words).
+std::uint64_t checksum(std::uint64_t sum, std::span<const float> values) {
+    constexpr std::uint64_t Prime = 1099511628211ULL;
+    for (const float v : values) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        sum = (sum ^ bits) * Prime;
+    }
+    return sum;
+}
+constexpr std::uint64_t ChecksumStart = 14695981039346656037ULL;
+
+std::uint64_t profileChecksum(const ProfileData& p) {
+    const auto n = static_cast<std::size_t>(std::clamp(p.pointCount, 0, MaxPoints));
+    const std::uint64_t start = ChecksumStart ^ static_cast<std::uint64_t>(n);
+    return checksum(checksum(start, std::span(p.x).first(n)), std::span(p.v).first(n));
+}
+
+std::uint64_t curveChecksum(const ModelCurve& c) {
+    const auto n = static_cast<std::size_t>(std::clamp(c.sampleCount, 0, MaxSamples));
+    std::uint64_t gridBits = 0;
+    std::memcpy(&gridBits, &c.grid, sizeof gridBits);
+    const std::uint64_t start = (ChecksumStart ^ static_cast<std::uint64_t>(n)) * 31 + gridBits;
+    return checksum(checksum(start, std::span(c.sampleX).first(n)), std::span(c.sampleV).first(n));
+}
+
+}  // namespace
+
+std::vector<std::string> misfitPanelLines(const Session& s, float originX) {
+    std::vector<std::string> lines{"x (m)  " + formatOrigin(originX)};
+    const std::vector<std::string> rest = misfitLines(s);
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    return lines;
+}
+
 void drawMisfitPanel(Session& s, float originX) {
     clearParameterArea(s.gfx);
-    const std::vector<std::string> lines = misfitPanelLines(s, originX);
+    MisfitPanelMemo& memo = s.misfitPanelMemo;
+    const std::uint64_t profileSum = profileChecksum(s.profile);
+    const std::uint64_t curveSum = curveChecksum(s.curve);
+    if (!memo.valid || memo.profileSum != profileSum || memo.curveSum != curveSum ||
+        !sameBits(memo.table, s.table)) {
+        memo.lines = misfitLines(s);
+        memo.table = s.table;
+        memo.profileSum = profileSum;
+        memo.curveSum = curveSum;
+        memo.valid = true;
+    }
+    std::vector<std::string> lines{"x (m)  " + formatOrigin(originX)};
+    lines.insert(lines.end(), memo.lines.begin(), memo.lines.end());
     const int step = lines.size() > 6 ? RegionalLineStep : PanelLineStep;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         drawGlyphText(s.gfx, PanelTextX, PanelTextY + step * static_cast<int>(i), lines[i]);
     }
+}
+
+int residualRow(const ProfileData& p, double residual) {
+    const int row = plotRow(p, saturateToSingle(residual));
+    if (!zeroOutsideValues(p)) return row;
+    // About the middle row: the residual's rows from zero, as the plot's scale gives them.
+    const std::int64_t about =
+        std::int64_t{ResidualMiddleRow} + row - std::int64_t{plotRow(p, 0.0f)};
+    return static_cast<int>(std::clamp<std::int64_t>(about, INT_MIN, INT_MAX));
 }
 
 void drawResidualCurve(Session& s) {
@@ -96,13 +158,20 @@ void drawResidualCurve(Session& s) {
     const std::vector<PointFit> fits = fitAtPoints(p, s.table, s.curve);
     g.setViewport(PlotWindow::ViewportX1, PlotWindow::ViewportY1, PlotWindow::ViewportX2,
                   PlotWindow::ViewportY2);
+    // On a profile of one sign the zero line lies outside the plot, and the residuals with
+    // it: they are drawn about a dashed line across the plot's middle instead.
+    if (zeroOutsideValues(p)) {
+        g.setColour(8);
+        g.setLineMask(DashedLine);
+        g.moveTo(PlotWindow::FieldColumnLow, ResidualMiddleRow);
+        g.lineTo(PlotWindow::FieldColumnHigh, ResidualMiddleRow);
+    }
     g.setColour(13);
     g.setLineMask(SolidLine);
     bool first = true;
     for (std::size_t i = 0; i < fits.size(); ++i) {
         if (!fits[i].counts()) continue;
-        const float residual = saturateToSingle(fits[i].residual);
-        const int column = fieldColumn(p, p.x[i]), row = plotRow(p, residual);
+        const int column = fieldColumn(p, p.x[i]), row = residualRow(p, fits[i].residual);
         if (first) {
             g.moveTo(column, row);
             first = false;
@@ -149,7 +218,8 @@ std::array<std::string, 3> refineNotice(const RefineResult& r, const ProfileData
                     third};
         }
         case RefineOutcome::NotLower:
-            return {"Nothing was changed: no result of", "the solver's " + steps + " lowered the RMS",
+            return {"Nothing was changed: no result of",
+                    "the solver's " + steps + " lowered the RMS",
                     "of " + formatMillivolts(r.before.rms) +
                         " mV (N = " + std::to_string(r.before.count) + " points)."};
         case RefineOutcome::NoBodies:
@@ -183,8 +253,8 @@ std::array<std::string, 3> searchNotice(const ModelSearchResult& s, const Profil
                                                : "";
     if (r.outcome == RefineOutcome::NotLower) {
         return {"Nothing was changed: the search found no",
-                "RMS lower than " + formatMillivolts(r.before.rms) + " mV (N = " +
-                    std::to_string(r.before.count) + " points).",
+                "RMS lower than " + formatMillivolts(r.before.rms) +
+                    " mV (N = " + std::to_string(r.before.count) + " points).",
                 early};
     }
     std::array<std::string, 3> notice = refineNotice(r, profile, curve);

@@ -27,8 +27,15 @@ std::vector<std::string> misfitPanelLines(const Session& s, float originX);
 void drawMisfitPanel(Session& s, float originX);
 
 // The residuals V - model at the points that count, joined in colour 13 with the profile's
-// own mapping, clipped by the plot's viewport. Leaves the whole screen as viewport.
+// own mapping, clipped by the plot's viewport. On a profile of one sign (zeroOutsideValues),
+// whose zero line lies outside the plot, each residual r stands at row 190 + row(r) -
+// row(0) instead, about a dashed line in colour 8 at row 190 from column 30 to 462. Leaves
+// the whole screen as viewport and the line mask solid.
 void drawResidualCurve(Session& s);
+// The plot's row of a residual as drawResidualCurve draws it.
+int residualRow(const ProfileData& p, double residual);
+// The row the residuals of a profile of one sign stand about, in the middle of the plot.
+inline constexpr int ResidualMiddleRow = 190;
 
 // The notice after the F key: what the refinement did (and that Esc stopped it), or why it
 // changed nothing (the words of fitting/fit_outcome.h for an outcome on which it did not run).

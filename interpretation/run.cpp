@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bodies/forward_models.h"
+#include "bodies/single_precision.h"
 #include "bodies/superposition.h"
 #include "fielddata/plot.h"
 #include "formats/number_format.h"
@@ -79,27 +80,39 @@ void addBody(Session& s, const ModelKey& m, float x) {
     recordBody(s.table, x, bodyName(m.model), moment, depth, polAngle,
                isSheet ? std::optional<float>(lowerDepth) : std::nullopt);
     const BodyFormula formula = formulaFor(m.model, moment, depth, lowerDepth, polAngle);
-    const SamplingOutcome outcome = accumulateBody(s.curve, s.profile, formula, x);
-    // With the regional on, the curve is computed afresh: the rows, then the regional. (A
-    // row that cannot be computed leaves the body added to the curve, which holds the
-    // regional already.)
-    if (s.table.regional.on) {
-        if (const std::optional<ModelCurve> fresh = computedCurve(s.profile, s.table)) {
-            s.curve = *fresh;
+    const CurveSpan span = plottedSpan(s.profile);
+    SamplingOutcome outcome = SamplingOutcome::Complete;
+    if (s.curve.sampleCount > 0 && s.curve.grid != span.grid) {
+        // A curve loaded on another grid than the profile's (a model file written before the
+        // grid followed the points) takes no samples of this one: it is computed afresh, the
+        // rows and then the regional. Where a row cannot be computed, the body is added at
+        // the loaded samples' own x instead.
+        if (computedCurve(span, s.table, s.curve)) {
+            outcome = samplesNeeded(span, x) > MaxSamples ? SamplingOutcome::CutAtCapacity
+                                                          : SamplingOutcome::Complete;
+        } else {
+            accumulateAtSamples(s.curve, formula, x);
         }
+    } else {
+        outcome = accumulateBody(s.curve, span, formula, x);
+        // With the regional on, the curve is computed afresh: the rows, then the regional. (A
+        // row that cannot be computed leaves the body added to the curve, which holds the
+        // regional already.)
+        if (s.table.regional.on) computedCurve(span, s.table, s.curve);
     }
     redrawPlotAndCurve(s);
     if (outcome == SamplingOutcome::CutAtCapacity) {
         // The message stands over the new curve, so that the user sees where it ends: at
-        // the last sample's x, which the sampling has just written (a whole number within
-        // 32 bits and 1499 more, so it converts exactly).
-        const auto lastX = static_cast<std::int64_t>(s.curve.sampleX[MaxSamples - 1]);
-        const std::string where = "so the computed curve stops at x = " + std::to_string(lastX);
-        showPlotMessage(s, "The curve holds at most 1500 samples,", where);
+        // the last sample's x, which the sampling has just written.
+        const double lastX = widen(s.curve.sampleX[MaxSamples - 1]);
+        const std::string where =
+            "so the computed curve stops at x = " + std::to_string(truncToInt32(lastX));
+        showPlotMessage(s, "The curve holds at most " + std::to_string(MaxSamples) + " samples,",
+                        where);
         redrawPlotAndCurve(s);
     }
     // A profile whose x decreases gives a body no sample at all: the user hears why.
-    if (samplesNeeded(s.profile, x) == 0) {
+    if (samplesNeeded(span, x) == 0) {
         const std::array<std::string, 3> notice = noCurveNotice();
         showPlotNotice(s, notice[0], notice[1], notice[2]);
     }

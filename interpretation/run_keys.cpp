@@ -44,7 +44,7 @@ void takeIfChanged(Session& s, const RefineResult& r) {
     if (!r.changed()) return;
     s.history.keep(s.table, s.curve);
     s.table = r.table;
-    s.curve = r.curve;
+    s.curve = *r.curve;
 }
 
 // F's and A's notice shown, then the plot redrawn and the panel brought up to date.
@@ -105,9 +105,7 @@ int firstRowNotComputed(const ModelTable& table) {
 void changeBesideRows(Session& s, const ModelTable& changed, float originX) {
     s.history.keep(s.table, s.curve);
     s.table = changed;
-    if (const std::optional<ModelCurve> fresh = computedCurve(s.profile, s.table)) {
-        s.curve = *fresh;
-    }
+    computedCurve(s.profile, s.table, s.curve);
     redrawPlotAndCurve(s);
     refreshMisfitPanel(s, originX);
 }

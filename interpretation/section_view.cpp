@@ -326,9 +326,9 @@ void keepFitErrors(FitStandardErrors& kept, const RefineResult& r, const ModelTa
                    const ProfileData& profile) {
     kept.kept = true;
     kept.table = table;
-    kept.pointCount = profile.pointCount;
-    kept.x = profile.x;
-    kept.v = profile.v;
+    const auto count = static_cast<std::size_t>(std::clamp(profile.pointCount, 0, MaxPoints));
+    kept.x.assign(profile.x.begin(), profile.x.begin() + static_cast<std::ptrdiff_t>(count));
+    kept.v.assign(profile.v.begin(), profile.v.begin() + static_cast<std::ptrdiff_t>(count));
     kept.hasOriginX.fill(false);
     kept.hasDepth.fill(false);
     for (const ParameterResult& pr : r.parameters) {

@@ -17,7 +17,7 @@ namespace {
 constexpr int BoxX1 = 172, BoxY1 = 29, BoxX2 = 635, BoxY2 = 450;
 constexpr int TextX = 180, TextY = 36, LineStep = 17;
 constexpr int Lines = (BoxY2 - 8 - TextY) / LineStep;  // heading, columns, rows, footer
-constexpr int RowsPerPage = Lines - 4;                  // a blank line under the columns
+constexpr int RowsPerPage = Lines - 4;                 // a blank line under the columns
 
 constexpr std::string_view Columns = "row        x0 body             M         h     angle";
 
@@ -71,7 +71,7 @@ std::vector<std::vector<std::string>> bodyTablePages(const ModelTable& table,
         rest.push_back("Regional: off");
     }
     const int points = std::clamp(profile.pointCount, 0, MaxPoints);
-    const auto masked = std::count(table.masked.begin(), table.masked.begin() + points, true);
+    const std::size_t masked = countFlags(table.masked, static_cast<std::size_t>(points));
     rest.push_back("Masked points: " + std::to_string(masked) + " of " + std::to_string(points));
     blocks.push_back(std::move(rest));
 

@@ -4,8 +4,10 @@
 // while the table is bit for bit the one that fit left and the profile's points are those it
 // was fitted to. The section of the bodies (D) crosses each body with them.
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "records/history.h"
 #include "records/interpretation.h"
@@ -16,9 +18,10 @@ namespace korvelan {
 struct FitStandardErrors {
     bool kept = false;  // a fit has left its errors (none before the run's first F or A)
     ModelTable table;   // the table as the fit left it
-    std::int32_t pointCount = 0;
-    std::array<float, MaxPoints> x{};  // the profile's points it was fitted to
-    std::array<float, MaxPoints> v{};
+    // The profile's points it was fitted to, as many as it held (a long profile's would be too
+    // large a copy to keep in full).
+    std::vector<float> x;
+    std::vector<float> v;
 
     // Row k (1-based) at index k - 1; has... false where the fit gave none (a held value,
     // one on its bound or one the data leave undetermined).
@@ -32,9 +35,11 @@ struct FitStandardErrors {
 // for bit.
 inline bool errorsHold(const FitStandardErrors& e, const ModelTable& table,
                        const ProfileData& profile) {
-    return e.kept && e.pointCount == profile.pointCount && sameBits(e.table, table) &&
-           std::memcmp(e.x.data(), profile.x.data(), sizeof e.x) == 0 &&
-           std::memcmp(e.v.data(), profile.v.data(), sizeof e.v) == 0;
+    const auto count = static_cast<std::size_t>(std::clamp(profile.pointCount, 0, MaxPoints));
+    return e.kept && profile.pointCount >= 0 && e.x.size() == count && e.v.size() == count &&
+           sameBits(e.table, table) &&
+           std::memcmp(e.x.data(), profile.x.data(), count * sizeof(float)) == 0 &&
+           std::memcmp(e.v.data(), profile.v.data(), count * sizeof(float)) == 0;
 }
 
 }  // namespace korvelan

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 #include "raster/fixed_text.h"
@@ -13,7 +14,9 @@
 namespace korvelan {
 
 inline constexpr int MaxBodies = 35;
-inline constexpr int MaxSamples = 1500;
+// The samples a curve holds: the grid it is sampled on (records/curve_grid.h) is chosen so
+// that a body on any profile needs no more.
+inline constexpr int MaxSamples = 100000;
 inline constexpr std::size_t ArrowImageCapacity = 240;
 
 struct BodyRow {
@@ -23,6 +26,18 @@ struct BodyRow {
     float depth = 0.0f;     // h as typed, metres
     float polAngle = 0.0f;  // polarisation angle as typed, degrees
 };
+
+// One flag for each of the profile's points (point i + 1 at index i), a bit each, so that a
+// table that keeps them stays small to copy.
+using PointFlags = std::bitset<MaxPoints>;
+
+// How many of points 1..n are flagged.
+inline std::size_t countFlags(const PointFlags& flags, std::size_t n) {
+    if (n >= flags.size()) return flags.count();
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) count += flags[i] ? 1 : 0;
+    return count;
+}
 
 // The regional background under the bodies, a straight line V = level + gradient (x - centreX)
 // added to the model while it is on.
@@ -52,7 +67,7 @@ struct ModelTable {
     // points left out of the misfit (masked[i] for point i + 1), which keep their place
     // with the model that was fitted without them.
     RegionalBackground regional;
-    std::array<bool, MaxPoints> masked{};
+    PointFlags masked;
 
     // The number of bodies, nextRow - 1 truncated, limited to the rows the table has.
     int bodyCount() const {
@@ -70,12 +85,19 @@ struct ModelCurve {
     // Sample i (1-based) at index i - 1.
     std::array<float, MaxSamples> sampleV{};
     std::array<float, MaxSamples> sampleX{};
+    // The metres between samples (records/curve_grid.h): the grid the samples were computed
+    // on, or for a curve read from a model file the grid its samples stand on.
+    double grid = 1.0;
 };
 
 struct ArrowCursor {
     float pixelX = 0.0f;                                   // screen column of the left edge
     std::array<std::uint8_t, ArrowImageCapacity> image{};  // the arrow picture, zero-filled
     std::int32_t baseRow = 0;  // zero line's row in plot viewport coordinates
+    // The row the arrow stands on, in plot viewport coordinates (its top screen row is
+    // arrowRow + 12): baseRow, but on a profile all of one sign the plot's top row (V = 0
+    // above it) or bottom row (V = 0 below it), so that the arrow stays in the plot.
+    std::int32_t arrowRow = 0;
 };
 
 }  // namespace korvelan

@@ -6,7 +6,8 @@
 
 namespace korvelan {
 
-inline constexpr int MaxPoints = 1500;
+// The points a profile holds; a data or model file with more holds its first MaxPoints.
+inline constexpr int MaxPoints = 100000;
 
 // A straight survey line in map coordinates: the place of x = 0 and the direction in which
 // x increases.

@@ -144,8 +144,7 @@ Text panelNote(const TextMeasure& measure, const Panel& panel, const std::string
                           NoteSize + 1.0, false, OtherGrey);
 }
 
-Layer profileLayer(const Panel& panel, const FigureData& d, const ModelTable& table,
-                   const ModelCurve& curve) {
+Layer profileLayer(const Panel& panel, const FigureData& d, const ModelTable& table) {
     Layer data{panel.frame, {}};
     std::vector<std::optional<Point>> line;
     Markers dots{MarkerShape::Disc, PointRadius, ObservedInk, 0.8, {}};
@@ -178,8 +177,7 @@ Layer profileLayer(const Panel& panel, const FigureData& d, const ModelTable& ta
         }
     }
     std::vector<std::optional<Point>> model;
-    for (std::size_t i = 0; i < d.samples; ++i) {
-        const double sx = widen(curve.sampleX[i]), sv = widen(curve.sampleV[i]);
+    for (const auto& [sx, sv] : d.model) {
         if (std::isfinite(sx) && std::isfinite(sv)) {
             model.emplace_back(Point{panel.pageX(sx), panel.pageY(sv)});
         } else {

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bodies/single_precision.h"
 #include "fitting/misfit.h"
+#include "records/curve_grid.h"
 #include "reporting/figure_parts.h"
 
 namespace korvelan::reporting {
@@ -58,9 +60,8 @@ std::string regionalAndMasks(const ModelTable& table, const ProfileData& profile
                       widen(g.level), widen(g.centreX), 1000.0 * widen(g.gradient));
         text += line;
     }
-    const auto points = static_cast<std::ptrdiff_t>(usable(profile.pointCount, MaxPoints));
-    const auto masked =
-        static_cast<int>(std::count(table.masked.begin(), table.masked.begin() + points, true));
+    const auto masked = static_cast<int>(
+        countFlags(table.masked, static_cast<std::size_t>(usable(profile.pointCount, MaxPoints))));
     if (masked > 0) {
         text += " " + plural(masked, "masked station", "masked stations") +
                 " (hollow) left out of the misfit.";
@@ -148,6 +149,55 @@ std::vector<Station> stationsOf(const ProfileData& profile, const ModelTable& ta
     return stations;
 }
 
+// The most samples the figure's model curve takes: 8 to each median spacing of a profile of
+// MaxPoints evenly spaced points, and more.
+constexpr std::size_t MostCurveSamples = 1'000'000;
+
+// The model curve the figure draws. With every row computed at its own x, the model at evenly
+// spaced x from the smallest point's x to the largest's, at least 8 to each median spacing of
+// the points and at least 1000 in all (at most MostCurveSamples), so that the curve is smooth
+// whatever grid the program's curve has; where a row cannot be computed (a sheet whose H is
+// not known), the curve's own samples, which are all the model there is. Nothing without a
+// curve.
+std::vector<std::pair<double, double>> modelCurve(const ProfileData& profile,
+                                                  const ModelTable& table,
+                                                  const ModelCurve& curve) {
+    std::vector<std::pair<double, double>> model;
+    const std::size_t samples = usable(curve.sampleCount, MaxSamples);
+    if (samples == 0) return model;
+    const std::size_t points = usable(profile.pointCount, MaxPoints);
+    const PointModel at(table, curve);
+    double low = 0.0, high = 0.0;
+    if (points > 0) {
+        const auto [lo, hi] =
+            std::minmax_element(profile.x.begin(), profile.x.begin() + static_cast<long>(points));
+        low = widen(*lo);
+        high = widen(*hi);
+    }
+    const double length = high - low;
+    if (!at.fromRows() || !(length > 0.0) || !std::isfinite(length)) {
+        model.reserve(samples);
+        for (std::size_t i = 0; i < samples; ++i) {
+            model.emplace_back(widen(curve.sampleX[i]), widen(curve.sampleV[i]));
+        }
+        return model;
+    }
+    const double median = medianSpacing(std::span(profile.x).first(points));
+    const double perMedian = std::ceil(8.0 * length / median) + 1.0;
+    const auto count = static_cast<std::size_t>(
+        std::clamp(perMedian, 1000.0, static_cast<double>(MostCurveSamples)));
+    std::vector<double> xs(count), values(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        xs[k] = k + 1 == count
+                    ? high
+                    : low + length * static_cast<double>(k) / static_cast<double>(count - 1);
+    }
+    at.valuesAt(xs, values);
+    model.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) model.emplace_back(xs[k], values[k]);
+    return model;
+}
+
 // The ticks of an axis `length` points long, at least `minSpacing` points apart.
 Ticks ticksFor(double lo, double hi, double length, double minSpacing) {
     return chooseTicks(lo, hi, static_cast<int>(std::floor(length / minSpacing)) + 1);
@@ -159,7 +209,8 @@ FigureData figureData(const FigureInput& input) {
     const ModelTable& table = input.table;
     const ModelCurve& curve = input.curve;
     d.stations = stationsOf(input.profile, table, curve);
-    d.samples = usable(curve.sampleCount, MaxSamples);
+    d.model = modelCurve(input.profile, table, curve);
+    d.samples = d.model.size();
     d.bodies = table.bodyCount();
 
     Range xs, vs, rs, depths;
@@ -168,9 +219,9 @@ FigureData figureData(const FigureInput& input) {
         vs.add(s.v);
         if (s.residual) rs.add(std::fabs(*s.residual));
     }
-    for (std::size_t i = 0; i < d.samples; ++i) {
-        xs.add(widen(curve.sampleX[i]));
-        vs.add(widen(curve.sampleV[i]));
+    for (const auto& [x, v] : d.model) {
+        xs.add(x);
+        vs.add(v);
     }
     for (int i = 0; i < d.bodies; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -416,7 +467,7 @@ FigureLayout layoutFigure(const FigureInput& input, const TextMeasure& measure) 
     const Panel& residual = fig.panels[1];
     const Panel& section = fig.panels[2];
     if (input.band) fig.layers.push_back(bandLayer(profile, *input.band, input.curve));
-    fig.layers.push_back(profileLayer(profile, d, input.table, input.curve));
+    fig.layers.push_back(profileLayer(profile, d, input.table));
     if (d.samples == 0) notes.items.emplace_back(panelNote(measure, profile, "No model curve"));
     fig.layers.push_back(residualLayer(residual, d));
     if (!d.residuals) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "reporting/figure_layout.h"
@@ -108,7 +109,9 @@ struct Station {
 // samples and bodies that count, and the ranges of the three panels' values.
 struct FigureData {
     std::vector<Station> stations;
-    std::size_t samples = 0;
+    // The model curve as drawn, x and V (NaN where the model has no value): see modelCurve.
+    std::vector<std::pair<double, double>> model;
+    std::size_t samples = 0;  // model.size()
     int bodies = 0;
     Range xRange, vRange, dRange;
     double rMax = 1.0;             // the residual panel runs from -rMax to rMax
@@ -151,8 +154,7 @@ struct TextPlaces {
 // The grid lines of every panel, under everything.
 Layer gridLayer(const std::vector<Panel>& panels);
 // The profile's points and line, the regional and the model curve, clipped to the panel.
-Layer profileLayer(const Panel& panel, const FigureData& data, const ModelTable& table,
-                   const ModelCurve& curve);
+Layer profileLayer(const Panel& panel, const FigureData& data, const ModelTable& table);
 // The posterior's band of the model curve between its 2.5 and 97.5 % points, under the
 // profile's data, clipped to the panel.
 Layer bandLayer(const Panel& panel, const PosteriorBand& band, const ModelCurve& curve);

@@ -76,7 +76,7 @@ const char* const FitHelp =
     "                         models kept, their values one of the starts, the result\n"
     "                         taken only when its RMS is lower (see Search)\n"
     "  --data                 the files are data files, each read as File input reads one\n"
-    "                         (at most its first 1500 points; its columns by --columns or\n"
+    "                         (at most its first 100000 points; its columns by --columns or\n"
     "                         by its header), and their bodies are found with no start\n"
     "                         values: give --bodies or --compare\n"
     "  --bodies LIST          with --data, the bodies to find: a comma-separated list of\n"

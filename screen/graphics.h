@@ -34,7 +34,7 @@ struct Viewport {
 inline constexpr Viewport FullScreen{};
 
 // A point in viewport coordinates. Left uninitialized by default (no initializers), so that
-// a curve's array of 1500 costs no clearing before it is filled.
+// a curve's array of 100 000 costs no clearing before it is filled.
 struct PixelPoint {
     int x, y;
 };

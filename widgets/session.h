@@ -3,9 +3,11 @@
 // screen services and the resources, owned here for the whole run and handed to every
 // handler by reference.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "records/fit_errors.h"
 #include "records/history.h"
@@ -20,6 +22,18 @@ namespace korvelan {
 struct DataReading {
     std::string columns;
     std::string line;
+};
+
+// What the misfit panel showed below the arrow's x when it was last drawn, and the records it
+// was measured from (the table as it was, the profile's points and the curve by a checksum),
+// so that the panel, drawn again at every move of the arrow, measures the misfit of a long
+// profile only when the model has changed.
+struct MisfitPanelMemo {
+    bool valid = false;
+    ModelTable table;
+    std::uint64_t profileSum = 0;
+    std::uint64_t curveSum = 0;
+    std::vector<std::string> lines;
 };
 
 struct Session : Workspace {
@@ -46,6 +60,8 @@ struct Session : Workspace {
     // name: File input, and the file named on the command line when no option says how to
     // read it, read such a file so. Empty in a desktop run, where nothing fills it.
     std::map<std::string, DataReading, std::less<>> dataReadings;
+
+    MisfitPanelMemo misfitPanelMemo;
 
     // Called each time the menu loop is about to wait for a key (tests check the state the
     // program is in between actions); empty in a normal run.

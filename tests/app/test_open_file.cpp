@@ -12,6 +12,7 @@
 
 #include "formats/model_format.h"
 #include "png/png.h"
+#include "records/heap_record.h"
 #include "tests/formats/model_records.h"
 #include "tests/support/harness.h"
 
@@ -25,7 +26,7 @@ using testing::TempWorkDir;
 
 struct Finished {
     int status;
-    ProfileData profile;
+    HeapRecord<ProfileData> profile;
     std::string model;  // the records as Model saving would write them
     std::string dataFileName;
 };
@@ -82,7 +83,7 @@ TEST(OpenFile, ADataFileOnAnyPathIsReadAndTheRunStartsOnIt) {
         runWith("Enter Enter \"SPHERE.DAT\" Enter " + body + "b.png Esc Esc \"y\"");
     EXPECT_EQ(named.status, 0);
     EXPECT_EQ(menu.status, 0);
-    EXPECT_TRUE(sameProfile(named.profile, menu.profile));
+    EXPECT_TRUE(sameProfile(*named.profile, *menu.profile));
     EXPECT_EQ(named.model, menu.model);
     EXPECT_TRUE(sameButTheMenuArea(shot(dir, "a.png"), shot(dir, "b.png")));
     EXPECT_EQ(named.dataFileName, "profile-2024-05     ") << "its own name, cut to 15";
@@ -107,7 +108,7 @@ TEST(OpenFile, AMissingFileGivesTheMenusMessageAndTheMainScreenFollows) {
     const Finished menu =
         runWith("Enter Enter \"NOFILE.DAT\" Enter shot:b.png Space shot:b2.png Esc \"y\"");
     EXPECT_EQ(named.status, 0);
-    EXPECT_EQ(named.profile.pointCount, 0);
+    EXPECT_EQ(named.profile->pointCount, 0);
     // "Missing file" covers the menu area; after its key the main screen is as the menu's
     // way leaves it.
     EXPECT_EQ(dir.read("a.png"), dir.read("b.png"));
@@ -124,7 +125,7 @@ TEST(OpenFile, AFileThatCannotBeReadGivesTheMenusMessageOverThePlot) {
         const Finished menu = runWith(std::string("Enter ") + menuKeys + " \"" + name +
                                       "\" Enter shot:b.png Space shot:b2.png Esc \"y\"");
         EXPECT_EQ(named.status, 0) << name;
-        EXPECT_EQ(named.profile.pointCount, 0) << name;
+        EXPECT_EQ(named.profile->pointCount, 0) << name;
         EXPECT_TRUE(sameButTheMenuArea(shot(dir, "a.png"), shot(dir, "b.png"))) << name;
         EXPECT_TRUE(sameButTheMenuArea(shot(dir, "a2.png"), shot(dir, "b2.png"))) << name;
     }
@@ -160,7 +161,7 @@ TEST(OpenFile, AFileOfSeveralLinesOpensItsFirst) {
     EXPECT_EQ(lines.status, 0);
     EXPECT_EQ(first.status, 0);
     EXPECT_EQ(lines.model, first.model);
-    EXPECT_EQ(lines.profile.pointCount, 3);
+    EXPECT_EQ(lines.profile->pointCount, 3);
 }
 
 // --line NAME=VALUE opens that line (here the one walked back, read in reverse as a file of
@@ -181,12 +182,12 @@ TEST(OpenFile, TheLineAskedForIsOpened) {
 
     const Finished b =
         runWith("Enter Space Esc Esc \"y\"", "LINES.CSV", LineChoice{ColumnName{1, ""}, "B"});
-    EXPECT_EQ(b.profile.pointCount, 2);
-    EXPECT_EQ(b.profile.x[0], 0.0f);
+    EXPECT_EQ(b.profile->pointCount, 2);
+    EXPECT_EQ(b.profile->x[0], 0.0f);
     const Finished none =
         runWith("Enter Space Esc \"y\"", "LINES.CSV", LineChoice{ColumnName{0, "Line"}, "C"});
     EXPECT_EQ(none.status, 0);
-    EXPECT_EQ(none.profile.pointCount, 0);
+    EXPECT_EQ(none.profile->pointCount, 0);
 }
 
 TEST(OpenFile, ColumnsTheFileDoesNotHaveAreABadCommandLine) {

@@ -1,22 +1,23 @@
-// Recording bodies, sampling them on the 1-metre grid and adding them into the curve.
+// Recording bodies, sampling them on the curve's grid and adding them into the curve.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "bodies/forward_models.h"
 #include "bodies/superposition.h"
+#include "records/curve_grid.h"
+#include "tests/support/heap.h"
 
 namespace korvelan {
 namespace {
 
-// A profile whose span runs from startX to endX (only the span matters to the sampling).
-ProfileData span(float startX, float endX) {
-    ProfileData p;
-    p.startX = startX;
-    p.endX = endX;
-    return p;
+// A span from startX to endX on the 1-metre grid.
+CurveSpan span(float startX, float endX) {
+    return {startX, endX, 1.0};
 }
 
 float sample(const ModelCurve& c, int i) {
@@ -39,7 +40,8 @@ class SampleIndices : public ::testing::TestWithParam<IndexCase> {};
 TEST_P(SampleIndices, DistancesRunFromTheTruncatedOffsetOfTheFirstPoint) {
     const IndexCase& t = GetParam();
     const BodyFormula body = cylinderFormula(100, 5, 0);
-    ModelCurve curve;
+    testing::Heap heap;
+    ModelCurve& curve = heap.make<ModelCurve>();
     EXPECT_EQ(accumulateBody(curve, span(t.startX, t.endX), body, t.originX),
               SamplingOutcome::Complete);
     ASSERT_EQ(curve.sampleCount, t.count);
@@ -65,11 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Superposition, BodiesAreSummedSampleBySampleAndRecordedInOrder) {
-    const ProfileData p = span(0, 100);
+    const CurveSpan p = span(0, 100);
     const BodyFormula first = sphereFormula(50, 10, 30);
     const BodyFormula second = sheetFormula(10, 2, 10, 45);
     ModelTable table;
-    ModelCurve curve;
+    testing::Heap heap;
+    ModelCurve& curve = heap.make<ModelCurve>();
     ASSERT_TRUE(recordBody(table, 50, bodyName(first.model), 50, 10, 30));
     accumulateBody(curve, p, first, 50);
     ASSERT_TRUE(recordBody(table, 20.5f, bodyName(second.model), 10, 2, 45));
@@ -97,14 +100,15 @@ TEST(Superposition, BodiesAreSummedSampleBySampleAndRecordedInOrder) {
 }
 
 TEST(Superposition, SingularAndOverflowingContributionsAddNothing) {
-    const ProfileData p = span(0, 10);
-    ModelCurve curve;
+    const CurveSpan p = span(0, 10);
+    testing::Heap heap;
+    ModelCurve& curve = heap.make<ModelCurve>();
     // h = 0 at the origin is 0 / 0 for the sphere; the neighbours are finite.
     accumulateBody(curve, p, sphereFormula(1, 0, 0), 5);
     EXPECT_EQ(sample(curve, 6), 0.0f);
     EXPECT_NE(sample(curve, 7), 0.0f);
     // A sheet at an angle of 0 has an infinite offset: it adds nothing anywhere.
-    const ModelCurve before = curve;
+    const ModelCurve& before = heap.make<ModelCurve>(curve);
     accumulateBody(curve, p, sheetFormula(10, 2, 10, 0), 5);
     EXPECT_EQ(curve.sampleV, before.sampleV);
     EXPECT_EQ(curve.sampleCount, 11);
@@ -118,22 +122,101 @@ TEST(Superposition, SingularAndOverflowingContributionsAddNothing) {
     for (const float v : curve.sampleV) EXPECT_TRUE(std::isfinite(v));
     // An angle of 180 in the sheet puts the lower edge about 5000 m to the left; it still
     // samples.
-    ModelCurve flat;
+    ModelCurve& flat = heap.make<ModelCurve>();
     accumulateBody(flat, p, sheetFormula(10, 2, 10, 180), 5);
     EXPECT_EQ(flat.sampleCount, 11);
     EXPECT_LT(sample(flat, 6), 0.0f);
 }
 
+// A span longer than its grid holds (a plot whose span is not the points', or a line beyond
+// what the coarsest grid holds) is sampled up to the capacity.
 TEST(Superposition, ABodyNeedingMoreThanTheCurveHoldsIsSampledUpToItsEnd) {
-    const ProfileData p = span(0, 2000);
-    EXPECT_EQ(samplesNeeded(p, 0), 2001);
-    ModelCurve curve;
+    const CurveSpan p = span(0, 200000);
+    EXPECT_EQ(samplesNeeded(p, 0), 200001);
+    testing::Heap heap;
+    ModelCurve& curve = heap.make<ModelCurve>();
     EXPECT_EQ(accumulateBody(curve, p, cylinderFormula(100, 5, 0), 0),
               SamplingOutcome::CutAtCapacity);
     EXPECT_EQ(curve.sampleCount, MaxSamples);
-    EXPECT_EQ(sampleX(curve, MaxSamples), 1499.0f);
+    EXPECT_EQ(sampleX(curve, MaxSamples), static_cast<float>(MaxSamples - 1));
     EXPECT_EQ(sample(curve, MaxSamples),
-              static_cast<float>(cylinderFormula(100, 5, 0).value(1499)));
+              static_cast<float>(cylinderFormula(100, 5, 0).value(MaxSamples - 1)));
+}
+
+// The curve's grid: the median of the spacings that are not zero (the lower middle of an even
+// count), then a quarter of it on the finer grids, then coarser while a line needs more
+// samples than the curve holds.
+TEST(CurveGrid, MedianSpacingAndTheGridOfALine) {
+    const std::vector<float> uneven{0, 1, 1, 3, 3.5f, 7.5f};  // 1, 0, 2, 0.5, 4
+    EXPECT_EQ(medianSpacing(uneven), 1.0);
+    EXPECT_EQ(medianSpacing(std::vector<float>{5, 5, 5}), 1.0) << "no spacing: 1 m";
+    EXPECT_EQ(medianSpacing(std::vector<float>{10, 7, 6, 0}), 3.0) << "in the order held";
+    struct Case {
+        double median, length, grid;
+    };
+    for (const Case c : {
+             Case{1.0, 1499, 1},       // the program's 1-metre grid
+             Case{25.0, 99998, 1},     // 100 000 samples at most
+             Case{25.0, 99999, 2},     // 100 001
+             Case{1000.0, 300000, 5},  // 300 km: 2 m would need 150 002
+             Case{0.4, 4.4, 0.1},      // a quarter of 0.4 m is 0.1 m
+             Case{0.999, 100, 0.2},    // 0.24975
+             Case{0.003, 0.3, 0.001},  // finer than any grid: the finest
+             Case{0.4, 40000, 0.5},    // 0.1 and 0.2 m would need more than 100 000
+             Case{1.0, 2.0e8, 1000},   // beyond what even 1000 m holds
+         }) {
+        EXPECT_EQ(curveGrid(c.median, c.length), c.grid) << c.median << " m over " << c.length;
+    }
+}
+
+// A curve read from a model file stands on one of the grids when its mean step is one, to
+// the 7 digits the file keeps of each x.
+TEST(CurveGrid, TheGridThatSamplesStandOn) {
+    EXPECT_EQ(gridOfSamples(std::vector<float>{-20, -19, -18}), 1.0);
+    EXPECT_EQ(gridOfSamples(std::vector<float>{512340.1f, 512340.2f, 512340.3f}), 0.1);
+    EXPECT_EQ(gridOfSamples(std::vector<float>{0, 5, 10, 15}), 5.0);
+    EXPECT_EQ(gridOfSamples(std::vector<float>{0, 3, 6}), std::nullopt);
+    EXPECT_EQ(gridOfSamples(std::vector<float>{7}), std::nullopt);
+}
+
+// On a grid finer than 1 m the distances and the abscissae are whole steps of it: 12 points
+// 0.4 m apart (grid 0.1 m) give a sample every 0.1 m, every fourth of them on a point. The
+// distances are truncated onto the grid as whole metres are on the 1-metre grid: with the
+// origin at 2.05 m they run from trunc(-20.5) = -20 steps to trunc(23.5) = 23.
+TEST(Superposition, AFineGridSamplesBetweenThePoints) {
+    const CurveSpan fine{0.0f, 4.4f, 0.1};
+    const BodyFormula body = sphereFormula(40, 0.5f, 30);
+    testing::Heap heap;
+    ModelCurve& curve = heap.make<ModelCurve>();
+    EXPECT_EQ(accumulateBody(curve, fine, body, 2.05f), SamplingOutcome::Complete);
+    ASSERT_EQ(curve.sampleCount, 44);
+    EXPECT_EQ(curve.grid, 0.1);
+    for (int i = 1; i <= 44; ++i) {
+        EXPECT_EQ(sampleX(curve, i), static_cast<float>((i - 1) * 0.1)) << "sample " << i;
+        EXPECT_EQ(sample(curve, i), static_cast<float>(body.valueAt((i - 21) * 0.1)))
+            << "sample " << i;
+    }
+    // On 1 m the same body would have had 5 samples, too few for the peak between them.
+    testing::Heap other;
+    ModelCurve& metres = other.make<ModelCurve>();
+    accumulateBody(metres, span(0.0f, 4.4f), body, 2.05f);
+    EXPECT_EQ(metres.sampleCount, 5);
+}
+
+// On a grid coarser than 1 m the distances are whole multiples of it, the same values as the
+// whole-metre formulas give.
+TEST(Superposition, ACoarseGridSamplesAWholeLine) {
+    const CurveSpan line{0.0f, 300000.0f, 5.0};
+    const BodyFormula body = cylinderFormula(2000, 800, 45);
+    testing::Heap heap;
+    ModelCurve& curve = heap.make<ModelCurve>();
+    EXPECT_EQ(accumulateBody(curve, line, body, 150000.0f), SamplingOutcome::Complete);
+    ASSERT_EQ(curve.sampleCount, 60001);
+    EXPECT_EQ(sampleX(curve, 60001), 300000.0f);
+    for (const int i : {1, 30001, 30002, 60001}) {
+        EXPECT_EQ(sample(curve, i), static_cast<float>(body.value(5 * (i - 30001))))
+            << "sample " << i;
+    }
 }
 
 TEST(Superposition, TheTableTakesThirtyFiveBodies) {

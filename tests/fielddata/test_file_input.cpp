@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "fielddata/file_input.h"
 #include "fielddata/plot.h"
+#include "records/heap_record.h"
 #include "tests/support/recording.h"
 #include "widgets/dialogs.h"
 
@@ -78,13 +80,13 @@ struct Snapshot {
         : profile(b.s().profile),
           nextRow(b.s().table.nextRow),
           sampleCount(b.s().curve.sampleCount),
-          sampleV(b.s().curve.sampleV),
+          sampleV(b.s().curve.sampleV.begin(), b.s().curve.sampleV.end()),
           plot(b.screen()) {}
     void expectUnchanged(RecordingRig& b) const {
-        EXPECT_TRUE(sameProfile(b.s().profile, profile));
+        EXPECT_TRUE(sameProfile(b.s().profile, *profile));
         EXPECT_EQ(b.s().table.nextRow, nextRow);
         EXPECT_EQ(b.s().curve.sampleCount, sampleCount);
-        EXPECT_EQ(b.s().curve.sampleV, sampleV);
+        EXPECT_TRUE(std::equal(sampleV.begin(), sampleV.end(), b.s().curve.sampleV.begin()));
         // The plot area is as it was (the pull-down column may show the name panel).
         for (int y = 29; y <= 450; ++y) {
             for (int x = 172; x <= 635; ++x) {
@@ -92,10 +94,10 @@ struct Snapshot {
             }
         }
     }
-    ProfileData profile;
+    HeapRecord<ProfileData> profile;
     float nextRow;
     std::int32_t sampleCount;
-    std::array<float, MaxSamples> sampleV;
+    std::vector<float> sampleV;
     Framebuffer plot;
 };
 
@@ -254,14 +256,14 @@ INSTANTIATE_TEST_SUITE_P(
         NoticeCase{
             "ManyPointsWalkedBackwards",
             walkedBack(MaxPoints + 30),
-            {"First 1500 points kept, 30 left out.", "x decrease: the points read in reverse."},
+            {"First 100000 points kept, 30 left out.", "x decrease: the points read in reverse."},
             walkedBackHeld(MaxPoints + 30)},
         // Four matters: the survey lines give way.
         NoticeCase{"EveryMatter",
-                   twoLines(765),
-                   {"Columns: x 2, V 3", "First 1500 points kept, 30 left out.",
-                    "x turns back at point 767."},
-                   twoLinesPoints(765, MaxPoints)}),
+                   twoLines(MaxPoints / 2 + 15),
+                   {"Columns: x 2, V 3", "First 100000 points kept, 30 left out.",
+                    "x turns back at point 50017."},
+                   twoLinesPoints(MaxPoints / 2 + 15, MaxPoints)}),
     [](const ::testing::TestParamInfo<NoticeCase>& p) { return std::string(p.param.name); });
 
 // A profile walked backwards is interpreted as the same profile walked forwards: a body gets
@@ -471,7 +473,7 @@ INSTANTIATE_TEST_SUITE_P(FileInput, UnreadableFiles,
                              return std::string(p.param.name);
                          });
 
-TEST(FileInput, MoreThan1500PointsLoadsTheFirstAndSaysSo) {
+TEST(FileInput, MorePointsThanTheProfileHoldsLoadsTheFirstAndSaysSo) {
     TempWorkDir dir;
     std::string text;
     for (int i = 0; i < MaxPoints + 30; ++i)
@@ -481,7 +483,7 @@ TEST(FileInput, MoreThan1500PointsLoadsTheFirstAndSaysSo) {
     bench.type("\"LONG.DAT\" Enter Space");
     EXPECT_TRUE(fileInput(bench.s()));
     EXPECT_EQ(bench.s().profile.pointCount, MaxPoints);
-    EXPECT_EQ(bench.s().profile.endX, 1499.0f);
+    EXPECT_EQ(bench.s().profile.endX, static_cast<float>(MaxPoints - 1));
     // The message stood over the drawn plot, and the plot is whole again after the key.
     const Framebuffer& shot = bench.keys.lastShot();
     EXPECT_TRUE(allColour(shot, 214, 104, 216, 165, Grey));

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fielddata/model_file.h"
@@ -50,7 +51,7 @@ struct Interpreted {
     }
     Session& s() { return bench.s(); }
     std::string file() const {
-        return formatModelFile(bench.session.table, bench.session.profile, bench.session.curve);
+        return formatModelFile(bench.s().table, bench.s().profile, bench.s().curve);
     }
     bool onlyFiles(std::initializer_list<std::string> names) const {
         std::size_t count = 0;
@@ -164,9 +165,9 @@ TEST(ModelSaving, ADanglingLinkIsWrittenThroughOrRefusedWithTheReason) {
     t.bench.type("\"GONE.MOD\" Enter Space");
     modelSaving(t.s());
     EXPECT_EQ(t.bench.keys.remaining(), 0u);
-    EXPECT_TRUE(showsNotice(t.bench.keys.lastShot(), {"The model could not be saved:",
-                                                      "No such file or directory",
-                                                      "Nothing has been changed."}));
+    EXPECT_TRUE(showsNotice(t.bench.keys.lastShot(),
+                            {"The model could not be saved:", "No such file or directory",
+                             "Nothing has been changed."}));
     EXPECT_EQ(fs::read_symlink(t.dir.path() / "GONE.MOD"), "GONE/SAVED.MOD");
     EXPECT_TRUE(t.onlyFiles({"KEPT", "LINK.MOD", "GONE.MOD"}));
 }
@@ -178,6 +179,36 @@ TEST(ModelNotices, LinesFitTheMessageBoxAndNameTheRow) {
             EXPECT_NE(lines[2].find("row " + std::to_string(row)), std::string::npos) << lines[2];
         }
     }
+    // The most a file of MaxTextFileBytes could leave out, of points, of samples, of both.
+    for (const auto& [points, samples] :
+         {std::pair{8'000'000, 0}, {0, 8'000'000}, {4'000'000, 4'000'000}}) {
+        const auto lines = droppedRecordsNotice(points, samples);
+        ASSERT_TRUE(lines);
+        for (const std::string& line : *lines) EXPECT_LE(line.size(), MessageLineLength) << line;
+    }
+    EXPECT_FALSE(droppedRecordsNotice(0, 0));
+}
+
+// A model file with more points and samples than the records hold: the first of each are
+// read, the rest passed over, and a notice over the drawn plot says how many.
+TEST(ModelInput, MorePointsAndSamplesThanTheRecordsHoldKeepTheFirstAndSaySo) {
+    TempWorkDir dir;
+    std::string text = "     0.00\r\n" + countLine(MaxPoints + 2) + "\r\n";
+    for (int i = 0; i < MaxPoints + 2; ++i) text += pairLine(static_cast<float>(i), 1) + "\r\n";
+    text += countLine(MaxSamples + 1) + "\r\n";
+    for (int i = 0; i < MaxSamples + 1; ++i) text += pairLine(static_cast<float>(i), 2) + "\r\n";
+    dir.write("BIG.MOD", text);
+    RecordingRig fresh;
+    fresh.type("\"BIG.MOD\" Enter Space");
+    EXPECT_TRUE(modelInput(fresh.s()));
+    EXPECT_EQ(fresh.keys.remaining(), 0u);
+    EXPECT_EQ(fresh.s().profile.pointCount, MaxPoints);
+    EXPECT_EQ(fresh.s().curve.sampleCount, MaxSamples);
+    EXPECT_EQ(fresh.s().curve.grid, 1.0);
+    const auto notice = droppedRecordsNotice(2, 1);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ((*notice)[2], "2 points, 1 sample left out.");
+    EXPECT_TRUE(showsNotice(fresh.keys.lastShot(), *notice));
 }
 
 // A profile in UTM coordinates puts a body's origin beyond the 9 columns of its field, and

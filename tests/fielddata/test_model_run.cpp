@@ -3,10 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <memory>
+#include <optional>
 
+#include "bodies/superposition.h"
 #include "formats/model_format.h"
+#include "png/png.h"
+#include "records/history.h"
 #include "tests/support/harness.h"
+#include "tests/support/heap.h"
 
 namespace korvelan {
 namespace {
@@ -49,9 +57,11 @@ TEST(ModelRun, ABodyAfterModelInputFollowsTheLoadedRowsAndAddsToTheLoadedCurve) 
     table.rows[0].depth = 8;
     table.rows[0].polAngle = 45;
     table.nextRow = 2.0f;
-    ProfileData profile;
+    const auto profileRecord = std::make_unique<ProfileData>();
+    ProfileData& profile = *profileRecord;
     profile.pointCount = 11;
-    ModelCurve curve;
+    const auto curveRecord = std::make_unique<ModelCurve>();
+    ModelCurve& curve = *curveRecord;
     curve.sampleCount = 101;
     for (std::size_t i = 0; i < 101; ++i) {
         if (i < 11) {
@@ -88,6 +98,125 @@ TEST(ModelRun, ABodyAfterModelInputFollowsTheLoadedRowsAndAddsToTheLoadedCurve) 
     EXPECT_FLOAT_EQ(s.curve.sampleV[5], 11.0f);
     EXPECT_FLOAT_EQ(s.curve.sampleV[100], 1.0f + 100.0f * 100.0f / 10025.0f);
 }
+
+// A survey line of 20 000 points, 1 m apart, with a sphere at 15 000 m (x0 = 15000, M =
+// 4000, h = 25, angle 30) and a little noise: more points than the program once held, and
+// the sphere beyond them.
+std::string longLine() {
+    const BodyFormula sphere = sphereFormula(4000, 25, 30);
+    std::string text;
+    for (int i = 0; i < 20000; ++i) {
+        const double v = sphere.valueAt(i - 15000.0) + 0.2 * std::sin(0.7 * i);
+        text += std::to_string(i) + " " + std::to_string(v) + "\n";
+    }
+    return text;
+}
+
+// Read, plotted and fitted whole through the keys: every point is loaded (no notice), the
+// plot's extremes are the whole line's, the body's curve runs to its end, F refines the sphere
+// placed by eye onto the one the line was made from, and Model saving writes every point.
+TEST(ModelRun, ALongLineIsReadPlottedAndFittedWhole) {
+    TempWorkDir dir;
+    dir.write("LINE.DAT", longLine());
+    ScriptedRun run(R"(
+        Enter
+        Enter "LINE.DAT" Enter                      # no notice: every point held
+        shot:line.png
+        "G" "15040" Enter "P" "3500" Enter "30" Enter "36" Enter "y"
+        "F" Space                                   # the refinement, and its notice
+        Esc
+        Down Down Enter "LINE.MOD" Enter
+        Esc "y")");
+    ASSERT_EQ(run.run(), 0) << run.errors();
+    const Session& s = run.session();
+    EXPECT_EQ(s.profile.pointCount, 20000);
+    EXPECT_EQ(s.profile.xMax, 19999.0f);
+    // The sphere's trough, far beyond the first 1500 m, is the plot's lowest point (row 409)
+    // in its column.
+    const auto lowest = std::min_element(s.profile.v.begin(), s.profile.v.begin() + 20000);
+    const auto at = static_cast<std::size_t>(lowest - s.profile.v.begin());
+    EXPECT_GT(at, 14900u);
+    EXPECT_EQ(s.profile.vMin, *lowest);
+    const std::optional<Framebuffer> plotted = readPng((dir.path() / "line.png").string());
+    ASSERT_TRUE(plotted);
+    const int column = 202 + static_cast<int>(432.0f * s.profile.x[at] / 19999.0f);
+    EXPECT_GT(testing::countColour(*plotted, column - 1, 409, column + 1, 409, 14), 0);
+    EXPECT_EQ(s.curve.sampleCount, 20000);
+    EXPECT_EQ(s.curve.sampleX[19999], 19999.0f);
+    const BodyRow& row = s.table.rows[0];
+    EXPECT_NEAR(row.originX, 15000.0f, 0.5f);
+    EXPECT_NEAR(row.moment, 4000.0f, 40.0f);
+    EXPECT_NEAR(row.depth, 25.0f, 0.5f);
+    EXPECT_NEAR(row.polAngle, 30.0f, 0.5f);
+    const std::string saved = dir.read("LINE.MOD");
+    EXPECT_EQ(saved, formatModelFile(s.table, s.profile, s.curve));
+    EXPECT_NE(saved.find("\r\n" + countLine(20000) + "\r\n"), std::string::npos);
+    EXPECT_NE(saved.find(pairLine(19999.0f, s.profile.v[19999])), std::string::npos);
+}
+
+// A model file of a profile whose points stand 0.4 m apart, with the curve on whole metres
+// that a program of the 1-metre grid saved: the profile's grid is 0.1 m, the curve's 1 m.
+// A body added to it computes the curve afresh on the profile's grid; with a sheet whose H
+// the file does not give, which cannot be computed, the body is added at the loaded samples'
+// own x.
+struct OtherGridCase {
+    const char* name;
+    const char* row;  // the loaded row's model
+};
+
+class CurveOfAnotherGrid : public ::testing::TestWithParam<OtherGridCase> {};
+
+TEST_P(CurveOfAnotherGrid, TakesABodyOnTheProfilesGridOrAtItsOwnSamples) {
+    TempWorkDir dir;
+    ModelTable table;
+    // A sheet has no H in the file: recorded without one, it gets no #H line.
+    recordBody(table, 2.0f, GetParam().row, 40, 0.5f, 30);
+    testing::Heap heap;
+    ProfileData& profile = heap.make<ProfileData>();
+    profile.pointCount = 12;
+    for (std::size_t i = 0; i < 12; ++i) {
+        profile.x[i] = 0.4f * static_cast<float>(i);
+        profile.v[i] = static_cast<float>(i % 4);
+    }
+    ModelCurve& loaded = heap.make<ModelCurve>();
+    loaded.sampleCount = 5;
+    for (std::size_t i = 0; i < 5; ++i) {
+        loaded.sampleX[i] = static_cast<float>(i);
+        loaded.sampleV[i] = 1.0f;
+    }
+    dir.write("OLD.MOD", formatModelFile(table, profile, loaded));
+
+    // A cylinder at the arrow's starting place, x = 0.
+    ScriptedRun run(R"(
+        Enter
+        Down Down Down Enter "OLD.MOD" Enter
+        "C" "100" Enter "5" Enter "0" Enter "y"
+        Esc
+        Esc "y")");
+    ASSERT_EQ(run.run(), 0) << run.errors();
+    const Session& s = run.session();
+    ASSERT_EQ(s.table.nextRow, 3.0f);
+    const BodyFormula cylinder = cylinderFormula(100, 5, 0);
+    if (rowsComputable(s.table)) {
+        ModelCurve& fresh = heap.make<ModelCurve>();
+        ASSERT_TRUE(computedCurve(pointSpan(s.profile), s.table, fresh));
+        EXPECT_EQ(fresh.grid, 0.1);
+        EXPECT_EQ(fresh.sampleCount, 45);
+        EXPECT_TRUE(sameBits(s.curve, fresh));
+    } else {
+        EXPECT_EQ(s.curve.grid, 1.0);
+        ASSERT_EQ(s.curve.sampleCount, 5);
+        for (std::size_t i = 0; i < 5; ++i) {
+            EXPECT_EQ(s.curve.sampleV[i],
+                      static_cast<float>(1.0 + cylinder.valueAt(static_cast<double>(i))));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ModelRun, CurveOfAnotherGrid,
+                         ::testing::Values(OtherGridCase{"ComputedAfresh", "SPHERE"},
+                                           OtherGridCase{"SheetWithoutItsH", "SHEET"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace korvelan

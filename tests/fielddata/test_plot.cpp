@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "fielddata/plot.h"
+#include "records/heap_record.h"
 #include "tests/support/harness.h"
+#include "tests/support/heap.h"
 
 namespace korvelan {
 namespace {
@@ -21,7 +23,7 @@ using testing::Rig;
 constexpr int Yellow = 14, LightRed = 12, White = 15, Cyan = 3, LightCyan = 11;
 
 void setProfile(Session& s, std::initializer_list<std::pair<float, float>> points) {
-    s.profile = ProfileData{};
+    s.profile = HeapRecord<ProfileData>();
     for (const auto& [x, v] : points) {
         const auto i = static_cast<std::size_t>(s.profile.pointCount++);
         s.profile.x[i] = x;
@@ -191,8 +193,8 @@ TEST(PlotProfile, FarValuesAreClippedNotOverflowed) {
     Rig rig;
     setProfile(rig.s(), {{-3.4e38f, 1e-45f}, {3.4e38f, -3.4e38f}, {0, 3.4e38f}});
     rig.s().curve.sampleCount = 3;
-    rig.s().curve.sampleX = {-3e38f, 0, 3e38f};
-    rig.s().curve.sampleV = {1e38f, -3.4e38f, 0};
+    testing::setEntries(rig.s().curve.sampleX, {-3e38f, 0, 3e38f});
+    testing::setEntries(rig.s().curve.sampleV, {1e38f, -3.4e38f, 0});
     rig.s().state.interpretationState = 2;
     redrawWithModel(rig.s());
     EXPECT_EQ(rig.gfx.viewport(), FullScreen);
@@ -245,8 +247,8 @@ TEST(RedrawWithModel, DrawsNothingBeforeTheFirstRunHasEnded) {
     Rig rig;
     setProfile(rig.s(), {{0, 0}, {100, 10}});
     rig.s().curve.sampleCount = 2;
-    rig.s().curve.sampleX = {0, 100};
-    rig.s().curve.sampleV = {10, 0};
+    testing::setEntries(rig.s().curve.sampleX, {0, 100});
+    testing::setEntries(rig.s().curve.sampleV, {10, 0});
     rig.gfx.setColour(5);
     rig.gfx.drawRect(Filled, 0, 0, 639, 479);
     redrawWithModel(rig.s());
@@ -259,8 +261,8 @@ TEST(RedrawWithModel, ModelCurveOverTheFieldCurveOnItsOwnColumns) {
     // Samples from the field's top left to its bottom right: column 30 at xMin as the
     // field, 464 at xMax where the field has 462.
     rig.s().curve.sampleCount = 3;
-    rig.s().curve.sampleX = {0, 50, 100};
-    rig.s().curve.sampleV = {11, 11, 1};
+    testing::setEntries(rig.s().curve.sampleX, {0, 50, 100});
+    testing::setEntries(rig.s().curve.sampleV, {11, 11, 1});
     rig.s().state.interpretationState = 2;
     rig.gfx.setColour(5);
     rig.gfx.drawRect(Filled, 0, 0, 639, 479);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "fitting/bounds.h"
 #include "fitting/refine.h"
+#include "tests/support/heap.h"
 
 namespace korvelan {
 namespace {
@@ -16,9 +18,10 @@ namespace {
 // The intervals on a profile from -100 to 300 m (L = 400), and on a profile whose x lie
 // beyond what an x0 field shows, which bound x0 alike.
 TEST(Bounds, TheIntervalsOfAProfile) {
-    ProfileData p;
+    const auto pRecord = std::make_unique<ProfileData>();
+    ProfileData& p = *pRecord;
     p.pointCount = 3;
-    p.x = {120, -100, 300};
+    testing::setEntries(p.x, {120, -100, 300});
     const ProfileReach reach = profileReach(p);
     EXPECT_EQ(reach.xMin, -100.0);
     EXPECT_EQ(reach.xMax, 300.0);
@@ -43,7 +46,7 @@ TEST(Bounds, TheIntervalsOfAProfile) {
     EXPECT_DOUBLE_EQ(parameterBounds(FitParameter::OriginX, one, 0).low, 119.0);
     // UTM coordinates, which no x0 field shows: x0 within L of the profile all the same.
     p.pointCount = 2;
-    p.x = {5.2e6f, 5.2e6f + 1500};
+    testing::setEntries(p.x, {5.2e6f, 5.2e6f + 1500});
     const Interval utm = parameterBounds(FitParameter::OriginX, profileReach(p), 0);
     EXPECT_DOUBLE_EQ(utm.low, 5.2e6 - 1500);
     EXPECT_DOUBLE_EQ(utm.high, 5.2e6 + 3000);

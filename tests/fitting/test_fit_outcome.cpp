@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "bodies/superposition.h"
 #include "fitting/fit_outcome.h"
+#include "records/heap_record.h"
 
 namespace korvelan {
 namespace {
@@ -108,13 +110,15 @@ TEST(FitOutcome, EachOutcomeHasItsLineAndItsNotice) {
     };
     for (const OutcomeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ProfileData profile;
+        const auto profileRecord = std::make_unique<ProfileData>();
+        ProfileData& profile = *profileRecord;
         profile.pointCount = c.points;
         for (int i = 0; i < c.points; ++i) {
             const float x = 25.0f * static_cast<float>(c.backwards ? c.points - 1 - i : i);
             profile.x[static_cast<std::size_t>(i)] = x;
         }
-        ModelCurve curve;
+        const auto curveRecord = std::make_unique<ModelCurve>();
+        ModelCurve& curve = *curveRecord;
         curve.sampleCount = c.samples;
         RefineResult r;
         r.outcome = c.outcome;
@@ -133,7 +137,7 @@ TEST(FitOutcome, EachOutcomeHasItsLineAndItsNotice) {
          {RefineOutcome::Refined, RefineOutcome::StepLimitReached, RefineOutcome::NotLower}) {
         RefineResult r;
         r.outcome = ran;
-        EXPECT_FALSE(notRefinedText(r, ProfileData{}, ModelCurve{}));
+        EXPECT_FALSE(notRefinedText(r, HeapRecord<ProfileData>(), HeapRecord<ModelCurve>()));
     }
 }
 

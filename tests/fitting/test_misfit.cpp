@@ -7,38 +7,44 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "bodies/superposition.h"
 #include "fitting/misfit.h"
+#include "records/heap_record.h"
 
 namespace korvelan {
 namespace {
 
-ModelCurve curveOf(std::initializer_list<std::pair<float, float>> samples) {
-    ModelCurve c;
+HeapRecord<ModelCurve> curveOf(std::initializer_list<std::pair<float, float>> samples) {
+    HeapRecord<ModelCurve> curve;
+    ModelCurve& c = *curve;
     for (const auto& [x, v] : samples) {
         c.sampleX[static_cast<std::size_t>(c.sampleCount)] = x;
         c.sampleV[static_cast<std::size_t>(c.sampleCount)] = v;
         ++c.sampleCount;
     }
-    return c;
+    return curve;
 }
 
-ProfileData profileOf(std::initializer_list<std::pair<float, float>> points) {
-    ProfileData p;
+HeapRecord<ProfileData> profileOf(std::initializer_list<std::pair<float, float>> points) {
+    HeapRecord<ProfileData> profile;
+    ProfileData& p = *profile;
     for (const auto& [x, v] : points) {
         p.x[static_cast<std::size_t>(p.pointCount)] = x;
         p.v[static_cast<std::size_t>(p.pointCount)] = v;
         ++p.pointCount;
     }
-    return p;
+    return profile;
 }
 
 TEST(CurveLookup, InterpolatesBetweenTheSamplesAroundX) {
-    const ModelCurve c = curveOf({{10, 0}, {11, 4}, {12, -2}, {13, -2}});
+    const auto cRecord =
+        std::make_unique<ModelCurve>(curveOf({{10, 0}, {11, 4}, {12, -2}, {13, -2}}));
+    const ModelCurve& c = *cRecord;
     const CurveLookup lookup(c);
     const std::pair<double, std::optional<double>> cases[] = {
         {10.0, 0.0},            // the first sample
@@ -52,12 +58,14 @@ TEST(CurveLookup, InterpolatesBetweenTheSamplesAroundX) {
     };
     for (const auto& [x, value] : cases) EXPECT_EQ(lookup.valueAt(x), value) << x;
 
-    EXPECT_EQ(CurveLookup(ModelCurve{}).valueAt(0.0), std::nullopt);
-    const ModelCurve single = curveOf({{5, 7}});
+    EXPECT_EQ(CurveLookup(HeapRecord<ModelCurve>()).valueAt(0.0), std::nullopt);
+    const auto singleRecord = std::make_unique<ModelCurve>(curveOf({{5, 7}}));
+    const ModelCurve& single = *singleRecord;
     EXPECT_EQ(CurveLookup(single).valueAt(5.0), 7.0);
     EXPECT_EQ(CurveLookup(single).valueAt(5.5), std::nullopt);
     // Samples that do not increase (a hand-edited model file) are still looked through.
-    const ModelCurve falling = curveOf({{3, 30}, {2, 20}, {1, 10}});
+    const auto fallingRecord = std::make_unique<ModelCurve>(curveOf({{3, 30}, {2, 20}, {1, 10}}));
+    const ModelCurve& falling = *fallingRecord;
     EXPECT_EQ(CurveLookup(falling).valueAt(1.5), 15.0);
     EXPECT_EQ(CurveLookup(falling).valueAt(3.5), std::nullopt);
 }
@@ -69,8 +77,12 @@ TEST(Misfit, TheRowsAtEachPointsOwnXWhateverTheCurve) {
     ModelTable t;
     recordBody(t, 50.4f, "SPHERE", 300, 6, 30);
     recordBody(t, 20.25f, "SHEET", 4, 2, 120, 9.5f);
-    const ProfileData p = profileOf({{-3.5f, 1}, {0, 2}, {12.7f, -1}, {50.4f, -8}, {99, 0.5f}});
-    const ModelCurve c = curveOf({{0, 0}, {1, 2}, {2, 4}});  // spans 0 to 2 m only
+    const auto pRecord = std::make_unique<ProfileData>(
+        profileOf({{-3.5f, 1}, {0, 2}, {12.7f, -1}, {50.4f, -8}, {99, 0.5f}}));
+    const ProfileData& p = *pRecord;
+    const auto cRecord =
+        std::make_unique<ModelCurve>(curveOf({{0, 0}, {1, 2}, {2, 4}}));  // spans 0 to 2 m only
+    const ModelCurve& c = *cRecord;
     const BodyFormula sphere = sphereFormula(300, 6, 30), sheet = sheetFormula(4, 2, 9.5f, 120);
     double sum = 0.0, largest = 0.0;
     const std::vector<PointFit> fits = fitAtPoints(p, t, c);
@@ -93,7 +105,8 @@ TEST(Misfit, TheRowsAtEachPointsOwnXWhateverTheCurve) {
     EXPECT_DOUBLE_EQ(m.sumSquares, sum);
     EXPECT_EQ(m.rms, std::sqrt(m.sumSquares / 5));
     EXPECT_DOUBLE_EQ(m.maxAbs, largest);
-    ModelCurve other = curveOf({{-100, 7}, {200, -7}});
+    const auto otherRecord = std::make_unique<ModelCurve>(curveOf({{-100, 7}, {200, -7}}));
+    ModelCurve& other = *otherRecord;
     EXPECT_EQ(computeMisfit(p, t, other).rms, m.rms);
 
     // A masked point keeps its value and residual, and only does not count.
@@ -113,9 +126,12 @@ TEST(Misfit, TheRowsAtEachPointsOwnXWhateverTheCurve) {
 // table holds no body, the curve's interpolation stands in for the whole model, and only the
 // points within its span count; without a curve there is no model at all.
 TEST(Misfit, TheCurveStandsInWhereARowCannotBeComputed) {
-    const ModelCurve c = curveOf({{0, 0}, {1, 2}, {2, 4}, {3, 6}});
+    const auto cRecord = std::make_unique<ModelCurve>(curveOf({{0, 0}, {1, 2}, {2, 4}, {3, 6}}));
+    const ModelCurve& c = *cRecord;
     // Residuals 1, -2 and 2 at the three points on the curve; the others do not count.
-    const ProfileData p = profileOf({{-1, 50}, {0.5f, 2}, {2, 2}, {3, 8}, {4, -50}});
+    const auto pRecord =
+        std::make_unique<ProfileData>(profileOf({{-1, 50}, {0.5f, 2}, {2, 2}, {3, 8}, {4, -50}}));
+    const ProfileData& p = *pRecord;
     ModelTable sheet;
     recordBody(sheet, 1, "SHEET", 4, 2, 120);  // its H unknown
     ModelTable blob;
@@ -134,7 +150,7 @@ TEST(Misfit, TheCurveStandsInWhereARowCannotBeComputed) {
     ModelTable sphere;
     recordBody(sphere, 1, "SPHERE", 4, 2, 30);
     EXPECT_TRUE(PointModel(sphere, c).fromRows());
-    const Misfit none = computeMisfit(p, sphere, ModelCurve{});
+    const Misfit none = computeMisfit(p, sphere, HeapRecord<ModelCurve>());
     EXPECT_EQ(none.count, 0);
     EXPECT_EQ(none.rms, 0.0);
     EXPECT_FALSE(none.nrmsPercent.has_value());
@@ -153,7 +169,8 @@ TEST(Misfit, AValueThatIsNotFiniteAddsNothing) {
     ModelTable t;
     recordBody(t, 2, "SPHERE", 100, 0, 30);
     recordBody(t, 0, "CYLINDER", 10, 1, 0);
-    const ProfileData p = profileOf({{1, 0}, {2, 0}, {3, 0}});
+    const auto pRecord = std::make_unique<ProfileData>(profileOf({{1, 0}, {2, 0}, {3, 0}}));
+    const ProfileData& p = *pRecord;
     const Misfit m = computeMisfit(p, t, curveOf({{0, 0}}));
     EXPECT_EQ(m.count, 3);
     EXPECT_TRUE(std::isfinite(m.rms));

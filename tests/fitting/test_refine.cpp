@@ -110,7 +110,8 @@ class RefineRecovers : public ::testing::TestWithParam<Recovery> {};
 
 TEST_P(RefineRecovers, TheSampleFilesBodiesFromAStartTwentyPerCentOff) {
     const Recovery& c = GetParam();
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     sampleModel(w, c.file, 0.2f);
     const RefineResult r = refineModel(w.profile, w.table, w.curve);
     ASSERT_TRUE(r.changed()) << static_cast<int>(r.outcome);
@@ -165,11 +166,13 @@ INSTANTIATE_TEST_SUITE_P(Samples, RefineRecovers,
 // The curve taken is the one a run would hold after adding the refined rows to an empty curve
 // one by one, and the RMS reported is that curve's.
 TEST(Refine, TheCurveTakenIsTheRowsAddedAgainAsTheRunAddsThem) {
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     sampleModel(w, "BODIES.DAT", 0.2f);
     const RefineResult r = refineModel(w.profile, w.table, w.curve);
     ASSERT_TRUE(r.changed());
-    ModelCurve expected;
+    const auto expectedRecord = std::make_unique<ModelCurve>();
+    ModelCurve& expected = *expectedRecord;
     for (int k = 0; k < r.table.bodyCount(); ++k) {
         const auto i = static_cast<std::size_t>(k);
         const BodyRow& row = r.table.rows[i];
@@ -188,7 +191,8 @@ TEST(Refine, TheCurveTakenIsTheRowsAddedAgainAsTheRunAddsThem) {
 // Held parameters keep their values bit for bit and get no standard error; a model linear
 // in its one free parameter (M) has the textbook standard error sqrt(sigma^2 / sum g^2).
 TEST(Refine, HeldParametersStayAndTheStandardErrorFollowsSigmaSquared) {
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     sampleModel(w, "SPHERE.DAT", 0.05f);
     RefineOptions options;
     for (const FitParameter p : {FitParameter::OriginX, FitParameter::Depth, FitParameter::Angle}) {
@@ -239,7 +243,8 @@ TEST(Refine, HeldParametersStayAndTheStandardErrorFollowsSigmaSquared) {
 // nothing whatever its other parameters are, and those get no standard error; the first body's
 // do, and its correlations are proper ones.
 TEST(Refine, ASingularJacobianGivesNoStandardErrorWhereItIsSingular) {
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     sampleModel(w, "SPHERE.DAT", 0.1f);
     testing::addBody(w, {BodyModel::Cylinder, 100, 0, 10, 0, 30});
     RefineOptions options;
@@ -267,7 +272,8 @@ TEST(Refine, ASingularJacobianGivesNoStandardErrorWhereItIsSingular) {
 
 // At its step limit the best of the solver's steps that lower the RMS is taken, and said so.
 TEST(Refine, TheStepLimitTakesTheBestStepThatLowersTheRms) {
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     sampleModel(w, "BODIES.DAT", 0.3f);
     RefineOptions options;
     options.stepLimit = 2;
@@ -284,17 +290,20 @@ TEST(Refine, TheStepLimitTakesTheBestStepThatLowersTheRms) {
 // A sheet read from a model file without its #H line: refinement first estimates H from the
 // curve as the file left it, and says so in estimatedRows.
 TEST(Refine, ASheetsUnknownHIsEstimatedFromTheLoadedCurve) {
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     testing::loadSample(w, "BODIES.DAT");
     for (const TrueBody& b : testing::sampleBodies("BODIES.DAT")) testing::addBody(w, b);
     std::string text = formatModelFile(w.table, w.profile, w.curve);
     text.erase(text.find("#H"));
     const ModelFileContents read = parseModelFile(text);
     ASSERT_TRUE(read.complete);
-    Workspace loaded;
+    const auto loadedRecord = std::make_unique<Workspace>();
+    Workspace& loaded = *loadedRecord;
     applyModelFile(read, loaded.table, loaded.profile, loaded.curve);
     ASSERT_FALSE(loaded.table.lowerDepthKnown[2]);
-    const ModelState state{loaded.table, loaded.curve};
+    const auto stateRecord = std::make_unique<ModelState>(ModelState{loaded.table, loaded.curve});
+    const ModelState& state = *stateRecord;
 
     int failedRow = -1;
     const auto estimates = estimateLowerDepths(loaded.profile, loaded.table, &state, failedRow);
@@ -319,7 +328,8 @@ TEST(Refine, ASheetsUnknownHIsEstimatedFromTheLoadedCurve) {
     const RefineResult none = refineModel(loaded.profile, loaded.table, loaded.curve);
     EXPECT_EQ(none.outcome, RefineOutcome::LowerDepthUnknown);
     EXPECT_EQ(none.problemRow, 3);
-    ModelState flat = state;
+    const auto flatRecord = std::make_unique<ModelState>(state);
+    ModelState& flat = *flatRecord;
     flat.table.rows[2].moment = 0.0f;
     EXPECT_FALSE(estimateLowerDepths(loaded.profile, flat.table, &flat, failedRow).has_value());
     EXPECT_EQ(failedRow, 3);
@@ -402,7 +412,8 @@ void expectRoundTrip(const RefineResult& r, const ProfileData& p) {
     const ModelFileContents read = parseModelFile(formatModelFile(r.table, p, r.curve));
     ASSERT_TRUE(read.complete);
     EXPECT_EQ(read.asteriskRow, 0);
-    Workspace back;
+    const auto backRecord = std::make_unique<Workspace>();
+    Workspace& back = *backRecord;
     applyModelFile(read, back.table, back.profile, back.curve);
     EXPECT_TRUE(sameBits(back.table, r.table));
     // Every row the refinement set holds values as found.
@@ -419,7 +430,8 @@ bool ran(const RefineResult& r) {
 // A sphere on 0..100 m with an outlier at the last point: before and after count the same
 // 101 points, and the RMS over them falls; the result's misfit is the panel's.
 TEST(Refine, AnOutlierAtTheLastPointCountsBeforeAndAfter) {
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     const TrueBody truth{BodyModel::Sphere, 50.5f, 600, 9, 0, 40};
     syntheticProfile(w, 0, 1, 101, {truth}, 1.0);
     w.profile.v[100] += 20.0f;
@@ -437,7 +449,7 @@ TEST(Refine, AnOutlierAtTheLastPointCountsBeforeAndAfter) {
 }
 
 // Random bodies on random profiles (a fixed seed), fitted from random starts, among them a
-// full table on the longest profile: every result within the bounds, saved and read back
+// full table on LONG.DAT: every result within the bounds, saved and read back
 // as the same table, and refined again (finding nothing better, or
 // lowering the RMS further).
 TEST(Refine, RandomBodiesStayWithinTheBoundsAndRoundTrip) {
@@ -495,7 +507,8 @@ TEST(Refine, RandomBodiesStayWithinTheBoundsAndRoundTrip) {
 // A rough start by hand on 0..400 m (the sphere 77 m aside, M five times too small, h three
 // times too deep) stays within the bounds, whatever the solver makes of it.
 TEST(Refine, ARoughStartStaysWithinTheBounds) {
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     const TrueBody truth{BodyModel::Sphere, 200, 4000, 20, 0, 30};
     syntheticProfile(w, 0, 4, 101, {truth}, 1.0);
     testing::addBody(w, {BodyModel::Sphere, 277, 800, 60, 0, 30});
@@ -511,7 +524,8 @@ TEST(Refine, ARoughStartStaysWithinTheBounds) {
 // Starts outside the bounds are moved onto them: a free depth of 0 and an origin far off the
 // profile refine, and the result lies within the bounds.
 TEST(Refine, StartsOutsideTheBoundsAreMovedOntoThem) {
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     sampleModel(w, "SPHERE.DAT", 0.1f);
     w.table.rows[0].depth = 0.0f;
     testing::addBody(w, {BodyModel::Cylinder, 90000, 20, 5, 0, 30});
@@ -526,7 +540,8 @@ TEST(Refine, StartsOutsideTheBoundsAreMovedOntoThem) {
 // 200 m): the origin stops on its bound, which the result says, and which has no standard
 // error; the others have theirs.
 TEST(Refine, AResultOnABoundSaysSo) {
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     syntheticProfile(w, 0, 2, 51, {{BodyModel::Cylinder, 260, 20000, 20, 0, 10}});
     testing::addBody(w, {BodyModel::Cylinder, 150, 4000, 20, 0, 10});
     const RefineResult r = refineModel(w.profile, w.table, w.curve);
@@ -544,7 +559,8 @@ TEST(Refine, AResultOnABoundSaysSo) {
 // the one the points were computed from (the least-squares fit of the formula at the points
 // of noise-free data), to far below the hundredths a body field shows.
 TEST(Refine, ASubMetreProfileCountsEveryPoint) {
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     const TrueBody truth{BodyModel::Sphere, 3.35f, 2, 1.2f, 0, 40};
     syntheticProfile(w, 0, 0.7, 10, {truth});
     testing::addBody(w, testing::offBy(truth, 0.15f));
@@ -565,7 +581,8 @@ TEST(Refine, ASubMetreProfileCountsEveryPoint) {
 // with it (the others are measured at the points' own x, not on the grid), and the origin
 // keeps its bits.
 TEST(Refine, AHeldFractionalOriginIsRefinedAround) {
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     const TrueBody truth{BodyModel::Sphere, 183.5f, 5000, 22, 0, 35};
     syntheticProfile(w, 0, 5, 81, {truth}, 1.0);
     TrueBody start = testing::offBy(truth, 0.2f);
@@ -672,7 +689,8 @@ class RefineRefuses : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(RefineRefuses, AndChangesNothing) {
     const Refusal& c = GetParam();
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     RefineOptions options;
     c.make(w, options);
     const RefineResult r = refineModel(w.profile, w.table, w.curve, options);
@@ -690,7 +708,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefineRefuses, ::testing::ValuesIn(Refusals),
 // A profile in UTM eastings, whose x no x0 field shows: refined as any other, x0 within L of
 // its points, and saved exactly on the row's "#V" line.
 TEST(Refine, AProfileBeyondTheFieldsIsRefined) {
-    Workspace w;
+    const auto records = std::make_unique<Workspace>();
+    Workspace& w = *records;
     const TrueBody truth{BodyModel::Sphere, 5.2e6f + 100, 600, 9, 0, 40};
     syntheticProfile(w, 5.2e6, 2, 101, {truth}, 0.5);
     testing::addBody(w, testing::offBy(truth, 0.1f));

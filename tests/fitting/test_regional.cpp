@@ -63,7 +63,8 @@ TEST(RegionalProblem, JacobianMatchesCentralDifferences) {
 // Turned on, the regional is the least-squares line through the residuals about the middle
 // of the span: exact for residuals on a line; on points of one x its gradient is 0 and held.
 TEST(RegionalStart, IsTheLineThroughTheResiduals) {
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     w.profile.pointCount = 5;
     for (std::size_t i = 0; i < 5; ++i) {
         w.profile.x[i] = 100.0f + 25.0f * static_cast<float>(i);
@@ -74,7 +75,8 @@ TEST(RegionalStart, IsTheLineThroughTheResiduals) {
     w.curve.sampleCount = 1;
     w.profile.v[2] = 50.0f;
     w.table.masked[2] = true;
-    const std::optional<RegionalStart> start = regionalThroughResiduals(w.profile, w.table, w.curve);
+    const std::optional<RegionalStart> start =
+        regionalThroughResiduals(w.profile, w.table, w.curve);
     ASSERT_TRUE(start);
     EXPECT_FALSE(start->gradientHeld);
     EXPECT_TRUE(start->regional.on);
@@ -171,16 +173,17 @@ TEST(RegionalFit, RecoversTheSphereAndTheRegionalOfASlopingSurvey) {
     }
     EXPECT_EQ(r.table.regional.centreX, static_cast<float>(testing::SurveyCentre));
 
-    ModelCurve bodies;
+    const auto bodiesRecord = std::make_unique<ModelCurve>();
+    ModelCurve& bodies = *bodiesRecord;
     const BodyRow& row = r.table.rows[0];
     accumulateBody(bodies, f.w->profile, formulaOfRow(BodyModel::Sphere, row, 0.0f), row.originX);
-    ASSERT_EQ(r.curve.sampleCount, bodies.sampleCount);
+    ASSERT_EQ(r.curve->sampleCount, bodies.sampleCount);
     for (std::size_t i = 0; i < static_cast<std::size_t>(bodies.sampleCount); ++i) {
         const double x = static_cast<double>(bodies.sampleX[i]);
-        const double regional = static_cast<double>(r.table.regional.level) +
-                                static_cast<double>(r.table.regional.gradient) *
-                                    (x - testing::SurveyCentre);
-        ASSERT_EQ(r.curve.sampleV[i],
+        const double regional =
+            static_cast<double>(r.table.regional.level) +
+            static_cast<double>(r.table.regional.gradient) * (x - testing::SurveyCentre);
+        ASSERT_EQ(r.curve->sampleV[i],
                   static_cast<float>(static_cast<double>(bodies.sampleV[i]) + regional))
             << "sample " << i;
     }
@@ -191,8 +194,8 @@ TEST(RegionalFit, RecoversTheSphereAndTheRegionalOfASlopingSurvey) {
 TEST(RegionalFit, MaskedSpikesFitAsTheCleanProfileDoes) {
     const SurveyFit masked = fitSurvey(true), clean = fitSurvey(false, true),
                     spiked = fitSurvey(false);
-    for (const FitParameter p : {FitParameter::OriginX, FitParameter::Moment, FitParameter::Depth,
-                                 FitParameter::Angle}) {
+    for (const FitParameter p :
+         {FitParameter::OriginX, FitParameter::Moment, FitParameter::Depth, FitParameter::Angle}) {
         SCOPED_TRACE(fitParameterName(p));
         EXPECT_LE(std::fabs(valueOf(masked.r, 1, p) - valueOf(clean.r, 1, p)),
                   errorOf(clean.r, 1, p) + 0.005);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "formats/model_format.h"
+#include "records/heap_record.h"
 
 namespace korvelan::testing {
 
@@ -19,9 +20,14 @@ inline BodyRow body(float x, const char* name, float m, float h, float angle) {
 }
 // Records of a small interpretation: three bodies, a profile, a computed curve.
 struct Records {
+    // The profile and the curve on the heap, too large for a test's stack frame.
+    HeapRecord<ProfileData> profileRecord;
+    HeapRecord<ModelCurve> curveRecord;
     ModelTable table;
-    ProfileData profile;
-    ModelCurve curve;
+    ProfileData& profile = *profileRecord;
+    ModelCurve& curve = *curveRecord;
+    Records(const Records&) = delete;
+    Records& operator=(const Records&) = delete;
     Records() {
         table.rows[0] = body(120, "SPHERE", 50, 10, 30);
         table.rows[1] = body(-35.75f, "CYLINDER", -1234.5f, 0.25f, 90);

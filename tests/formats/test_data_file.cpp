@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -153,9 +154,11 @@ TEST(DataFile, KeepsEveryPointAndTheRecordsTheFirstMaxPoints) {
     EXPECT_EQ(more.profile().pointsInFile(), static_cast<std::size_t>(MaxPoints + 220));
     EXPECT_EQ(more.profile().pointsDropped(), 220u);
     EXPECT_EQ(more.profile().x.back(), static_cast<float>(MaxPoints + 220));
-    ProfileData profile;
+    const auto profileRecord = std::make_unique<ProfileData>();
+    ProfileData& profile = *profileRecord;
     ModelTable table;
-    ModelCurve curve;
+    const auto curveRecord = std::make_unique<ModelCurve>();
+    ModelCurve& curve = *curveRecord;
     table.regional.on = true;
     table.masked[3] = true;
     applyDataFile(more, profile, table, curve);

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "formats/model_format.h"
+#include "records/heap_record.h"
 #include "tests/formats/model_records.h"
+#include "tests/support/heap.h"
 
 namespace korvelan {
 namespace {
@@ -50,14 +53,16 @@ TEST(ModelWriter, WholeFileByteForByte) {
     table.rows[0] = body(120, "SPHERE", 50, 10, 30);
     table.rows[1] = body(40.5f, "SHEET", -20, 5, 0);
     table.nextRow = 3.0f;
-    ProfileData profile;
+    const auto profileRecord = std::make_unique<ProfileData>();
+    ProfileData& profile = *profileRecord;
     profile.pointCount = 2;
-    profile.x = {0, 12.5f};
-    profile.v = {-250, 0.5f};
-    ModelCurve curve;
+    testing::setEntries(profile.x, {0, 12.5f});
+    testing::setEntries(profile.v, {-250, 0.5f});
+    const auto curveRecord = std::make_unique<ModelCurve>();
+    ModelCurve& curve = *curveRecord;
     curve.sampleCount = 1;
-    curve.sampleX = {0};
-    curve.sampleV = {-1.75f};
+    testing::setEntries(curve.sampleX, {0});
+    testing::setEntries(curve.sampleV, {-1.75f});
     EXPECT_EQ(formatModelFile(table, profile, curve),
               "     2.00\r\n"
               "   120.00 SPHERE       50.00     10.00     30.00\r\n"
@@ -68,7 +73,8 @@ TEST(ModelWriter, WholeFileByteForByte) {
               "           1\r\n"
               "    0.000000E+00       -1.750000\r\n");
     // An empty table still writes its count.
-    EXPECT_EQ(formatModelFile(ModelTable{}, ProfileData{}, ModelCurve{}).substr(0, 11),
+    EXPECT_EQ(formatModelFile(ModelTable{}, HeapRecord<ProfileData>(), HeapRecord<ModelCurve>())
+                  .substr(0, 11),
               "      .00\r\n");
 }
 
@@ -78,8 +84,8 @@ TEST(ModelReader, RoundTripRestoresTheRecordsAndWritesTheSameBytes) {
     ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
     Records restored;
     restored.table = ModelTable{};
-    restored.profile = ProfileData{};
-    restored.curve = ModelCurve{};
+    restored.profile = HeapRecord<ProfileData>();
+    restored.curve = HeapRecord<ModelCurve>();
     applyModelFile(m, restored.table, restored.profile, restored.curve);
     EXPECT_EQ(restored.file(), saved.file());
     EXPECT_EQ(restored.table.nextRow, 4.0f);
@@ -194,7 +200,8 @@ TEST(ModelWriter, RowsWithValuesTooWideForTheirColumns) {
     for (const float tooWide : {1000000.0f, 4.5e6f, -100000.0f, -3e20f}) {
         for (float BodyRow::*field :
              {&BodyRow::originX, &BodyRow::moment, &BodyRow::depth, &BodyRow::polAngle}) {
-            Records wide = r;
+            Records wide;
+            wide.table = r.table;
             wide.table.rows[1].*field = tooWide;
             EXPECT_EQ(firstRowWithTooWideField(wide.table), 0) << tooWide;
             EXPECT_NE(bodyLine(wide.table.rows[1]).find("*********"), std::string::npos);
@@ -327,8 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadModel{"RealPointCount", "0\n1.0\n1 2\n0\n"}, BadModel{"ThirtySixBodies", "36\n"},
         BadModel{"NegativeBodyCount", "-1\n1\n1 2\n0\n"}, BadModel{"NoPoints", "0\n0\n0\n"},
         BadModel{"NegativePointCount", "0\n-1\n0\n"},
-        BadModel{"MorePointsThanTheProfileHolds", "0\n1501\n1 2\n"},
-        BadModel{"MoreSamplesThanTheCurveHolds", "0\n1\n1 2\n1501\n1 2\n"},
+        BadModel{"MorePointsThanAFileCanHold", "0\n16777217\n1 2\n"},
+        BadModel{"MoreSamplesThanAFileCanHold", "0\n1\n1 2\n16777217\n1 2\n"},
         BadModel{"HugeCount", "0\n99999999999999999999\n"},
         BadModel{"NumberOutOfRange", "0\n1\n1 2e39\n0\n"},
         // After the samples only blank lines, comments and well-formed "#H" lines of sheets.
@@ -372,8 +379,10 @@ TEST(ModelFile, SheetLowerDepthsRoundTrip) {
     ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
     ModelTable table;
     table.lowerDepthKnown.fill(true);  // what an earlier model left
-    ProfileData profile;
-    ModelCurve curve;
+    const auto profileRecord = std::make_unique<ProfileData>();
+    ProfileData& profile = *profileRecord;
+    const auto curveRecord = std::make_unique<ModelCurve>();
+    ModelCurve& curve = *curveRecord;
     applyModelFile(m, table, profile, curve);
     EXPECT_TRUE(table.lowerDepthKnown[0]);
     EXPECT_EQ(table.lowerDepth[0], 60.0f);
@@ -392,29 +401,42 @@ TEST(ModelFile, SheetLowerDepthsRoundTrip) {
 
 TEST(ModelReader, BlankLinesAndCommentsAfterTheSamples) {
     const ModelFileContents m = parseModelFile(
-        "1\r\n     1.00 SHEET         1.00      1.00      1.00\r\n1\r\n1 2\r\n0\r\n\r\n# fitted by hand\r\n  #H 1 "
+        "1\r\n     1.00 SHEET         1.00      1.00      1.00\r\n1\r\n1 2\r\n0\r\n\r\n# fitted by "
+        "hand\r\n  #H 1 "
         "5.5\r\n#Hmm, a comment\r\n#\r\n");
     ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
     EXPECT_TRUE(m.lowerDepthKnown[0]);
     EXPECT_EQ(m.lowerDepth[0], 5.5f);
     // Without "#H" lines a sheet's H is unknown.
-    EXPECT_FALSE(parseModelFile("1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n").lowerDepthKnown[0]);
+    EXPECT_FALSE(parseModelFile("1\n     1.00 SHEET         1.00      1.00      1.00\n1\n1 2\n0\n")
+                     .lowerDepthKnown[0]);
 }
 
-TEST(ModelReader, ThirtyFiveBodiesAndFullArraysAreRead) {
+// 35 bodies and full arrays are read; points and samples beyond the capacities are read and
+// passed over, and so are the #X lines of the points passed over.
+TEST(ModelReader, ThirtyFiveBodiesAndFullArraysAreReadAndWhatIsBeyondPassedOver) {
     std::string text = "35.00\r\n";
     for (int i = 0; i < 35; ++i)
         text += bodyLine(body(static_cast<float>(i), "SPHERE", 1, 1, 1)) + "\r\n";
-    text += countLine(1500) + "\r\n";
-    for (int i = 0; i < 1500; ++i) text += pairLine(static_cast<float>(i), 1) + "\r\n";
-    text += countLine(1500) + "\r\n";
-    for (int i = 0; i < 1500; ++i) text += pairLine(static_cast<float>(i), 2) + "\r\n";
-    const ModelFileContents m = parseModelFile(text);
+    text += countLine(MaxPoints + 3) + "\r\n";
+    for (int i = 0; i < MaxPoints + 3; ++i) text += pairLine(static_cast<float>(i), 1) + "\r\n";
+    text += countLine(MaxSamples + 2) + "\r\n";
+    for (int i = 0; i < MaxSamples + 2; ++i) text += pairLine(static_cast<float>(i), 2) + "\r\n";
+    const std::string masks = "#X 2\r\n#X 100002\r\n";
+    const ModelFileContents m = parseModelFile(text + masks);
     ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
     EXPECT_EQ(m.rowCount, 35);
     EXPECT_EQ(m.rows[34].originX, 34.0f);
-    EXPECT_EQ(m.x[1499], 1499.0f);
-    EXPECT_EQ(m.sampleV[1499], 2.0f);
+    EXPECT_EQ(m.pointCount, MaxPoints);
+    EXPECT_EQ(m.pointsDropped(), 3);
+    EXPECT_EQ(m.x.back(), static_cast<float>(MaxPoints - 1));
+    EXPECT_EQ(m.sampleCount, MaxSamples);
+    EXPECT_EQ(m.samplesDropped(), 2);
+    EXPECT_EQ(m.sampleV.back(), 2.0f);
+    EXPECT_TRUE(m.masked[1]);
+    EXPECT_EQ(m.masked.count(), 1u);
+    // A point the file does not have is still no point to mask.
+    EXPECT_FALSE(parseModelFile(text + "#X 100004\r\n").complete);
 }
 
 }  // namespace
@@ -470,8 +492,9 @@ TEST(ModelFile, RegionalAndMaskLinesRoundTrip) {
     r.table.masked[39] = r.table.masked[0] = r.table.masked[17] = true;
     r.table.masked[40] = true;  // beyond the 40 points: never written
     const std::string file = r.file();
-    EXPECT_TRUE(file.ends_with("\r\n#H 3 60.000000\r\n#R 512570.000000 14.016670 3.900765E-02\r\n"
-                               "#X 1\r\n#X 18\r\n#X 40\r\n"))
+    EXPECT_TRUE(
+        file.ends_with("\r\n#H 3 60.000000\r\n#R 512570.000000 14.016670 3.900765E-02\r\n"
+                       "#X 1\r\n#X 18\r\n#X 40\r\n"))
         << file;
 
     const std::string shuffled =
@@ -483,9 +506,11 @@ TEST(ModelFile, RegionalAndMaskLinesRoundTrip) {
     const ModelFileContents m = parseModelFile(reordered);
     ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
     ModelTable table;
-    table.masked.fill(true);  // what an earlier model left
-    ProfileData profile;
-    ModelCurve curve;
+    table.masked.set();  // what an earlier model left
+    const auto profileRecord = std::make_unique<ProfileData>();
+    ProfileData& profile = *profileRecord;
+    const auto curveRecord = std::make_unique<ModelCurve>();
+    ModelCurve& curve = *curveRecord;
     applyModelFile(m, table, profile, curve);
     EXPECT_TRUE(table.regional.on);
     EXPECT_EQ(table.regional.gradient, 0.03900765f);
@@ -497,7 +522,7 @@ TEST(ModelFile, RegionalAndMaskLinesRoundTrip) {
     EXPECT_EQ(plain.find('#'), std::string::npos);
     applyModelFile(parseModelFile(plain), table, profile, curve);
     EXPECT_FALSE(table.regional.on);
-    EXPECT_EQ(std::count(table.masked.begin(), table.masked.end(), true), 0);
+    EXPECT_TRUE(table.masked.none());
     EXPECT_TRUE(parseModelFile(twoPointsThen("#X 2\n#H 1 5\n")).complete);
 }
 
@@ -528,16 +553,20 @@ TEST(ModelFile, SurveyLineAndOffsetRoundTrip) {
     for (const std::string& file : {withLine, withOffset}) {
         const ModelFileContents m = parseModelFile("\xEF\xBB\xBF" + file);
         ASSERT_TRUE(m.complete) << m.problemLine << ": " << m.problem;
-        ProfileData profile;
+        const auto profileRecord = std::make_unique<ProfileData>();
+        ProfileData& profile = *profileRecord;
         ModelTable table;
-        ModelCurve curve;
+        const auto curveRecord = std::make_unique<ModelCurve>();
+        ModelCurve& curve = *curveRecord;
         applyModelFile(m, table, profile, curve);
         EXPECT_EQ(formatModelFile(table, profile, curve), file);
     }
-    ProfileData profile;
+    const auto profileRecord = std::make_unique<ProfileData>();
+    ProfileData& profile = *profileRecord;
     profile.hasXOffset = profile.hasSurveyLine = true;
     ModelTable table;
-    ModelCurve curve;
+    const auto curveRecord = std::make_unique<ModelCurve>();
+    ModelCurve& curve = *curveRecord;
     applyModelFile(parseModelFile(Records().file()), table, profile, curve);
     EXPECT_FALSE(profile.hasXOffset || profile.hasSurveyLine);
 }

@@ -30,19 +30,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto model = std::make_unique<ModelFileContents>(parseModelFile(text));
     if (!model->complete) return 0;
     auto profile = std::make_unique<ProfileData>();
-    auto state = std::make_unique<ModelState>();
-    applyModelFile(*model, state->table, *profile, state->curve);
+    auto table = std::make_unique<ModelTable>();
+    auto curve = std::make_unique<ModelCurve>();
+    applyModelFile(*model, *table, *profile, *curve);
+    // The model as read, as Model input keeps it.
+    const auto loaded = std::make_unique<ModelState>(ModelState{*table, *curve});
 
     RefineOptions options;
-    if (const std::optional<std::string> bad = holdFixed(entries, state->table, options.fixed)) {
+    if (const std::optional<std::string> bad = holdFixed(entries, *table, options.fixed)) {
         if (bad->empty()) std::abort();
         return 0;
     }
-    options.loaded = state.get();
-    const auto r =
-        std::make_unique<RefineResult>(refineModel(*profile, state->table, state->curve, options));
+    options.loaded = loaded.get();
+    const auto r = std::make_unique<RefineResult>(refineModel(*profile, *table, *curve, options));
     if (!refinementRan(*r)) {
-        if (whyNotRefined(*r, *profile, state->curve).empty()) std::abort();
+        if (whyNotRefined(*r, *profile, *curve).empty()) std::abort();
         return 0;
     }
     // A result that is taken saves without asterisks and reads back as the same table.
@@ -51,10 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto back = std::make_unique<ModelFileContents>(
             parseModelFile(formatModelFile(r->table, *profile, r->curve)));
         if (!back->complete || back->asteriskRow != 0) std::abort();
-        auto again = std::make_unique<ModelState>();
+        auto again = std::make_unique<ModelTable>();
         auto sameProfile = std::make_unique<ProfileData>();
-        applyModelFile(*back, again->table, *sameProfile, again->curve);
-        if (!sameBits(again->table, r->table)) std::abort();
+        auto sameCurve = std::make_unique<ModelCurve>();
+        applyModelFile(*back, *again, *sameProfile, *sameCurve);
+        if (!sameBits(*again, r->table)) std::abort();
     }
     const std::string json = fitJson(*r);
     if (!json.starts_with("{\"stations\": ") || !json.ends_with("]}\n")) {

@@ -4,13 +4,14 @@
 
 #include <cmath>
 #include <cstddef>
-#include <numbers>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 #include "bodies/forward_models.h"
 #include "bodies/superposition.h"
 #include "inference/seeded_random.h"
+#include "records/heap_record.h"
 #include "records/interpretation.h"
 #include "records/profile.h"
 #include "tests/fitting/sample_models.h"
@@ -28,20 +29,22 @@ struct SyntheticProfile {
 };
 
 // The profile's points: the bodies at each point's own x, the regional and the noise.
-inline ProfileData makeProfile(const SyntheticProfile& s) {
-    ProfileData p;
+inline HeapRecord<ProfileData> makeProfile(const SyntheticProfile& s) {
+    HeapRecord<ProfileData> profile;
+    ProfileData& p = *profile;
     SeededRandom random(s.seed);
     p.pointCount = s.points;
     for (int i = 0; i < s.points; ++i) {
         const double x = s.from + s.step * i;
         double v = s.level + s.gradient * (x - s.centre) + s.noise * random.normal();
-        for (const TrueBody& b : s.bodies) v += formulaOf(b).valueAt(x - static_cast<double>(b.originX));
+        for (const TrueBody& b : s.bodies)
+            v += formulaOf(b).valueAt(x - static_cast<double>(b.originX));
         p.x[static_cast<std::size_t>(i)] = static_cast<float>(x);
         p.v[static_cast<std::size_t>(i)] = static_cast<float>(v);
     }
     p.startX = p.x[0];
     p.endX = p.x[static_cast<std::size_t>(s.points - 1)];
-    return p;
+    return profile;
 }
 
 // The true bodies as rows of a table.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,8 @@ TEST(Posterior, IntervalsCoverTheTruth68PercentOnes87To147Of173And95PercentOnesA
         const TrueBody& truth = truths[(seed - 1) % truths.size()];
         SyntheticProfile s{{truth}, 0, 2, 101, 2.0};
         s.seed = seed;
-        const ProfileData profile = makeProfile(s);
+        const auto profileRecord = std::make_unique<ProfileData>(makeProfile(s));
+        const ProfileData& profile = *profileRecord;
         const RefineResult fit = fitOf(profile, {truth});
         ASSERT_TRUE(fit.changed());
         PosteriorSettings settings;
@@ -88,7 +90,9 @@ TEST(Posterior, IntervalsCoverTheTruth68PercentOnes87To147Of173And95PercentOnesA
 
 TEST(Posterior, SameSeedRepeatsEveryNumberAndTheMomentKeepsItsSign) {
     const TrueBody truth{M::Cylinder, 92.5, -800, 10, 0, 200};
-    const ProfileData profile = makeProfile({{truth}, 0, 2, 101, 1.0});
+    const auto profileRecord =
+        std::make_unique<ProfileData>(makeProfile({{truth}, 0, 2, 101, 1.0}));
+    const ProfileData& profile = *profileRecord;
     const RefineResult fit = fitOf(profile, {truth});
     ASSERT_TRUE(fit.changed());
     PosteriorSettings settings;
@@ -115,7 +119,9 @@ TEST(Posterior, SameSeedRepeatsEveryNumberAndTheMomentKeepsItsSign) {
 // one's H still above its h, so that every sample keeps H > h.
 TEST(Posterior, ASheetsWalkersStartWithHAboveTheirOwnDepth) {
     const TrueBody truth{M::Sheet, 110, 30, 8, 40, 130};
-    const ProfileData profile = makeProfile({{truth}, 0, 2, 101, 0.5});
+    const auto profileRecord =
+        std::make_unique<ProfileData>(makeProfile({{truth}, 0, 2, 101, 0.5}));
+    const ProfileData& profile = *profileRecord;
     RefineResult fit = fitOf(profile, {truth});
     ASSERT_TRUE(fit.changed());
     for (ParameterResult& p : fit.parameters) {
@@ -136,7 +142,8 @@ TEST(Posterior, ASheetsWalkersStartWithHAboveTheirOwnDepth) {
 // in whole steps of the walkers.
 TEST(Posterior, AShortChainIsNotConvergedAndAutomaticSamplingGoesOnUntilItIs) {
     const TrueBody truth{M::Sphere, 104, 600, 15, 0, 120};
-    const ProfileData profile = makeProfile({{truth}, 60, 2, 41, 1.0});
+    const auto profileRecord = makeProfile({{truth}, 60, 2, 41, 1.0});
+    const ProfileData& profile = *profileRecord;
     const RefineResult fit = fitOf(profile, {truth});
     ASSERT_TRUE(fit.changed());
     PosteriorSettings settings;
@@ -171,8 +178,10 @@ TEST(Posterior, AShortChainIsNotConvergedAndAutomaticSamplingGoesOnUntilItIs) {
 TEST(Posterior, AnIntervalCutByItsBoundIsNoted) {
     const TrueBody truth{M::Cylinder, 1040, 80000, 80, 0, 10};
     SyntheticProfile s{{truth}, 0, 4, 101, 1.0};
-    const ProfileData profile = makeProfile(s);
-    Workspace w;
+    const auto profileRecord = makeProfile(s);
+    const ProfileData& profile = *profileRecord;
+    const auto records = std::make_unique<Workspace>();
+    Workspace& w = *records;
     w.profile = profile;
     testing::addBody(w, {M::Cylinder, 600, 16000, 80, 0, 10});
     const RefineResult fit = refineModel(w.profile, w.table, w.curve);
@@ -191,7 +200,9 @@ TEST(Posterior, AnIntervalCutByItsBoundIsNoted) {
 
 TEST(Posterior, RefusesWhatCannotBeSampled) {
     const TrueBody truth{M::Sphere, 104, 600, 15, 0, 120};
-    const ProfileData profile = makeProfile({{truth}, 0, 2, 101, 1.0});
+    const auto profileRecord =
+        std::make_unique<ProfileData>(makeProfile({{truth}, 0, 2, 101, 1.0}));
+    const ProfileData& profile = *profileRecord;
     const RefineResult fit = fitOf(profile, {truth});
     PosteriorSettings settings;
     EXPECT_FALSE(samplePosterior(profile, fit, settings).refusal.empty());  // no samples

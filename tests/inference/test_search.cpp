@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -84,7 +85,8 @@ const ParameterResult* parameterOf(const RefineResult& r, int row, FitParameter 
 TEST(Search, FindsSyntheticBodiesFromNoStartWithinFewStandardErrors) {
     for (const SearchCase& c : searchCases()) {
         SCOPED_TRACE(c.name);
-        ProfileData profile = makeProfile(c.profile);
+        const auto profileRecord = std::make_unique<ProfileData>(makeProfile(c.profile));
+        ProfileData& profile = *profileRecord;
         // The regional about the middle of the profile, as B turns it on; the spikes masked.
         ModelTable frame;
         const bool regional = c.profile.level != 0.0 || c.profile.gradient != 0.0;
@@ -114,7 +116,8 @@ TEST(Search, FindsSyntheticBodiesFromNoStartWithinFewStandardErrors) {
             EXPECT_NEAR(r.table.regional.level, c.profile.level, 1.0);
             EXPECT_NEAR(r.table.regional.gradient, c.profile.gradient, 0.02);
         }
-        ModelCurve someCurve;
+        const auto someCurveRecord = std::make_unique<ModelCurve>();
+        ModelCurve& someCurve = *someCurveRecord;
         someCurve.sampleCount = 1;
         const double truthRms = computeMisfit(profile, truth, someCurve).rms;
         EXPECT_LE(r.after.rms, truthRms);
@@ -168,7 +171,8 @@ TEST(Search, FindsADeepSphereWhoseMomentNoFieldShows) {
     p.bodies = {{M::Sphere, 1500, 2.0e6f, 400, 0, 60}};
     p.step = 30.0;
     p.noise = 1.0;
-    const ProfileData profile = makeProfile(p);
+    const auto profileRecord = makeProfile(p);
+    const ProfileData& profile = *profileRecord;
     const ModelSearchResult s = searchModel(profile, ModelTable{}, std::vector<M>{M::Sphere}, {});
     ASSERT_EQ(s.outcome, ModelSearchOutcome::Searched);
     const RefineResult& r = s.result;
@@ -228,7 +232,8 @@ TEST(Search, RecoversOverlappingSheetsAndASameModelPair) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ProfileData profile = makeProfile(c.profile);
+        const auto profileRecord = makeProfile(c.profile);
+        const ProfileData& profile = *profileRecord;
         ModelTable frame;
         frame.regional.on = true;
         frame.regional.centreX = static_cast<float>(c.profile.centre);
@@ -238,9 +243,9 @@ TEST(Search, RecoversOverlappingSheetsAndASameModelPair) {
         ModelTable truth = trueTable(c.profile.bodies);
         truth.regional = {true, frame.regional.centreX, static_cast<float>(c.profile.level),
                           static_cast<float>(c.profile.gradient)};
-        ModelCurve someCurve;
-        someCurve.sampleCount = 1;
-        EXPECT_LE(s.result.after.rms, computeMisfit(profile, truth, someCurve).rms);
+        HeapRecord<ModelCurve> someCurve;
+        someCurve->sampleCount = 1;
+        EXPECT_LE(s.result.after.rms, computeMisfit(profile, truth, *someCurve).rms);
         if (!c.heightsKnown) continue;
         // Each true sheet against the found row nearest its origin.
         const ModelTable& t = s.result.table;
@@ -264,7 +269,8 @@ TEST(Search, FindsTheSampleFilesBodiesFromNoStart) {
     for (const std::string name :
          {"SPHERE.DAT", "CYLINDER.DAT", "SHEET.DAT", "BODIES.DAT", "LONG.DAT"}) {
         SCOPED_TRACE(name);
-        Workspace w;
+        const auto wRecord = std::make_unique<Workspace>();
+        Workspace& w = *wRecord;
         testing::loadSample(w, name);
         std::vector<M> models;
         ModelTable truth;
@@ -273,7 +279,8 @@ TEST(Search, FindsTheSampleFilesBodiesFromNoStart) {
         const ModelSearchResult s = searchModel(w.profile, ModelTable{}, models, {});
         ASSERT_EQ(s.outcome, ModelSearchOutcome::Searched);
         ASSERT_TRUE(s.result.changed());
-        ModelCurve someCurve;
+        const auto someCurveRecord = std::make_unique<ModelCurve>();
+        ModelCurve& someCurve = *someCurveRecord;
         someCurve.sampleCount = 1;
         EXPECT_LE(s.result.after.rms, computeMisfit(w.profile, truth, someCurve).rms);
     }
@@ -288,7 +295,9 @@ TEST(Search, ComparisonRanksTheGeneratingModelFirst) {
                                        {M::Sheet, 110, 30, 8, 40, 130}};
     for (const TrueBody& truth : truths) {
         SCOPED_TRACE(std::string(bodyName(truth.model)));
-        const ProfileData profile = makeProfile({{truth}, 0, 2, 101, 1.0});
+        const auto profileRecord =
+            std::make_unique<ProfileData>(makeProfile({{truth}, 0, 2, 101, 1.0}));
+        const ProfileData& profile = *profileRecord;
         const std::vector<ComparedModel> ranked = compareModels(profile, ModelTable{}, {});
         ASSERT_EQ(ranked.size(), 3u);
         EXPECT_EQ(ranked[0].model, truth.model);
@@ -323,7 +332,8 @@ void PrintTo(const LinearCase& c, std::ostream* out) {
 
 BodySearchProblem linearProblem(const LinearCase& c) {
     BodySearchProblem problem;
-    ProfileData span;
+    const auto spanRecord = std::make_unique<ProfileData>();
+    ProfileData& span = *spanRecord;
     span.pointCount = 101;
     span.x[0] = 0.0f;
     span.x[100] = 200.0f;
@@ -506,7 +516,8 @@ class SeededSearch : public ::testing::TestWithParam<SeededCase> {};
 // global search alone.
 TEST_P(SeededSearch, GivesTheSameResultForTheSameSeed) {
     const SeededCase& c = GetParam();
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     c.make(w);
     ModelSearchOptions options;
     options.seed = 7;
@@ -564,7 +575,8 @@ TEST(Search, KeepsTheStartRowsWhenNothingBetterIsFound) {
         {{M::Cylinder, 70, 500, 9, 0, 100}, {M::Sheet, 150, -25, 6, 30, 100}}};
     for (const std::vector<TrueBody>& bodies : tables) {
         SCOPED_TRACE(std::string(bodyName(bodies.front().model)));
-        Workspace w;
+        const auto wRecord = std::make_unique<Workspace>();
+        Workspace& w = *wRecord;
         w.profile = makeProfile({bodies, 0, 2, 101, 0.0});
         for (const TrueBody& b : bodies) testing::addBody(w, b);
         const ModelSearchResult s = searchModel(w.profile, w.table, {}, {});
@@ -605,7 +617,8 @@ class SearchRefuses : public ::testing::TestWithParam<SearchRefusal> {};
 
 TEST_P(SearchRefuses, AndChangesNothing) {
     const SearchRefusal& c = GetParam();
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     c.make(w);
     const ModelSearchResult s = searchModel(w.profile, w.table, c.models, {});
     EXPECT_EQ(s.outcome, c.outcome);

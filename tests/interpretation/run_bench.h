@@ -27,8 +27,8 @@ struct RunBench : RecordingRig {
             data.x.push_back(x);
             data.v.push_back(v);
         }
-        applyDataProfile(data, session.profile, session.table, session.curve);
-        plotProfile(session);
+        applyDataProfile(data, s().profile, s().table, s().curve);
+        plotProfile(s());
     }
 };
 

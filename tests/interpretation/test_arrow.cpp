@@ -5,6 +5,7 @@
 #include <array>
 
 #include "interpretation/arrow.h"
+#include "records/heap_record.h"
 
 namespace korvelan {
 namespace {
@@ -29,7 +30,8 @@ struct Arrow {
         }
     }
     std::array<std::uint8_t, 142> picture{1, 2, 3};
-    ProfileData profile;
+    HeapRecord<ProfileData> profileRecord;
+    ProfileData& profile = *profileRecord;
     ArrowCursor cursor;
     ArrowTravel travel;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "bodies/superposition.h"
@@ -36,10 +37,11 @@ bool messageBoxShown(const Framebuffer& fb) {
 // to AGAIN (when given).
 std::string surveyRun(const std::string& run, const std::string& name,
                       const std::string& again = "") {
-    std::string script = "Enter\nEnter \"SURVEY.DAT\" Enter\n"
-                         "\"G\" \"512560\" Enter \"P\" \"2000\" Enter \"15\" Enter \"30\" "
-                         "Enter \"y\"\n" +
-                         run + "\nEsc\nDown Down Enter \"" + name + "\" Enter\n";
+    std::string script =
+        "Enter\nEnter \"SURVEY.DAT\" Enter\n"
+        "\"G\" \"512560\" Enter \"P\" \"2000\" Enter \"15\" Enter \"30\" "
+        "Enter \"y\"\n" +
+        run + "\nEsc\nDown Down Enter \"" + name + "\" Enter\n";
     if (!again.empty()) {
         // The menu opens on its first line; the name fields hold the names typed last.
         script += "Down*3 Enter Backspace*15 \"" + name + "\" Enter Esc\n" +
@@ -89,8 +91,8 @@ TEST(FieldKeys, RegionalAndMasksSaveRestoreAndTakeBackByteForByte) {
     }
     const std::string base = dir.read("BASE.MOD");
     EXPECT_EQ(taggedLines(base), "");
-    for (const char* same : {"REGDEL.MOD", "REGOFF.MOD", "REGFITDEL.MOD", "MASKDEL.MOD",
-                             "UNMASK.MOD"}) {
+    for (const char* same :
+         {"REGDEL.MOD", "REGOFF.MOD", "REGFITDEL.MOD", "MASKDEL.MOD", "UNMASK.MOD"}) {
         EXPECT_EQ(dir.read(same), base) << same;
     }
     for (const char* name : {"REG", "REGFIT", "MASK", "BOTH"}) {
@@ -105,10 +107,13 @@ TEST(FieldKeys, RegionalAndMasksSaveRestoreAndTakeBackByteForByte) {
     // The curve with the regional is the rows' samples with the regional at each sample's x,
     // to the seven digits the file keeps.
     ModelTable table;
-    ProfileData profile;
-    ModelCurve curve;
+    const auto profileRecord = std::make_unique<ProfileData>();
+    ProfileData& profile = *profileRecord;
+    const auto curveRecord = std::make_unique<ModelCurve>();
+    ModelCurve& curve = *curveRecord;
     applyModelFile(parseModelFile(reg), table, profile, curve);
-    ModelCurve rows;
+    const auto rowsRecord = std::make_unique<ModelCurve>();
+    ModelCurve& rows = *rowsRecord;
     profile.startX = profile.x[0];
     profile.endX = profile.x[static_cast<std::size_t>(profile.pointCount - 1)];
     const BodyRow& row = table.rows[0];
@@ -221,7 +226,8 @@ TEST(FieldKeys, ThePanelShowsTheRegionalWithinItsArea) {
 // on the line under it on the same page, the regional and the masks on the last page.
 TEST(BodyTable, PagesHoldEveryValueAsTheFileKeepsIt) {
     ModelTable t;
-    ProfileData p;
+    const auto pRecord = std::make_unique<ProfileData>();
+    ProfileData& p = *pRecord;
     p.pointCount = 12;
     for (int k = 1; k <= 35; ++k) {
         const bool sheet = k % 3 == 0;
@@ -237,7 +243,8 @@ TEST(BodyTable, PagesHoldEveryValueAsTheFileKeepsIt) {
     for (std::size_t n = 0; n < pages.size(); ++n) {
         const std::vector<std::string>& page = pages[n];
         EXPECT_EQ(page[0], "TABLE OF BODIES, as the model file keeps it");
-        EXPECT_EQ(page.back(), "Page " + std::to_string(n + 1) + " of 3: PgDn, PgUp; other keys end");
+        EXPECT_EQ(page.back(),
+                  "Page " + std::to_string(n + 1) + " of 3: PgDn, PgUp; other keys end");
         for (std::size_t i = 2; i < page.size(); ++i) {
             EXPECT_LE(page[i].size(), 56u) << page[i];
             if (page[i].size() < 4 || page[i][2] < '0' || page[i][2] > '9') continue;

@@ -6,17 +6,22 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/menu.h"
 #include "devices/keys.h"
+#include "fielddata/plot.h"
 #include "fitting/misfit.h"
 #include "formats/model_format.h"
 #include "interpretation/arrow.h"
 #include "interpretation/fitting_aids.h"
 #include "interpretation/parameter_entry.h"
 #include "interpretation/run.h"
-#include "screen/text.h"
+#include "raster/pixel.h"
+#include "records/heap_record.h"
 #include "records/history.h"
+#include "screen/text.h"
 #include "tests/fitting/sample_models.h"
 #include "tests/interpretation/run_bench.h"
 #include "widgets/dialogs.h"
@@ -108,7 +113,8 @@ TEST(UndoRedo, TakingBackAndPuttingBackGiveTheSavedModelsByteForByte) {
 TEST(UndoRedo, TheHistoryKeepsAtMost64StatesBitForBit) {
     ModelHistory history;
     ModelTable table;
-    ModelCurve curve;
+    const auto curveRecord = std::make_unique<ModelCurve>();
+    ModelCurve& curve = *curveRecord;
     for (int k = 1; k <= 70; ++k) {
         history.keep(table, curve);
         table.nextRow = static_cast<float>(k + 1);
@@ -116,7 +122,8 @@ TEST(UndoRedo, TheHistoryKeepsAtMost64StatesBitForBit) {
         curve.sampleCount = k;
     }
     EXPECT_EQ(history.keptStates().size(), 64u);
-    const ModelState last{table, curve};
+    const auto lastRecord = std::make_unique<ModelState>(ModelState{table, curve});
+    const ModelState& last = *lastRecord;
     int taken = 0;
     while (history.takeBack(table, curve)) ++taken;
     EXPECT_EQ(taken, 64);
@@ -200,6 +207,79 @@ TEST(FittingKeys, PanelAndResidualToggleBackAndDrawOnlyWhereTheyBelong) {
     EXPECT_TRUE(allColour(bench.screen(), 6, 185, 160, 318, Grey));
 }
 
+// A profile all below zero (or all above it) has its zero line above (below) the plot: the
+// arrow stands on the plot's top row 17 (bottom row 380), and R draws each residual r at row
+// 190 + row(r) - row(0) about a dashed line in colour 8 at row 190, where the residuals of
+// such a profile would otherwise lie outside the plot with the zero line. The profile is a
+// sphere polarised downwards (upwards), all of one sign, 0.3 mV off it at every point.
+struct OneSignCase {
+    const char* name;
+    const char* angle;  // of the sphere, as typed
+    int arrowRow;       // viewport row the arrow stands on
+};
+
+class OneSignProfile : public ::testing::TestWithParam<OneSignCase> {};
+
+TEST_P(OneSignProfile, KeepsTheArrowAndTheResidualsInThePlot) {
+    const OneSignCase& c = GetParam();
+    const BodyFormula sphere = sphereFormula(500, 10, std::stof(c.angle));
+    std::vector<std::pair<float, float>> points;
+    for (int i = 0; i <= 10; ++i) {
+        const double x = 10.0 * i;
+        points.emplace_back(static_cast<float>(x),
+                            static_cast<float>(sphere.valueAt(x - 50) + (i % 2 ? 0.3 : -0.3)));
+    }
+    RunBench bench;
+    bench.loadProfile(points);
+    EXPECT_EQ(bench.s().arrow.arrowRow, c.arrowRow);
+    EXPECT_NE(bench.s().arrow.baseRow, c.arrowRow) << "the zero line stays where it was";
+    bench.type(std::string(R"("G" "50" Enter "P" "500" Enter "10" Enter ")") + c.angle +
+               R"(" Enter "y" "R" Esc)");
+    runInterpretation(bench.s());
+    const Session& s = bench.s();
+    ASSERT_EQ(s.table.bodyCount(), 1);
+    const std::size_t requests = bench.keys.requests();
+    const Framebuffer& before = bench.keys.shot(requests - 2);  // the R asked for
+    const Framebuffer& residuals = bench.keys.shot(requests - 1);
+
+    // Everything but the arrow drawn again, and the arrow put at its column on its row.
+    RunBench reference;
+    reference.loadProfile(points);
+    reference.s().table = s.table;
+    reference.s().curve = s.curve;
+    drawModelCurve(reference.s());
+    drawResidualCurve(reference.s());
+    ArrowCursor at;
+    ArrowTravel travel = prepareArrow(at, s.resources.arrowImage, s.profile);
+    placeArrowAt(at, travel, 50.0f);
+    reference.gfx.putImage(toPixel(at.pixelX), c.arrowRow + 12, s.resources.arrowImage, Xor);
+    for (int y = 29; y <= 450; ++y) {
+        for (int x = 172; x <= 635; ++x) {
+            ASSERT_EQ(residuals.get(x, y), reference.screen().get(x, y)) << x << "," << y;
+        }
+    }
+
+    // The dashed middle line at screen row 219, and each residual where the rule puts it.
+    const ProfileData& p = s.profile;
+    EXPECT_EQ(testing::countColour(before, 202, 219, 634, 219, 8), 0);
+    EXPECT_GT(testing::countColour(residuals, 202, 219, 634, 219, 8),
+              40);  // where no residual crosses
+    const std::vector<PointFit> fits = fitAtPoints(p, s.table, s.curve);
+    const int zero = toPixel(mapToPlot(p.vMax, p.vMin, 0.0f, 380, 1));
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        ASSERT_TRUE(fits[i].counts());
+        const auto r = static_cast<float>(fits[i].residual);
+        const int row = 190 + toPixel(mapToPlot(p.vMax, p.vMin, r, 380, 1)) - zero;
+        const int column = toPixel(mapToPlot(p.xMax, p.xMin, p.x[i], 30, 462));
+        EXPECT_EQ(residuals.get(172 + column, 29 + row), 13) << "point " << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FittingKeys, OneSignProfile,
+                         ::testing::Values(OneSignCase{"AllBelowZero", "90", 17},
+                                           OneSignCase{"AllAboveZero", "270", 380}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // The panel's rules: its area is grey before the parameter dialog and the G prompt open (the
 // screen at the dialog's first key is the one without the panel), drawn again when they
 // close, after each arrow move, and grey when the run ends; "-" for NRMS on a flat profile;
@@ -279,7 +359,8 @@ class GoToX : public ::testing::TestWithParam<GoCase> {};
 
 TEST_P(GoToX, PlacesTheOriginAndTheColumn) {
     const GoCase& c = GetParam();
-    ProfileData p;
+    const auto pRecord = std::make_unique<ProfileData>();
+    ProfileData& p = *pRecord;
     p.startX = c.startX;
     p.endX = c.endX;
     ArrowCursor arrow;
@@ -340,8 +421,10 @@ TEST(FittingKeys, RefineShowsItsNoticeAndRedrawsThePlot) {
     EXPECT_EQ(s.history.keptStates().size(), 2u);  // the body, the refinement
     EXPECT_NE(s.table.rows[0].moment, 20.0f);
 
-    const RefineResult none = refineModel(ProfileData{}, ModelTable{}, ModelCurve{});
-    for (const std::string& line : refineNotice(none, ProfileData{}, ModelCurve{})) {
+    const RefineResult none =
+        refineModel(HeapRecord<ProfileData>(), ModelTable{}, HeapRecord<ModelCurve>());
+    for (const std::string& line :
+         refineNotice(none, HeapRecord<ProfileData>(), HeapRecord<ModelCurve>())) {
         EXPECT_LE(line.size(), MessageLineLength);
     }
 }
@@ -363,18 +446,19 @@ TEST(FittingKeys, NoticeLinesFitTheMessageBox) {
     r.after.rms = 123456.78;
     r.after.count = 1500;
     r.estimatedRows = {33};
-    ProfileData backwards;
+    const auto backwardsRecord = std::make_unique<ProfileData>();
+    ProfileData& backwards = *backwardsRecord;
     backwards.pointCount = 2;
     backwards.x[0] = 10.0f;
     for (int o = 0; o <= static_cast<int>(RefineOutcome::NotLower); ++o) {
         r.outcome = static_cast<RefineOutcome>(o);
-        for (const std::string& line : refineNotice(r, backwards, ModelCurve{})) {
+        for (const std::string& line : refineNotice(r, backwards, HeapRecord<ModelCurve>())) {
             EXPECT_LE(line.size(), MessageLineLength) << o << ": " << line;
         }
     }
     for (const std::string& line : noCurveNotice()) EXPECT_LE(line.size(), MessageLineLength);
     r.outcome = RefineOutcome::StepLimitReached;
-    const std::array<std::string, 3> limit = refineNotice(r, backwards, ModelCurve{});
+    const std::array<std::string, 3> limit = refineNotice(r, backwards, HeapRecord<ModelCurve>());
     EXPECT_EQ(limit[0], "Refined in 100 steps (the limit), N = 1500:");
     EXPECT_EQ(limit[2], "Row 35: angle at its bound; H estimated.");
 }
@@ -395,7 +479,6 @@ TEST(FittingKeys, ABodyOnAProfileRunningBackwardsGetsANotice) {
     EXPECT_EQ(bench.s().state.interpretationState, 2);
 }
 
-
 // A searches for the table's sphere anew and finds the one SPHERE.DAT was made from; Del takes
 // the search back to the table and curve before it bit for bit, and Ins puts the search's
 // back.
@@ -415,7 +498,8 @@ TEST(SearchKey, FindsTheSphereAndDelTakesItBackBitForBit) {
     const BodyRow& found = searched->s().table.rows[0];
     EXPECT_NEAR(found.originX, 250.0f, 0.5f);
     EXPECT_NEAR(found.depth, 25.0f, 0.5f);
-    const Misfit fit = computeMisfit(searched->s().profile, searched->s().table, searched->s().curve);
+    const Misfit fit =
+        computeMisfit(searched->s().profile, searched->s().table, searched->s().curve);
     EXPECT_LT(fit.rms, 1.0);
     EXPECT_TRUE(sameBits(ModelState{back->s().table, back->s().curve},
                          ModelState{placed->s().table, placed->s().curve}));
@@ -423,7 +507,6 @@ TEST(SearchKey, FindsTheSphereAndDelTakesItBackBitForBit) {
                          ModelState{searched->s().table, searched->s().curve}));
     EXPECT_FALSE(sameBits(placed->s().table, searched->s().table));
 }
-
 
 // The A key's notice: F's with the search named, what stopped it early, and its own words for
 // a search that found nothing lower or had no body; every line fits the message box.
@@ -435,8 +518,10 @@ TEST(SearchKey, NoticeSaysWhatTheSearchDidWithinTheBox) {
     s.result.before.count = s.result.after.count = 1500;
     s.result.after.rms = 0.851;
     s.stopped = true;
-    const ProfileData profile;
-    const ModelCurve curve;
+    const auto profileRecord = std::make_unique<ProfileData>();
+    const ProfileData& profile = *profileRecord;
+    const auto curveRecord = std::make_unique<ModelCurve>();
+    const ModelCurve& curve = *curveRecord;
     std::array<std::string, 3> notice = searchNotice(s, profile, curve);
     EXPECT_EQ(notice[0], "Searched, refined in 100 steps, N = 1500:");
     EXPECT_EQ(notice[1], "RMS 12.50 mV before, 0.85 mV after.");

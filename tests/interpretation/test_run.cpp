@@ -265,9 +265,9 @@ TEST(InterpretationRun, AfterABodyTheArrowMovesOffWithoutMarkingThePlot) {
     EXPECT_TRUE(samePlot(moved, withArrow(reference.screen(), bench.s(), baseRow, 210)));
 }
 
-// Where the arrow stands off the plot's usual ground: below the rows that the plot clears
-// when it draws the curve again (which it does after each body), outside the plot panel,
-// or in the column beyond the plot area at the right end of its travel.
+// Where the arrow stands off the plot's usual ground: on the plot's bottom or top row over a
+// profile of one sign (whose zero line lies below or above the plot), or in the column beyond
+// the plot area at the right end of its travel.
 struct ArrowPlace {
     const char* name;
     float v0, dv;          // the profile: 101 points x = 5 i, V = v0 + dv i
@@ -296,7 +296,8 @@ TEST_P(ArrowAwayFromThePlot, LeavesNothingBehindInARunOrAfterIt) {
         b->type("Right*2");  // the second run, from the File menu
         EXPECT_THROW(startInterpretation(b->s()), KeysExhausted);
     }
-    const int baseRow = plotRow(bench.s().profile, 0.0f);
+    const ProfileData& p = bench.s().profile;
+    const int baseRow = arrowRowOf(p, plotRow(p, 0.0f));
     const std::size_t esc = testing::scriptKeys(c.firstRun).size() - 1;
     EXPECT_TRUE(withArrow(bench.keys.shot(esc), bench.s(), baseRow, c.firstColumn) ==
                 reference.keys.shot(esc))
@@ -309,13 +310,14 @@ TEST_P(ArrowAwayFromThePlot, LeavesNothingBehindInARunOrAfterIt) {
 INSTANTIATE_TEST_SUITE_P(
     InterpretationRun, ArrowAwayFromThePlot,
     ::testing::Values(
-        // The zero line 42 rows below vMin: the arrow takes rows 434 to 450.
+        // The zero line 42 rows below vMin: the arrow stands on the plot's bottom row, over
+        // the curve's lowest point.
         ArrowPlace{"ZeroLineJustBelowThePlot", 10.0f, 0.9f,
                    R"(Right*5 "P" "50" Enter "10" Enter "30" Enter "y" Right*3 Esc)", 280},
-        // 63 rows below: the arrow stands on the panel under the plot.
+        // 63 rows below: the same.
         ArrowPlace{"ZeroLineFarBelowThePlot", 10.0f, 0.6f,
                    R"(Right*5 "P" "50" Enter "10" Enter "30" Enter "y" Right*3 Esc)", 280},
-        // Above vMax: the arrow stands on the menu bar.
+        // Above vMax: the arrow stands at the top of the plot, under the menu bar.
         ArrowPlace{"ZeroLineAboveThePlot", -1.0f, -0.6f,
                    R"(Right*5 "P" "50" Enter "10" Enter "30" Enter "y" Right*3 Esc)", 280},
         // At column 632 its right column is 636, beyond the plot area's 635.
@@ -405,14 +407,70 @@ TEST(InterpretationRun, AThirtySixthBodyIsRefusedWithAMessageAndThePlotComesBack
     EXPECT_TRUE(refused.screen() == plain.screen());
 }
 
-TEST(InterpretationRun, ABodyNeedingMoreThan1500SamplesStopsTheCurveWithAMessage) {
+// The curve takes the grid of its profile: 12 points 0.4 m apart get a sample every 0.1 m, a
+// line of 300 km one every 5 m; either way the samples on the points follow the data made
+// from the body that is added.
+struct GridCase {
+    const char* name;
+    int points;
+    double spacing;
+    BodyModel model;
+    const char* keys;  // G to the body's origin, then the body
+    double origin, moment, depth, angle;
+    double grid;
+    int samples;
+};
+
+class CurveGridOfTheProfile : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(CurveGridOfTheProfile, SamplesFollowTheData) {
+    const GridCase& c = GetParam();
+    const auto m = static_cast<float>(c.moment), h = static_cast<float>(c.depth);
+    const auto a = static_cast<float>(c.angle);
+    const BodyFormula body =
+        c.model == BodyModel::Sphere ? sphereFormula(m, h, a) : cylinderFormula(m, h, a);
+    std::vector<std::pair<float, float>> points;
+    for (int i = 0; i < c.points; ++i) {
+        const auto x = static_cast<float>(c.spacing * i);
+        points.emplace_back(x, static_cast<float>(body.valueAt(static_cast<double>(x) - c.origin)));
+    }
     RunBench bench;
-    bench.loadProfile({{0, -5}, {2000, 5}});
+    bench.loadProfile(points);
+    bench.type(std::string(c.keys) + " Esc");
+    runInterpretation(bench.s());
+    const ModelCurve& curve = bench.s().curve;
+    EXPECT_EQ(curve.grid, c.grid);
+    ASSERT_EQ(curve.sampleCount, c.samples);
+    const auto step = static_cast<int>(std::lround(c.spacing / c.grid));
+    for (int k = 0; k < c.points && k * step < c.samples; ++k) {
+        const auto i = static_cast<std::size_t>(k * step);
+        EXPECT_NEAR(curve.sampleX[i], points[static_cast<std::size_t>(k)].first, 1e-4)
+            << "point " << k + 1;
+        const double v = static_cast<double>(points[static_cast<std::size_t>(k)].second);
+        EXPECT_NEAR(curve.sampleV[i], v, 1e-5 * std::fabs(v)) << "point " << k + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InterpretationRun, CurveGridOfTheProfile,
+    ::testing::Values(GridCase{"PointsCloserThanAMetre", 12, 0.4, BodyModel::Sphere,
+                               R"("G" "2" Enter "P" "40" Enter ".5" Enter "30" Enter "y")", 2.0, 40,
+                               0.5, 30, 0.1, 45},
+                      GridCase{"ALineOf300Kilometres", 301, 1000.0, BodyModel::Cylinder,
+                               R"("G" "150000" Enter "C" "2000" Enter "800" Enter "45" Enter "y")",
+                               150000.0, 2000, 800, 45, 5.0, 60001}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A line of 200 000 km is more than the coarsest grid (1000 m) holds in its samples.
+TEST(InterpretationRun, ABodyNeedingMoreSamplesThanTheCurveHoldsStopsTheCurveWithAMessage) {
+    RunBench bench;
+    bench.loadProfile({{0, -5}, {2.0e8f, 5}});
     bench.type(R"("P" "1" Enter "10" Enter "0" Enter "y" Right Esc)");
     runInterpretation(bench.s());
     const Session& s = bench.s();
-    EXPECT_EQ(s.curve.sampleCount, 1500);
-    EXPECT_EQ(s.curve.sampleX[1499], 1499.0f);
+    EXPECT_EQ(s.curve.grid, 1000.0);
+    EXPECT_EQ(s.curve.sampleCount, MaxSamples);
+    EXPECT_EQ(s.curve.sampleX[MaxSamples - 1], 99999000.0f);
     EXPECT_EQ(s.table.nextRow, 2.0f);
     // Request 9 is the message's key (it takes the Right); request 10 the run's Esc.
     EXPECT_TRUE(messageBoxShown(bench.keys.shot(9)));

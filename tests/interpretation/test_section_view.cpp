@@ -200,9 +200,10 @@ TEST(Section, ValuesBeyondThePlotAreClippedAndKeepTheirSlope) {
     FitStandardErrors& e = bench.s().lastFitErrors;
     e.kept = true;
     e.table = t;
-    e.pointCount = bench.s().profile.pointCount;
-    e.x = bench.s().profile.x;
-    e.v = bench.s().profile.v;
+    const ProfileData& profile = bench.s().profile;
+    const auto count = static_cast<std::ptrdiff_t>(profile.pointCount);
+    e.x.assign(profile.x.begin(), profile.x.begin() + count);
+    e.v.assign(profile.v.begin(), profile.v.begin() + count);
     for (std::size_t i = 0; i < 6; ++i) {
         e.originX[i] = e.depth[i] = std::numeric_limits<float>::max();
         e.hasOriginX[i] = e.hasDepth[i] = true;

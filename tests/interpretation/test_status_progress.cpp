@@ -97,7 +97,8 @@ struct LongSearch {
                               k % 2 ? 3000.0f : -2000.0f, 15.0f + static_cast<float>(k % 7), 0.0f,
                               17.0f * static_cast<float>(k)});
         }
-        const ProfileData profile = testing::makeProfile({bodies, 0, 1, 1500, 0.5});
+        const auto profileRecord = testing::makeProfile({bodies, 0, 1, 1500, 0.5});
+        const ProfileData& profile = *profileRecord;
         Session& s = *session;
         drawMainScreen(s);
         DataProfile data;
@@ -108,7 +109,7 @@ struct LongSearch {
         applyDataProfile(data, s.profile, s.table, s.curve);
         plotProfile(s);
         s.table = testing::trueTable(bodies);
-        s.curve = computedCurve(s.profile, s.table).value_or(ModelCurve{});
+        if (!computedCurve(s.profile, s.table, s.curve)) clearCurve(s.curve);
     }
 
     NullPrinter printer;

@@ -252,9 +252,11 @@ class FailingPrinter : public ::testing::TestWithParam<Failing> {};
 TEST_P(FailingPrinter, IsReportedOnceAndChangesNothing) {
     Rig rig;
     interpreted(rig.s());
-    const ProfileData profile = rig.s().profile;
+    const auto profileRecord = std::make_unique<ProfileData>(rig.s().profile);
+    const ProfileData& profile = *profileRecord;
     const ModelTable table = rig.s().table;
-    const ModelCurve curve = rig.s().curve;
+    const auto curveRecord = std::make_unique<ModelCurve>(rig.s().curve);
+    const ModelCurve& curve = *curveRecord;
     rig.printer.setFailing(true);
     rig.type(GetParam().keys);
     rig.type("Enter");  // the message box; a second box would find no key
@@ -304,11 +306,13 @@ TEST_P(UnansweredPrinter, FailsTheJobAfterTheTimeLimitAndTheActionReturns) {
         testing::RecordingKeys keys;
         PrinterPort& printer;
         Graphics gfx{display, keys, printer};
-        Session session{gfx, testing::assetResources()};
+        const std::unique_ptr<Session> session =
+            std::make_unique<Session>(gfx, testing::assetResources());
+        Session& s() { return *session; }
     } bench(*printer);
-    interpreted(bench.session);
+    interpreted(bench.s());
     bench.keys.type("\"T\" Enter Enter");  // the title, then the message box's key
-    resultOutput(bench.session, ResultMode::Full);
+    resultOutput(bench.s(), ResultMode::Full);
     EXPECT_EQ(bench.keys.remaining(), 0u);
     const std::string reason = printer->error();
     EXPECT_NE(reason.find(GetParam().reason), std::string::npos) << reason;

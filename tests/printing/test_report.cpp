@@ -6,6 +6,7 @@
 #include "printing/printing.h"
 #include "printing/report.h"
 #include "printing/result_notes.h"
+#include "records/heap_record.h"
 #include "tests/support/harness.h"
 #include "tests/support/recording.h"
 
@@ -26,13 +27,14 @@ ModelTable threeBodies() {
     return t;
 }
 
-ProfileData someProfile() {
-    ProfileData p;
+HeapRecord<ProfileData> someProfile() {
+    HeapRecord<ProfileData> profile;
+    ProfileData& p = *profile;
     p.xMax = 1234.5f;
     p.xMin = -0.125f;  // half of the last place: away from zero
     p.vMax = 85.5f;
     p.vMin = -123456.7f;  // ten characters: too wide for 9 with 2 decimals
-    return p;
+    return profile;
 }
 
 // The printed columns, counted from 1, over the characters of each line:
@@ -93,7 +95,8 @@ TEST(ReportLines, HeaderTitleFileNameAndExtremes) {
 
 TEST(ReportLines, ControlCharactersInTextsPrintAsBlanks) {
     FixedText<20> name("A\x1b@B");
-    const std::vector<std::string> lines = reportHeader(FixedText<40>("T\rU"), name, ProfileData{});
+    const std::vector<std::string> lines =
+        reportHeader(FixedText<40>("T\rU"), name, HeapRecord<ProfileData>());
     EXPECT_EQ(lines[3].substr(25, 3), "T U");
     EXPECT_EQ(lines[8].substr(26, 4), "A @B");
 }
@@ -103,8 +106,9 @@ TEST(ReportLines, ControlCharactersInTextsPrintAsBlanks) {
 // a code page the report does not choose. Titles, file names and body names (which come
 // from a model file as they stand) all print them as blanks.
 TEST(ReportLines, BytesAboveAsciiPrintAsBlanks) {
-    const std::vector<std::string> header = reportHeader(
-        FixedText<40>("T\x9b@U\x7f\xff"), FixedText<20>("\x80N\x9f.DAT\xa0"), ProfileData{});
+    const std::vector<std::string> header =
+        reportHeader(FixedText<40>("T\x9b@U\x7f\xff"), FixedText<20>("\x80N\x9f.DAT\xa0"),
+                     HeapRecord<ProfileData>());
     EXPECT_EQ(header[3].substr(25, 6), "T @U  ");
     EXPECT_EQ(header[8].substr(26, 8), " N .DAT ");
 

@@ -19,6 +19,7 @@
 #include "records/workspace.h"
 #include "tests/fitting/sample_models.h"
 #include "tests/support/harness.h"
+#include "tests/support/heap.h"
 
 namespace korvelan::testing {
 
@@ -120,26 +121,32 @@ inline std::string gridFile() {
 inline void writeModels(const TempWorkDir& dir) {
     dir.write("GOOD.MOD", offModel("SPHERE.DAT"));
     dir.write("BAD.MOD", "     1.00\r\n   120.00 SPHERE       5x.00     10.00     30.00\r\n");
-    Workspace empty;  // the profile and no body
+    const auto emptyRecord = std::make_unique<Workspace>();  // the profile and no body
+    Workspace& empty = *emptyRecord;
     testing::loadSample(empty, "SPHERE.DAT");
     dir.write("EMPTY.MOD", modelFile(empty));
-    Workspace zero;  // a sphere whose depth is 0
+    const auto zeroRecord = std::make_unique<Workspace>();  // a sphere whose depth is 0
+    Workspace& zero = *zeroRecord;
     testing::loadSample(zero, "SPHERE.DAT");
     testing::addBody(zero, {BodyModel::Sphere, 250, 4000, 0, 0, 30});
     dir.write("ZERO.MOD", modelFile(zero));
-    Workspace noCurve = empty;  // a body, but no curve
+    const auto noCurveRecord = std::make_unique<Workspace>(empty);  // a body, but no curve
+    Workspace& noCurve = *noCurveRecord;
     recordBody(noCurve.table, 250, "SPHERE", 4000, 25, 30);
     dir.write("NOCURVE.MOD", modelFile(noCurve));
-    Workspace few;  // three points for a sphere's four parameters
+    const auto fewRecord =
+        std::make_unique<Workspace>();  // three points for a sphere's four parameters
+    Workspace& few = *fewRecord;
     few.profile.pointCount = 3;
-    few.profile.x = {0, 10, 20};
-    few.profile.v = {1, 2, 1};
+    testing::setEntries(few.profile.x, {0, 10, 20});
+    testing::setEntries(few.profile.v, {1, 2, 1});
     few.profile.startX = 0;
     few.profile.endX = 20;
     testing::addBody(few, {BodyModel::Sphere, 10, 50, 5, 0, 30});
     dir.write("FEW.MOD", modelFile(few));
     // A sheet without its #H line whose anomaly is 0 whatever its H: the curve does not give H.
-    Workspace flat = empty;
+    const auto flatRecord = std::make_unique<Workspace>(empty);
+    Workspace& flat = *flatRecord;
     testing::addBody(flat, {BodyModel::Sheet, 250, 0, 10, 60, 50});
     flat.table.lowerDepthKnown = {};
     dir.write("NOH.MOD", modelFile(flat));

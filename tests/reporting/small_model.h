@@ -9,15 +9,21 @@
 #include <vector>
 
 #include "formats/model_format.h"
+#include "records/heap_record.h"
 #include "tests/formats/model_records.h"
 
 namespace korvelan::testing {
 
 struct SmallModel {
+    // The profile and the curve on the heap, too large for a test's stack frame.
+    HeapRecord<ProfileData> profileRecord;
+    HeapRecord<ModelCurve> curveRecord;
     ModelTable table;
-    ProfileData profile;
-    ModelCurve curve;
+    ProfileData& profile = *profileRecord;
+    ModelCurve& curve = *curveRecord;
 
+    SmallModel(const SmallModel&) = delete;
+    SmallModel& operator=(const SmallModel&) = delete;
     SmallModel() {
         table.rows[0] = body(120, "SPHERE", 50, 10, 30);
         table.rows[1] = body(80.5f, "SHEET", 7, 3, 135);

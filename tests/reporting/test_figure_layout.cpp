@@ -10,6 +10,7 @@
 
 #include "reporting/csv_tables.h"
 #include "reporting/figure_layout.h"
+#include "reporting/figure_parts.h"
 #include "reporting/ticks.h"
 #include "tests/reporting/small_model.h"
 
@@ -184,6 +185,39 @@ TEST(FigureLayout, PointsResidualsAndCurveInTheirPanels) {
     EXPECT_NEAR(r[2].y, residuals.pageY(-2.125 - static_cast<double>(1.0f / 3.0f)), 1e-9);
 }
 
+// The model curve as drawn: the polyline in the model's colour in the profile panel.
+std::vector<Point> modelLine(const FigureLayout& f) {
+    std::vector<Point> points;
+    for (const Item& item : dataOf(f, panel(f, PanelKind::Profile))) {
+        const auto* line = std::get_if<Polyline>(&item);
+        if (line && line->stroke.colour.r == figure::ModelRed.r &&
+            line->stroke.colour.g == figure::ModelRed.g) {
+            points.insert(points.end(), line->points.begin(), line->points.end());
+        }
+    }
+    return points;
+}
+
+// With every row computed at its own x the curve is the model at least 8 times to each
+// median spacing of the points (here 1.25 m over 1225 m: 7842 x) and at least 1000 times
+// along the line, from the first point's x to the last's, whatever grid the program's curve
+// has; with a row the formulas cannot compute it is the curve's own samples.
+TEST(FigureLayout, TheModelCurveIsDrawnFinerThanThePoints) {
+    SmallModel m;
+    m.table.nextRow = 3.0f;  // the sphere and the sheet with its H
+    const FigureLayout dense = layout(m);
+    const std::vector<Point> drawn = modelLine(dense);
+    const double length = 1234.567 - 9.5, median = 1.25;  // steps 0.75, 1.25, 1.5, 1221.067
+    ASSERT_EQ(drawn.size(), static_cast<std::size_t>(std::ceil(8.0 * length / median) + 1));
+    const Panel& profile = panel(dense, PanelKind::Profile);
+    EXPECT_NEAR(drawn.front().x, profile.pageX(9.5), 1e-9);
+    EXPECT_NEAR(drawn.back().x, profile.pageX(static_cast<double>(1234.567f)), 1e-9);
+    EXPECT_GE(drawn.size(), 1000u);
+
+    m.table.nextRow = 4.0f;  // and the sheet without its H
+    EXPECT_EQ(modelLine(layout(m)).size(), 4u);
+}
+
 TEST(FigureLayout, LegendAndCaption) {
     const FigureLayout f = layout(SmallModel());
     std::vector<std::string> labels;
@@ -281,8 +315,9 @@ TEST(FigureLayout, RegionalDashedAndMaskedPointsHollow) {
               (std::vector<std::string>{"Observed", "Masked", "Model curve", "Regional"}));
     std::string joined;
     for (const std::string& line : f.caption) joined += (joined.empty() ? "" : " ") + line;
-    EXPECT_TRUE(joined.ends_with(" Regional background 0.50 mV at x = 11.00 m, gradient "
-                                 "250.00 mV/km. 1 masked station (hollow) left out of the misfit."))
+    EXPECT_TRUE(
+        joined.ends_with(" Regional background 0.50 mV at x = 11.00 m, gradient "
+                         "250.00 mV/km. 1 masked station (hollow) left out of the misfit."))
         << joined;
 
     const Panel& profile = panel(f, PanelKind::Profile);
@@ -291,8 +326,7 @@ TEST(FigureLayout, RegionalDashedAndMaskedPointsHollow) {
         if (const auto* line = std::get_if<Polyline>(&item); line && line->stroke.dash > 0.0) {
             ++dashed;
             for (const Point& p : line->points) {
-                const double x = profile.x.lo + (p.x - profile.frame.left) /
-                                                    profile.frame.width() *
+                const double x = profile.x.lo + (p.x - profile.frame.left) / profile.frame.width() *
                                                     (profile.x.hi - profile.x.lo);
                 EXPECT_NEAR(p.y, profile.pageY(0.5 + 0.25 * (x - 11.0)), 1e-6);
             }

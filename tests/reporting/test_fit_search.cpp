@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bodies/forward_models.h"
 #include "records/workspace.h"
 #include "reporting/model_source.h"
 #include "tests/reporting/fit_tool.h"
@@ -68,6 +70,32 @@ TEST(FitTool, DataSearchWritesTheModelFoundForModelInput) {
     EXPECT_EQ(single("regional.gradient"), t.regional.gradient);
     EXPECT_TRUE(t.regional.on && t.masked[2]);
     EXPECT_NE(dir.read("FOUND.MOD").find("\r\n#X 3\r\n"), std::string::npos);
+}
+
+// A survey line of 20 000 points, 1 m apart, with a sphere at 15 000 m: searched whole (every
+// station counts, the sphere found where the first 1500 m would not have had it), and -o
+// writes every point.
+TEST(FitTool, ALongLineIsSearchedAndWrittenWhole) {
+    TempWorkDir dir(false);
+    const BodyFormula sphere = sphereFormula(4000, 25, 30);
+    std::string line;
+    for (int i = 0; i < 20000; ++i) {
+        line += std::to_string(i) + " " +
+                std::to_string(sphere.valueAt(i - 15000.0) + 0.2 * std::sin(0.7 * i)) + "\n";
+    }
+    dir.write("LINE.DAT", line);
+    const ProcessResult p =
+        fitTool({"--data", "--bodies", "sphere", "LINE.DAT", "-o", "FOUND.MOD", "--json"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    const std::map<std::string, std::string> json = flatJson(dir, p.out);
+    EXPECT_EQ(json.at("stations"), "20000");
+    EXPECT_NEAR(std::stod(json.at("bodies.0.x0")), 15000.0, 0.5);
+    EXPECT_NEAR(std::stod(json.at("bodies.0.h")), 25.0, 0.5);
+    const auto records = std::make_unique<Workspace>();
+    ASSERT_TRUE(reporting::readModel("FOUND.MOD", *records).read);
+    EXPECT_EQ(records->profile.pointCount, 20000);
+    EXPECT_EQ(records->profile.x[19999], 19999.0f);
+    EXPECT_EQ(records->curve.sampleCount, 20000);
 }
 
 // A data file is read as File input reads it: a German export of SPHERE.DAT walked backwards

@@ -151,7 +151,8 @@ TEST(FitTool, HeldParametersKeepTheirValuesAndHaveNoStandardError) {
     const std::map<std::string, std::string> json = flatJson(dir, p.out);
     ASSERT_FALSE(json.empty()) << p.out;
 
-    Workspace read;
+    const auto readRecord = std::make_unique<Workspace>();
+    Workspace& read = *readRecord;
     ASSERT_TRUE(reporting::readModel("START.MOD", read).read);
     const auto held = [](int row, FitParameter q) {
         return q == FitParameter::Angle || (row == 1 && q == FitParameter::Moment) ||
@@ -310,7 +311,8 @@ TEST(FitTool, RegionalAndMasksAsTheKeysGiveThem) {
 // writes the model unchanged.
 TEST(FitTool, AStartAlreadyBestIsSaidAndWrittenUnchanged) {
     TempWorkDir dir(false);
-    Workspace w;
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
     testing::sampleModel(w, "SPHERE.DAT", 0.0f);
     w.profile.pointCount = w.curve.sampleCount;
     std::copy(w.curve.sampleX.begin(), w.curve.sampleX.end(), w.profile.x.begin());
@@ -371,7 +373,8 @@ TEST(FitTool, ReportsTheValuesTheSavedRowsHold) {
     ASSERT_EQ(p.status, 0) << p.err;
     const std::map<std::string, std::string> json = flatJson(dir, p.out);
     ASSERT_FALSE(json.empty()) << p.out;
-    Workspace saved;
+    const auto savedRecord = std::make_unique<Workspace>();
+    Workspace& saved = *savedRecord;
     ASSERT_TRUE(reporting::readModel("OUT.MOD", saved).read);
     for (int row = 1; row <= 2; ++row) {
         for (const FitParameter q : {FitParameter::OriginX, FitParameter::Moment,
@@ -436,12 +439,14 @@ TEST(FitTool, UndeterminedErrorsCorrelationsAndTheStepLimitAreSaid) {
     {
         // A second sphere whose M is held at 0 adds nothing: its x0, h and angle are
         // undetermined.
-        Workspace w;
+        const auto wRecord = std::make_unique<Workspace>();
+        Workspace& w = *wRecord;
         testing::sampleModel(w, "SPHERE.DAT", 0.2f);
         testing::addBody(w, {BodyModel::Sphere, 100, 0, 10, 0, 30});
         dir.write("NULL.MOD", modelFile(w));
         // Only the sphere's right flank: its depth and angle trade off.
-        Workspace f;
+        const auto fRecord = std::make_unique<Workspace>();
+        Workspace& f = *fRecord;
         testing::loadSample(f, "SPHERE.DAT");
         int n = 0;
         for (int i = 0; i < f.profile.pointCount; ++i) {
@@ -455,7 +460,8 @@ TEST(FitTool, UndeterminedErrorsCorrelationsAndTheStepLimitAreSaid) {
         testing::addBody(f, {BodyModel::Sphere, 250, 4800, 20, 0, 36});
         dir.write("FLANK.MOD", modelFile(f));
         // Two spheres sharing one anomaly: the solver wanders to its step limit.
-        Workspace t;
+        const auto tRecord = std::make_unique<Workspace>();
+        Workspace& t = *tRecord;
         testing::loadSample(t, "SPHERE.DAT");
         testing::addBody(t, {BodyModel::Sphere, 240, 2000, 22, 0, 30});
         testing::addBody(t, {BodyModel::Sphere, 262, 2000, 22, 0, 30});

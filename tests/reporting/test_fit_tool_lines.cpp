@@ -82,7 +82,8 @@ TEST(FitLines, AGridFileIsSplitByItsLineColumn) {
     EXPECT_NE(p.err.find("korvelan-fit: GRID.CSV: line L 2: x decrease along the line: "),
               std::string::npos)
         << p.err;
-    Workspace second;
+    const auto secondRecords = std::make_unique<Workspace>();
+    Workspace& second = *secondRecords;
     ASSERT_TRUE(reporting::readModel("out/GRID_L_2.MOD", second).read);
     EXPECT_EQ(second.profile.x[0], 0.0f);
 
@@ -291,7 +292,8 @@ TEST(FitBatch, ALostStandardOutputEndsTheBatch) {
         EXPECT_EQ(WEXITSTATUS(status), 1) << lost;
         EXPECT_EQ(dir.read("err.txt"), "korvelan-fit: cannot write the standard output\n");
         for (const std::string& name : namesIn(dir.path() / "out")) {
-            Workspace w;
+            const auto records = std::make_unique<Workspace>();
+            Workspace& w = *records;
             EXPECT_TRUE(reporting::readModel("out/" + name, w).read) << name;
         }
         fs::remove_all(dir.path() / "out");

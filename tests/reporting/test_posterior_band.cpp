@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "records/heap_record.h"
 #include "fitting/misfit.h"
 #include "reporting/posterior_band.h"
 #include "tests/formats/model_records.h"
@@ -20,8 +21,13 @@ using testing::body;
 // A sphere at 50 m and a sheet with its H at 120 m under a regional, on 0..200 m.
 struct TwoBodies {
     ModelTable table;
-    ProfileData profile;
-    ModelCurve curve;
+    // The profile and the curve on the heap, too large for a test's stack frame.
+    HeapRecord<ProfileData> profileRecord;
+    HeapRecord<ModelCurve> curveRecord;
+    ProfileData& profile = *profileRecord;
+    ModelCurve& curve = *curveRecord;
+    TwoBodies(const TwoBodies&) = delete;
+    TwoBodies& operator=(const TwoBodies&) = delete;
     TwoBodies() {
         table.rows[0] = body(50, "SPHERE", 400, 12, 30);
         table.rows[1] = body(120, "SHEET", 20, 5, 60);

@@ -13,15 +13,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,8 +33,11 @@
 #include "bodies/forward_models.h"
 #include "bodies/superposition.h"
 #include "devices/keys.h"
+#include "fielddata/plot.h"
 #include "formats/data_file.h"
 #include "formats/model_format.h"
+#include "interpretation/arrow.h"
+#include "records/heap_record.h"
 #include "records/history.h"
 #include "tests/soak/soak_keys.h"
 #include "tests/support/harness.h"
@@ -75,23 +81,25 @@ const std::vector<std::string>& sampleFiles() {
 std::vector<std::string> typedNames() {
     std::vector<std::string> names = sampleFiles();
     for (const char* n :
-         {"NOTNUM.DAT", "EMPTY.DAT", "HUGE.DAT", "MANY.DAT", "ONE.DAT", "FLAT.DAT", "WIDE.DAT",
-          "FAR.DAT", "FOLDER", "PRE.MOD", "FULL.MOD", "BAD.MOD", "A.MOD", "B.MOD", "A.MOD",
-          "NONE.DAT", "long.dat", "ABCDEFGHIJKLMNOPQRSTUVWXY"}) {
+         {"NOTNUM.DAT", "EMPTY.DAT", "HUGE.DAT", "MANY.DAT", "ONE.DAT",
+          "FLAT.DAT",   "WIDE.DAT",  "FAR.DAT",  "FINE.DAT", "BELOW.DAT",
+          "FOLDER",     "PRE.MOD",   "FULL.MOD", "BAD.MOD",  "A.MOD",
+          "B.MOD",      "A.MOD",     "NONE.DAT", "long.dat", "ABCDEFGHIJKLMNOPQRSTUVWXY"}) {
         names.emplace_back(n);
     }
     return names;
 }
 
-ProfileData loadedProfile(const std::string& name, ModelTable& table, ModelCurve& curve) {
+HeapRecord<ProfileData> loadedProfile(const std::string& name, ModelTable& table,
+                                      ModelCurve& curve) {
     std::ifstream in(runDir() / name, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const DataFileContents data = parseDataFile(text);
     if (data.status != DataFileContents::Loaded) throw std::runtime_error("cannot load " + name);
-    ProfileData profile;
-    applyDataFile(data, profile, table, curve);
-    profile.startX = profile.x[0];
-    profile.endX = profile.x[static_cast<std::size_t>(profile.pointCount - 1)];
+    HeapRecord<ProfileData> profile;
+    applyDataFile(data, *profile, table, curve);
+    profile->startX = profile->x[0];
+    profile->endX = profile->x[static_cast<std::size_t>(profile->pointCount - 1)];
     return profile;
 }
 
@@ -99,8 +107,10 @@ ProfileData loadedProfile(const std::string& name, ModelTable& table, ModelCurve
 // cylinders and sheets spread along it, their anomalies summed.
 std::string modelText(const std::string& sample, int bodies) {
     ModelTable table;
-    ModelCurve curve;
-    const ProfileData profile = loadedProfile(sample, table, curve);
+    HeapRecord<ModelCurve> curveRecord;
+    ModelCurve& curve = *curveRecord;
+    const HeapRecord<ProfileData> profileRecord = loadedProfile(sample, table, curve);
+    const ProfileData& profile = *profileRecord;
     for (int k = 0; k < bodies; ++k) {
         const float x = profile.startX + (profile.endX - profile.startX) *
                                              static_cast<float>(k + 1) /
@@ -130,6 +140,14 @@ void fillWorkDir(const TempWorkDir& dir) {
     dir.write("FLAT.DAT", "0 7\n10 7\n20 7\n");
     dir.write("WIDE.DAT", "0 3.3E38\n50 -3.3E38\n100 1E-30\n");
     dir.write("FAR.DAT", "-1E30 5\n0 -5\n1E30 5\n");
+    // Points 0.4 m apart, whose curve has a grid of 0.1 m, all below zero: the arrow and the
+    // residuals stay in the plot.
+    std::string fine;
+    for (int i = 0; i < 60; ++i) {
+        fine += std::to_string(0.4 * i) + " " + std::to_string(-20.0 - (i % 9)) + "\n";
+    }
+    dir.write("FINE.DAT", fine);
+    dir.write("BELOW.DAT", "0 -3\n100 -40\n200 -12\n300 -5\n");
     fs::create_directory(dir.path() / "FOLDER");
     dir.write("PRE.MOD", modelText("SPHERE.DAT", 1));
     const std::string full = modelText("LONG.DAT", MaxBodies);
@@ -184,7 +202,7 @@ struct SoakStats {
     std::uint64_t exits = 0;            // runs the user ended (title Esc, or Esc and y)
     std::uint64_t fullTables = 0;       // key steps with all 35 rows of the table taken
     std::uint64_t bodiesAdded = 0;      // steps on which nextRow grew by one
-    std::uint64_t cappedCurves = 0;     // steps with 1500 samples
+    std::uint64_t cappedCurves = 0;     // steps with MaxSamples samples
     std::uint64_t profiles = 0;         // runs that loaded a profile
     std::uint64_t interpretations = 0;  // runs that ended at least one interpretation run
     std::int32_t mostPoints = 0;
@@ -237,6 +255,7 @@ class Soak {
         pending_.clear();
         pendingNext_ = 0;
         pendingStep_.reset();
+        sampleExtent_ = 0;
         // Short, middling and long runs; a new program starts from fresh records.
         const std::uint32_t kind = random_.below(10);
         runLength_ = static_cast<std::uint64_t>(kind < 3   ? random_.between(10, 300)
@@ -327,6 +346,18 @@ class Soak {
     [[noreturn]] void fail(const std::string& what) { throw SoakFailure{what}; }
 
     static bool finite(float v) { return std::isfinite(v); }
+    // Whether every value is finite: a pass without branches over the exponent bits, which
+    // the compiler can vectorise, since it runs over every sample at every key.
+    static bool allFinite(std::span<const float> values) {
+        std::uint32_t notFinite = 0;
+        for (const float v : values) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &v, sizeof bits);
+            // An exponent of all ones (NaN, infinity) carries into the sign bit.
+            notFinite |= ((bits & 0x7f800000u) + 0x00800000u) & 0x80000000u;
+        }
+        return notFinite == 0;
+    }
 
     // The records after the last key: counts within the capacities, every value finite.
     void checkRecords(const char* when) {
@@ -342,17 +373,29 @@ class Soak {
             why << "sampleCount is " << c.sampleCount;
         }
         if (why.str().empty()) {
-            for (std::size_t i = 0; i < MaxSamples; ++i) {
-                if (!finite(c.sampleV[i]))
-                    why << "sampleV[" << i + 1 << "] is " << c.sampleV[i] << " ";
+            // Entries beyond the most samples a curve of the program has counted were never
+            // written.
+            sampleExtent_ = std::max(sampleExtent_, static_cast<std::size_t>(c.sampleCount));
+            const auto samples = static_cast<std::size_t>(c.sampleCount);
+            const auto points = static_cast<std::size_t>(p.pointCount);
+            if (!allFinite(std::span(c.sampleV).first(sampleExtent_))) {
+                for (std::size_t i = 0; i < sampleExtent_; ++i) {
+                    if (!finite(c.sampleV[i]))
+                        why << "sampleV[" << i + 1 << "] is " << c.sampleV[i] << " ";
+                }
             }
-            for (std::size_t i = 0; i < static_cast<std::size_t>(c.sampleCount); ++i) {
-                if (!finite(c.sampleX[i]))
-                    why << "sampleX[" << i + 1 << "] is " << c.sampleX[i] << " ";
+            if (!allFinite(std::span(c.sampleX).first(samples))) {
+                for (std::size_t i = 0; i < samples; ++i) {
+                    if (!finite(c.sampleX[i]))
+                        why << "sampleX[" << i + 1 << "] is " << c.sampleX[i] << " ";
+                }
             }
-            for (std::size_t i = 0; i < static_cast<std::size_t>(p.pointCount); ++i) {
-                if (!finite(p.x[i]) || !finite(p.v[i]))
-                    why << "point " << i + 1 << " is not finite ";
+            if (!allFinite(std::span(p.x).first(points)) ||
+                !allFinite(std::span(p.v).first(points))) {
+                for (std::size_t i = 0; i < points; ++i) {
+                    if (!finite(p.x[i]) || !finite(p.v[i]))
+                        why << "point " << i + 1 << " is not finite ";
+                }
             }
             for (std::size_t k = 0; k < MaxBodies; ++k) {
                 const BodyRow& r = t.rows[k];
@@ -366,6 +409,18 @@ class Soak {
             if (!finite(g.centreX) || !finite(g.level) || !finite(g.gradient)) {
                 why << "the regional is not finite ";
             }
+        }
+        // The arrow stands on its row: the zero line's, or on a profile of one sign the plot's
+        // top or bottom row; either way within the plot's rows, unless parked after a run.
+        const ArrowCursor& a = s->arrow;
+        const bool drawn =
+            std::any_of(a.image.begin(), a.image.end(), [](std::uint8_t b) { return b != 0; });
+        const bool parked = a.pixelX == ArrowParkColumn && a.baseRow == ArrowParkBaseRow &&
+                            a.arrowRow == ArrowParkBaseRow;
+        if (drawn && !parked && p.pointCount > 0 &&
+            (a.arrowRow != arrowRowOf(p, a.baseRow) || a.arrowRow < PlotWindow::RowHigh ||
+             a.arrowRow > PlotWindow::RowLow)) {
+            why << "the arrow stands on row " << a.arrowRow << " (base row " << a.baseRow << ") ";
         }
         if (!why.str().empty()) fail(std::string(when) + ": " + why.str());
 
@@ -496,6 +551,7 @@ class Soak {
 
     SoakStats stats_;
     float lastNextRow_ = 1.0f;
+    std::size_t sampleExtent_ = 0;  // the most samples a curve of this program has counted
     bool sawInterpretation_ = false;
     bool sawProfile_ = false;
 };
@@ -512,9 +568,10 @@ std::string summary(const SoakOptions& options, const SoakStats& st, double seco
         << st.exits << " ended by the user, " << st.profiles << " with a profile, "
         << st.interpretations << " with an interpretation ended), " << st.bodiesAdded
         << " bodies added, " << st.fullTables << " steps with a full table, " << st.cappedCurves
-        << " with 1500 samples, at most " << st.mostPoints << " points, " << st.printed
-        << " bytes printed, " << st.takenBack << " changes taken back and " << st.putBack
-        << " put back (at most " << st.mostKept << " states kept); " << seconds << " s\n";
+        << " with " << MaxSamples << " samples, at most " << st.mostPoints << " points, "
+        << st.printed << " bytes printed, " << st.takenBack << " changes taken back and "
+        << st.putBack << " put back (at most " << st.mostKept << " states kept); " << seconds
+        << " s\n";
     return out.str();
 }
 

@@ -35,15 +35,17 @@ class RecordingKeys final : public KeySource {
 struct RecordingRig {
     RecordingRig() : RecordingRig(assetResources()) {}
     // A session on other resources (a picture changed for the test).
-    explicit RecordingRig(const ResourcePack& resources) : session(gfx, resources) {}
+    explicit RecordingRig(const ResourcePack& resources)
+        : session(std::make_unique<Session>(gfx, resources)) {}
 
     Display display;
     RecordingKeys keys;
     NullPrinter printer;
     Graphics gfx{display, keys, printer};
-    Session session;
+    std::unique_ptr<Session> session;  // its records are too large for a stack frame
 
-    Session& s() { return session; }
+    Session& s() { return *session; }
+    const Session& s() const { return *session; }
     Framebuffer& screen() { return gfx.framebuffer(); }
     const Framebuffer& screen() const { return gfx.framebuffer(); }
     void type(std::string_view script) { keys.type(script); }

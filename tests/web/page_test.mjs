@@ -355,7 +355,7 @@ test("a session on SPHERE.DAT: the screens, the saved model and the printer stre
     assert.equal(await closingAsks(page), false);
 });
 
-// The longest profile: the arrow a pixel at a time, then bodies added one after another.
+// LONG.DAT, a long profile: the arrow a pixel at a time, then bodies added one after another.
 function longSession(bodies) {
     let script = `Enter Enter "LONG.DAT" Enter "1" Right*30\nshot:arrow.png\n`;
     for (let i = 0; i < bodies; ++i)
@@ -409,6 +409,46 @@ test("A on the page: the search's bar while the page answers, Escape ends the se
     assert.ok(statusLine(notice).equals(statusLine(before)), "the status line is not as it was");
     await playOnPage(page, `Enter Esc Esc "y"`);
     assert.equal(await page.evaluate(() => korvelanPage.ended), 0);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+});
+
+// A survey line of 100 000 points, the most a profile holds, 1 m apart: File input, a sphere
+// placed and refined with F, the misfit panel, the model saved; the screens as the desktop's,
+// and korvelan-fit's report on the model saved as the native tool's. The memory the page's
+// program asks for grows with it.
+const LineSession = `
+Enter
+Enter "LINE.DAT" Enter
+shot:line.png
+"G" "61000" Enter "P" "15000" Enter "35" Enter "150" Enter "y" "M"
+shot:body.png
+"F"
+shot:refined.png
+Space Esc
+Down*2 Enter "LINE.MOD" Enter
+`;
+
+function longLine() {
+    const cos = Math.cos(160 * 3.14 / 180), sin = Math.sin(160 * 3.14 / 180);
+    const lines = [];
+    for (let i = 0; i < 100000; ++i) {
+        const d = i - 61000, q = d * d + 1600;
+        const v = 25 * 20000 * (d * cos - 40 * sin) / (q * Math.sqrt(q)) + 0.5 * Math.sin(0.37 * i);
+        lines.push(`${i} ${v.toFixed(4)}`);
+    }
+    return Buffer.from(lines.join("\n") + "\n");
+}
+
+test("a line of 100 000 points: opened, fitted with F and by korvelan-fit as on the desktop", async () => {
+    const files = { "LINE.DAT": longLine() };
+    const nativeDir = runNative("line", LineSession + "Esc \"y\"\n", files);
+    const page = await openPage();
+    await page.setInputFiles("#add", [{ name: "LINE.DAT", mimeType: "text/plain", buffer: files["LINE.DAT"] }]);
+    await page.waitForFunction(() => document.getElementById("added").textContent !== "");
+    const { shots } = await playOnPage(page, LineSession);
+    expectSameScreens("line", nativeDir, shots);
+    expectSameReport(await reportOnPage(page, "LINE.MOD"), nativeReport(nativeDir, "LINE.MOD"), "LINE.MOD");
     assert.deepEqual(page.problems, []);
     await page.close();
 });
