@@ -96,6 +96,9 @@ struct ModelSearchOptions {
     // The model as Model input left it: a sheet row read without its H has it estimated from
     // its curve, as F estimates it, before the rows are a start (RefineOptions::loaded).
     const ModelState* loaded = nullptr;
+    // The table's regional is a level alone: its gradient is held as the table has it (0 for
+    // a level added to no start) and its level found with the bodies.
+    bool levelOnly = false;
 };
 
 enum class ModelSearchOutcome {

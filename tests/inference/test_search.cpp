@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <numbers>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -321,10 +322,11 @@ TEST(Search, ComparisonRanksTheGeneratingModelFirst) {
 struct LinearCase {
     std::string name;
     std::vector<TrueBody> bodies;
-    std::vector<double> angleCentres;  // the rows' angles the solve keeps within 180 degrees of
+    std::vector<double> angleCentres;  // the rows' angles (a sheet's keeps within 180 of it)
     std::optional<double> regionalCentre;
     double scale = 1.0;  // of the values: large enough, a moment leaves its bound
     bool solved = true;  // false: nothing, the moments not determined or beyond their bounds
+    bool levelOnly = false;  // the regional's level alone, its gradient held at 0
 };
 void PrintTo(const LinearCase& c, std::ostream* out) {
     *out << c.name;
@@ -340,6 +342,7 @@ BodySearchProblem linearProblem(const LinearCase& c) {
     problem.reach = profileReach(span);
     problem.angleCentres = c.angleCentres;
     problem.regionalCentre = c.regionalCentre;
+    problem.levelOnly = c.levelOnly;
     for (const TrueBody& b : c.bodies) problem.models.push_back(b.model);
     for (int i = 0; i <= 100; ++i) {
         const double x = 2.0 * i;
@@ -413,7 +416,7 @@ TEST_P(LinearSolve, MatchesADirectSolve) {
         for (Eigen::Index i = 0; i < n; ++i) {
             along[i] = problem.x[static_cast<std::size_t>(i)] - *c.regionalCentre;
         }
-        columns.push_back(along);
+        if (!c.levelOnly) columns.push_back(along);
     }
     Eigen::MatrixXd g(n, static_cast<Eigen::Index>(columns.size()));
     for (std::size_t k = 0; k < columns.size(); ++k)
@@ -435,7 +438,11 @@ TEST_P(LinearSolve, MatchesADirectSolve) {
     }
     if (c.regionalCentre) {
         solved.push_back(found->level);
-        solved.push_back(found->gradient);
+        if (c.levelOnly) {
+            EXPECT_EQ(found->gradient, 0.0);
+        } else {
+            solved.push_back(found->gradient);
+        }
     }
     ASSERT_EQ(solved.size(), static_cast<std::size_t>(direct.size()));
     for (std::size_t k = 0; k < solved.size(); ++k) {
@@ -446,8 +453,8 @@ TEST_P(LinearSolve, MatchesADirectSolve) {
     const double rss = (g * direct - v).squaredNorm();
     EXPECT_NEAR(found->sumSquares, rss, 1e-9 * rss);
 
-    // Of the two ways to write a sphere's or cylinder's coefficients, a half turn apart, the
-    // angle nearer its row's; the non-linear values as given.
+    // A sphere's or cylinder's coefficients written with M >= 0 and the angle within one
+    // turn, whatever its row's angle; the non-linear values as given.
     for (std::size_t b = 0; b < bodies.size(); ++b) {
         const FitBody& f = found->bodies[b];
         EXPECT_EQ(f[FitParameter::OriginX], bodies[b][FitParameter::OriginX]);
@@ -455,8 +462,9 @@ TEST_P(LinearSolve, MatchesADirectSolve) {
         if (f.model == M::Sheet) {
             EXPECT_EQ(f[FitParameter::Angle], bodies[b][FitParameter::Angle]);
         } else {
-            const double centre = b < c.angleCentres.size() ? c.angleCentres[b] : SearchAngleCentre;
-            EXPECT_LE(std::fabs(f[FitParameter::Angle] - centre), SheetAnglePeriod / 2.0);
+            EXPECT_GE(f[FitParameter::Moment], 0.0);
+            EXPECT_GE(f[FitParameter::Angle], 0.0);
+            EXPECT_LT(f[FitParameter::Angle], 360.0 * std::numbers::pi / ModelPi);
         }
     }
 }
@@ -464,8 +472,8 @@ TEST_P(LinearSolve, MatchesADirectSolve) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LinearSolve,
     ::testing::Values(LinearCase{"Sphere", {{M::Sphere, 80, 600, 10, 0, 120}}, {}, std::nullopt},
-                      // -700 at 20 degrees is also 700 at 200: the row's 30 decides.
-                      LinearCase{"CylinderNearItsRowsAngle",
+                      // -700 at 20 degrees is 700 at 200.23, whatever the row's 30.
+                      LinearCase{"CylinderOfANegativeMoment",
                                  {{M::Cylinder, 120, -700, 12, 0, 20}},
                                  {30.0},
                                  std::nullopt},
@@ -476,6 +484,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   {M::Sheet, 160, -25, 6, 30, 100}},
                                  {},
                                  100.0},
+                      LinearCase{"ASphereOnALevel",
+                                 {{M::Sphere, 50, -500, 12, 0, 140}},
+                                 {},
+                                 100.0,
+                                 1.0,
+                                 true,
+                                 true},
                       LinearCase{
                           "TwoBodiesInOnePlace",
                           {{M::Sphere, 80, 600, 10, 0, 120}, {M::Sphere, 80, 300, 10, 0, 60}},
