@@ -422,28 +422,4 @@ ModelSearchResult searchModel(const ProfileData& profile, const ModelTable& tabl
     return s;
 }
 
-std::vector<ComparedModel> compareModels(const ProfileData& profile, const ModelTable& table,
-                                         const ModelSearchOptions& options) {
-    std::vector<ComparedModel> compared;
-    for (const BodyModel model : {BodyModel::Sphere, BodyModel::Cylinder, BodyModel::Sheet}) {
-        ComparedModel c;
-        c.model = model;
-        c.search = searchModel(profile, table, std::span<const BodyModel>(&model, 1), options);
-        const RefineResult& r = c.search.result;
-        if (c.search.outcome != ModelSearchOutcome::Searched || !r.changed()) continue;
-        c.parameters = c.search.freeParameters;
-        const double n = r.after.count;
-        // A perfect fit has no logarithm: the least positive sum stands for it.
-        const double rss = std::max(r.after.sumSquares, std::numeric_limits<double>::min());
-        const double fit = n * std::log(rss / n);
-        c.aic = fit + 2.0 * c.parameters;
-        c.bic = fit + c.parameters * std::log(n);
-        compared.push_back(std::move(c));
-    }
-    std::stable_sort(compared.begin(), compared.end(),
-                     [](const ComparedModel& a, const ComparedModel& b) { return a.bic < b.bic; });
-    for (ComparedModel& c : compared) c.deltaBic = c.bic - compared.front().bic;
-    return compared;
-}
-
 }  // namespace korvelan

@@ -136,22 +136,4 @@ ModelSearchResult searchModel(const ProfileData& profile, const ModelTable& tabl
 // The free parameters of a body of the model: 4, a sheet 5.
 int bodyParameterCount(BodyModel model);
 
-// One model of a comparison: one body of it found by searchModel, and how well it fits for
-// its number of parameters P at the N points that count, RSS their squared residuals:
-//     AIC = N ln(RSS / N) + 2 P        BIC = N ln(RSS / N) + P ln N
-struct ComparedModel {
-    BodyModel model = BodyModel::Sphere;
-    ModelSearchResult search;
-    int parameters = 0;  // P
-    double aic = 0.0, bic = 0.0;
-    double deltaBic = 0.0;  // BIC less the best's
-};
-
-// One sphere, one cylinder and one sheet searched for in turn (the table's rows left out, its
-// masks and regional kept), ranked by BIC, best first (the earlier model of the three first
-// where they are equal). A model whose search could not run, or found nothing, is left out;
-// nothing when none could.
-std::vector<ComparedModel> compareModels(const ProfileData& profile, const ModelTable& table,
-                                         const ModelSearchOptions& options);
-
 }  // namespace korvelan

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <numbers>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -20,6 +20,7 @@
 #include "bodies/body_terms.h"
 #include "fitting/misfit.h"
 #include "formats/model_format.h"
+#include "inference/model_comparison.h"
 #include "inference/search.h"
 #include "records/history.h"
 #include "records/workspace.h"
@@ -287,9 +288,30 @@ TEST(Search, FindsTheSampleFilesBodiesFromNoStart) {
     }
 }
 
+// A search writes a sphere's or cylinder's M as 0 or more and its angle within one turn: a
+// body made with M < 0 is found with -M and its angle half a turn on (180 pi / 3.14 degrees),
+// through the polish as well as the linear solve.
+TEST(Search, FindsANegativeMomentAsAPositiveOneHalfATurnOn) {
+    const double half = 180.0 * std::numbers::pi / ModelPi;
+    for (const TrueBody& truth : {TrueBody{M::Sphere, 104, -600, 15, 0, 40},
+                                  TrueBody{M::Cylinder, 82.5, -800, 10, 0, 300}}) {
+        SCOPED_TRACE(std::string(bodyName(truth.model)));
+        const auto profileRecord =
+            std::make_unique<ProfileData>(makeProfile({{truth}, 0, 2, 101, 1.0}));
+        const std::vector<M> models{truth.model};
+        const ModelSearchResult s = searchModel(*profileRecord, ModelTable{}, models, {});
+        ASSERT_TRUE(s.result.changed());
+        const BodyRow& row = s.result.table.rows[0];
+        const double moment = truth.moment, polAngle = truth.polAngle;
+        EXPECT_NEAR(row.moment, -moment, 0.05 * std::fabs(moment));
+        const double angle = polAngle < 180.0 ? polAngle + half : polAngle - half;
+        EXPECT_NEAR(row.polAngle, angle, 2.0);
+    }
+}
+
 // The generating model ranks first, by more than 2 in BIC, for a profile of each model (a
-// thin sheet comes near a cylinder); the ranking's
-// figures follow their definitions.
+// thin sheet comes near a cylinder), and no body at all last; the ranking's figures follow
+// their definitions.
 TEST(Search, ComparisonRanksTheGeneratingModelFirst) {
     const std::vector<TrueBody> truths{{M::Sphere, 104, 600, 15, 0, 120},
                                        {M::Cylinder, 82.5, 800, 10, 0, 200},
@@ -299,19 +321,82 @@ TEST(Search, ComparisonRanksTheGeneratingModelFirst) {
         const auto profileRecord =
             std::make_unique<ProfileData>(makeProfile({{truth}, 0, 2, 101, 1.0}));
         const ProfileData& profile = *profileRecord;
-        const std::vector<ComparedModel> ranked = compareModels(profile, ModelTable{}, {});
-        ASSERT_EQ(ranked.size(), 3u);
-        EXPECT_EQ(ranked[0].model, truth.model);
-        EXPECT_EQ(ranked[0].deltaBic, 0.0);
-        EXPECT_GT(ranked[1].deltaBic, 2.0);  // positive evidence on the usual scale
-        for (const ComparedModel& c : ranked) {
+        const ModelComparison c = compareModels(profile, ModelTable{}, {});
+        ASSERT_EQ(c.ranked.size(), 4u);
+        ASSERT_EQ(c.ranked[0].models, std::vector<M>{truth.model});
+        EXPECT_EQ(c.ranked[0].deltaBic, 0.0);
+        EXPECT_GT(c.ranked[1].deltaBic, 2.0);  // positive evidence on the usual scale
+        EXPECT_FALSE(c.ranked[3].hasBodies());
+        const Verdict v = verdictOf(c);
+        EXPECT_EQ(v.deltaBic, c.ranked[1].deltaBic);
+        EXPECT_NE(v.evidence, Evidence::None);
+        for (const ComparedModel& m : c.ranked) {
             const double n = 101.0;
-            const double rss = c.search.result.after.sumSquares;
-            EXPECT_EQ(c.parameters, bodyParameterCount(c.model));
-            EXPECT_NEAR(c.bic, n * std::log(rss / n) + c.parameters * std::log(n), 1e-9);
-            EXPECT_NEAR(c.aic, n * std::log(rss / n) + 2.0 * c.parameters, 1e-9);
+            const double rss = m.search.result.after.sumSquares;
+            const int p = m.hasBodies() ? bodyParameterCount(m.models[0]) : 0;
+            EXPECT_EQ(m.parameters, p);
+            EXPECT_NEAR(m.bic, n * std::log(rss / n) + p * std::log(n), 1e-9);
+            EXPECT_NEAR(m.aic, n * std::log(rss / n) + 2.0 * p, 1e-9);
+        }
+        // No body: the profile's own values are the residuals.
+        EXPECT_EQ(c.ranked[3].search.result.after.rms, c.ranked[3].search.result.before.rms);
+    }
+}
+
+// The background alone is fitted by least squares: with a level, the mean of the values at
+// the points that count, and with a regional, their line; each model of bodies carries it
+// among its parameters.
+TEST(Search, ComparisonFitsTheBackgroundAloneByLeastSquares) {
+    const auto profileRecord = std::make_unique<ProfileData>(
+        makeProfile({{{M::Sphere, 104, 600, 15, 0, 120}}, 0, 2, 101, 1.0}));
+    ProfileData& profile = *profileRecord;
+    for (int i = 0; i < profile.pointCount; ++i) {
+        profile.v[static_cast<std::size_t>(i)] += 7.0f + 0.05f * profile.x[static_cast<std::size_t>(i)];
+    }
+    for (const bool level : {true, false}) {
+        SCOPED_TRACE(level ? "level" : "line");
+        ModelTable table;
+        table.regional.on = true;
+        table.regional.centreX = 100.0f;
+        ModelSearchOptions options;
+        options.levelOnly = level;
+        const ModelComparison c = compareModels(profile, table, options);
+        const auto none = std::find_if(c.ranked.begin(), c.ranked.end(),
+                                       [](const ComparedModel& m) { return !m.hasBodies(); });
+        ASSERT_NE(none, c.ranked.end());
+        EXPECT_EQ(none->parameters, level ? 1 : 2);
+        double mean = 0.0, sx = 0.0, sxx = 0.0, sxv = 0.0;
+        const double n = profile.pointCount;
+        for (int i = 0; i < profile.pointCount; ++i) {
+            const double x = static_cast<double>(profile.x[static_cast<std::size_t>(i)]) - 100.0;
+            const double v = static_cast<double>(profile.v[static_cast<std::size_t>(i)]);
+            mean += v / n;
+            sx += x;
+            sxx += x * x;
+            sxv += x * v;
+        }
+        const RegionalBackground& g = none->search.result.table.regional;
+        const double gradient = (sxv - sx * mean) / (sxx - sx * sx / n);
+        EXPECT_NEAR(g.gradient, level ? 0.0 : gradient, 1e-6);
+        EXPECT_NEAR(g.level, level ? mean : mean - gradient * sx / n, 1e-4);
+        for (const ComparedModel& m : c.ranked) {
+            if (!m.hasBodies()) continue;
+            EXPECT_EQ(m.parameters, bodyParameterCount(m.models[0]) + (level ? 1 : 2));
+            EXPECT_EQ(m.search.result.table.regional.gradient == 0.0f, level);
         }
     }
+}
+
+// Kass and Raftery's words for a difference of BIC, at the ends of their ranges.
+TEST(Search, EvidenceFollowsTheKassRafteryScale) {
+    const std::vector<std::pair<double, Evidence>> cases{
+        {0.0, Evidence::None},    {1.999, Evidence::None},       {2.0, Evidence::Positive},
+        {5.999, Evidence::Positive}, {6.0, Evidence::Strong},    {9.999, Evidence::Strong},
+        {10.0, Evidence::VeryStrong}, {400.0, Evidence::VeryStrong}};
+    for (const auto& [delta, evidence] : cases) {
+        EXPECT_EQ(evidenceOf(delta), evidence) << delta;
+    }
+    EXPECT_EQ(evidenceName(Evidence::VeryStrong), "very strong");
 }
 
 // --- the linear solve of the moments
