@@ -248,6 +248,35 @@ TEST(FitTool, CompareRanksOneBodyOfEachModelByBic) {
     EXPECT_EQ(json.at("verdict.evidence"), "'positive'");
 }
 
+// --level is a regional of a level alone: found with the bodies of a data file (-o writes its
+// #R line with a gradient of 0), or added to a model file at the mean residual and refined,
+// its gradient held.
+TEST(FitTool, LevelIsARegionalWhoseGradientIsHeldAtZero) {
+    TempWorkDir dir(false);
+    writeModels(dir);
+    const ProcessResult found = fitTool(
+        {"--data", "--bodies", "sphere", "--level", "GOOD.DAT", "-o", "LEVEL.MOD", "--json"});
+    ASSERT_EQ(found.status, 0) << found.err;
+    std::map<std::string, std::string> json = flatJson(dir, found.out);
+    EXPECT_EQ(json.at("regional.gradient"), "0");
+    EXPECT_EQ(json.at("regional.sd{}"), "level");
+    const std::vector<std::string> lines = linesOf(dir.read("LEVEL.MOD"));
+    const auto regional = std::find_if(lines.begin(), lines.end(),
+                                       [](const std::string& l) { return l.starts_with("#R "); });
+    ASSERT_NE(regional, lines.end());
+    EXPECT_EQ(std::stod(regional->substr(regional->rfind(' '))), 0.0) << *regional;
+
+    const ProcessResult refined = fitTool({"GOOD.MOD", "--level", "--json"});
+    ASSERT_EQ(refined.status, 0) << refined.err;
+    json = flatJson(dir, refined.out);
+    EXPECT_EQ(json.at("regional.gradient"), "0");
+    EXPECT_EQ(json.at("regional.sd{}"), "level");
+    // The model file's own regional is kept, its gradient held as it is.
+    const ProcessResult again = fitTool({"LEVEL.MOD", "--level", "--json"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(flatJson(dir, again.out).at("regional.sd{}"), "level");
+}
+
 // On a flat noisy line with --level no body is needed: NONE ranks first, -o writes nothing
 // (status 0) and the report says both; --mcmc samples nothing.
 TEST(FitTool, CompareFindsThatNoBodyIsNeededOnAFlatLine) {
