@@ -19,11 +19,12 @@
 // sheet's height H - h and the x of its lower edge) they are solved by linear least squares,
 // and the trial's energy is the sum of squared residuals at the points that count
 // (linearized_model.h). Differential evolution (differential_evolution.h) searches those
-// other parameters within the bounds of bounds.h, the depths on a logarithmic scale; the
-// angle of a search lies within 180 degrees of the row's angle (180 without a start, so
-// [0, 360]). The rows' values, when given, are one of the starts, and so are bodies placed at
-// the profile's characteristic places (search_starts.h); they are members of the first run's
-// population. While the table is short (search_descent.h's MostDescentBodies) two more runs
+// other parameters within the bounds of bounds.h, the depths on a logarithmic scale; a
+// sphere's or cylinder's M is kept at 0 or above and its angle within one turn, [0, 360.46]
+// (searchAngleBounds, searchMomentBounds), a sheet's angle within 180 degrees of the row's
+// angle (180 without a start). The rows' values, when given, are one of the starts, and so
+// are bodies placed at the profile's characteristic places (search_starts.h); they are
+// members of the first run's population. While the table is short (search_descent.h's MostDescentBodies) two more runs
 // start afresh from their own draws (up to six while the runs have cost little: a short
 // profile), each run ends after a few generations per value, and the runs' bests and the
 // starts that fit best are each descended to the bottom of their basin in the search's values

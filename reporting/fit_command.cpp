@@ -1,7 +1,7 @@
 // korvelan-fit [OPTION]... FILE...: refines the bodies of model files against their own
 // profiles as the interpretation run's F key does, or searches for bodies with no start
-// values (--search on a model file's rows, --data on a data file), compares the models of one
-// anomaly (--compare), samples the posterior of the fit (--mcmc), and prints each file's
+// values (--search on a model file's rows, --data on a data file), compares the models of no
+// body and of up to four bodies (--compare), samples the posterior of the fit (--mcmc), and prints each file's
 // report. The files it reads are never changed; what it writes (-o, --out-dir, --samples) is
 // written completely or not at all, and only once the file's report has been written.
 
