@@ -389,7 +389,9 @@ class FileJob {
         const ProfileData& profile = records_->profile;
         // The best of a comparison may have no body: nothing to sample or to write.
         const bool noBody = o_.compare && !compared_.ranked.front().hasBodies();
-        if (o_.sampling() && !noBody) {
+        if (o_.sampling() && noBody) {
+            heading_.notes.push_back("the best model has no body: no posterior is sampled");
+        } else if (o_.sampling()) {
             PosteriorSettings settings;
             settings.samples = o_.mcmc;
             settings.automatic = o_.mcmcAuto;

@@ -305,6 +305,9 @@ TEST(FitTool, CompareFindsThatNoBodyIsNeededOnAFlatLine) {
               lines.end())
         << p.out;
     EXPECT_EQ(p.out.find("Posterior:"), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("FLAT.DAT: the best model has no body: no posterior is sampled"),
+              std::string::npos)
+        << p.out;
 }
 
 // --max-bodies 3 ranks the 19 sets of bodies and no body, and finds the two bodies of a line
