@@ -4,8 +4,9 @@
 // its peer written with numpy and scipy, its posterior sampling against emcee's (with how far
 // the posteriors' percentiles stand apart), a headless start that ends on the title screen
 // against /bin/true, and its search on the project set of random profiles against a fair
-// peer written with scipy (search_set.h), which takes minutes. --search-set runs the search's
-// benchmarks and the project set alone. Exit status 1 when a figure misses its goal or could
+// peer written with scipy (search_set.h), which takes minutes; and the Python module's
+// forward, search and Dask map against numpy, scipy and one worker (bench/bench_python.py).
+// --search-set runs the search's benchmarks and the project set alone. Exit status 1 when a figure misses its goal or could
 // not be measured.
 
 #include <benchmark/benchmark.h>
@@ -114,6 +115,15 @@ constexpr Goal McmcPeerGoal{"", "",  Bound::AtLeast,
                             50, "x", "korvelan-fit --mcmc: times faster than the peer"};
 constexpr Goal McmcAgreementGoal{"", "",  Bound::AtMost,
                                  3, "se", "--mcmc percentiles from the peer's: most MC errors"};
+// The Python module in one process (bench/bench_python.py): forward against numpy on the
+// same formulas, the search against the fair scipy peer called in the same way, and a Dask
+// map over 200 profiles on 4 workers against 1.
+constexpr Goal PythonForwardGoal{"", "",  Bound::AtLeast,
+                                 1,  "x", "Python forward, 10^6 points: times numpy's speed"};
+constexpr Goal PythonSearchGoal{"", "",  Bound::AtLeast,
+                                100, "x", "Python search, 1 sphere, 101 points: times the peer"};
+constexpr Goal PythonDaskGoal{"", "",  Bound::AtLeast,
+                              3,  "x", "Python, Dask map of 200 profiles: 4 workers over 1"};
 constexpr Goal StartGoal{"", "",  Bound::AtMost,
                          3,  "x", "headless start to the title screen: times /bin/true"};
 
@@ -213,6 +223,32 @@ std::vector<Figure> searchSetFigures() {
             {&SetSpeedGoal, set.medianTimeRatio, failed || !(set.medianTimeRatio > 0)}};
 }
 
+// The Python module's figures, from the last line of bench/bench_python.py's output (the
+// lines before it are printed as they are).
+std::vector<Figure> pythonFigures() {
+    std::vector<Figure> figures{{&PythonForwardGoal}, {&PythonSearchGoal}, {&PythonDaskGoal}};
+#ifdef KORVELAN_PYTHON_DIR
+    std::string error;
+    const std::string out = korvelan::bench::processOutput(
+        {"python", {peerPython(), "-I", KORVELAN_SOURCE_DIR "/bench/bench_python.py",
+                    KORVELAN_PYTHON_DIR}},
+        error);
+    std::printf("\n%s", out.c_str());
+    if (!error.empty()) std::printf("python: %s\n", error.c_str());
+    const std::size_t last = out.rfind('{');
+    const std::string_view keys[] = {"forward_over_numpy", "search_over_peer", "dask_speedup"};
+    for (std::size_t k = 0; k < figures.size(); ++k) {
+        figures[k].measured = last == std::string::npos ? std::nan("")
+                                                        : numberAfter(out, keys[k], last);
+        figures[k].failed = !std::isfinite(figures[k].measured);
+    }
+#else
+    std::printf("python: the module is not built (-DKORVELAN_PYTHON=OFF)\n");
+    for (Figure& f : figures) f.failed = true;
+#endif
+    return figures;
+}
+
 // The paired process runs, in a working directory with the assets, LONG.DAT and the model
 // korvelan-fit is timed on. Each prints the two medians, and gives its ratio as a figure;
 // the project set's figures come last.
@@ -294,6 +330,7 @@ std::vector<Figure> pairedFigures() {
     }
     figures.push_back(agreement);
     report(StartGoal, start, truth, timePaired(start, truth, 200), true);
+    for (const Figure& f : pythonFigures()) figures.push_back(f);
     for (const Figure& f : searchSetFigures()) figures.push_back(f);
     return figures;
 }

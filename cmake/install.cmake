@@ -10,6 +10,9 @@
 #   P/share/man/man1/               a manual page for each program, made from its --help, gzipped
 #   P/share/applications/           korvelan.desktop
 #   P/share/icons/hicolor/          the icon, 48x48 PNG and scalable SVG
+#   P/lib/python3/dist-packages/korvelan/
+#                                   the Python module (korvelan_install_python), where
+#                                   Debian's python3 finds it for P = /usr
 #   P/share/doc/korvelan/           copyright: the licences of what is installed, in Debian's
 #                                   machine-readable format; the package adds its changelog.gz
 #
@@ -92,6 +95,15 @@ function(korvelan_install_module target)
     set_property(GLOBAL APPEND PROPERTY KORVELAN_PACKAGED_BINARIES "$<TARGET_FILE:${target}>")
 endfunction()
 
+# korvelan_install_python(TARGET FILE...): the Python module's compiled half and its Python
+# files, in the package folder korvelan of Debian's python3 path for modules of every
+# version (python/ adds the package's Depends on python3 and python3-numpy).
+function(korvelan_install_python target)
+    install(TARGETS ${target} LIBRARY DESTINATION lib/python3/dist-packages/korvelan)
+    install(FILES ${ARGN} DESTINATION lib/python3/dist-packages/korvelan)
+    set_property(GLOBAL APPEND PROPERTY KORVELAN_PACKAGED_BINARIES "$<TARGET_FILE:${target}>")
+endfunction()
+
 install(FILES ${KORVELAN_ASSET_FILES} DESTINATION share/korvelan)
 install(FILES ${KORVELAN_SAMPLE_FILES} DESTINATION share/korvelan/samples)
 install(FILES ${PROJECT_SOURCE_DIR}/assets/korvelan.desktop DESTINATION share/applications)
@@ -155,8 +167,9 @@ include(CPack)
 # package's Depends from the installed files, package-files.cmake adds the changelog.
 function(korvelan_write_package_scripts)
     get_property(binaries GLOBAL PROPERTY KORVELAN_PACKAGED_BINARIES)
+    get_property(extra GLOBAL PROPERTY KORVELAN_PACKAGE_EXTRA_DEPENDS)
     file(GENERATE OUTPUT ${KORVELAN_PACKAGE_DIR}/package.cmake CONTENT
-         "set(KORVELAN_PACKAGED_BINARIES \"${binaries}\")\nset(KORVELAN_PACKAGE_DIR \"${KORVELAN_PACKAGE_DIR}\")\ninclude(\"${PROJECT_SOURCE_DIR}/cmake/debian/depends.cmake\")\n")
+         "set(KORVELAN_PACKAGED_BINARIES \"${binaries}\")\nset(KORVELAN_PACKAGE_EXTRA_DEPENDS \"${extra}\")\nset(KORVELAN_PACKAGE_DIR \"${KORVELAN_PACKAGE_DIR}\")\ninclude(\"${PROJECT_SOURCE_DIR}/cmake/debian/depends.cmake\")\n")
     file(GENERATE OUTPUT ${KORVELAN_PACKAGE_DIR}/package-files.cmake CONTENT
          "file(INSTALL \"${KORVELAN_PACKAGE_DIR}/changelog.gz\" DESTINATION \"\${CPACK_PACKAGING_INSTALL_PREFIX}/share/doc/korvelan\")\n")
 endfunction()

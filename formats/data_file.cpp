@@ -357,6 +357,27 @@ PointTable readPoints(std::string_view text, const std::optional<ColumnRequest>&
 
 // --- the profiles
 
+// x that decrease without turning back are held in reverse; x that turn back are held as
+// they stand, and the point where they turn is named.
+void walkingDirection(DataProfile& p) {
+    int direction = 0;
+    for (std::size_t i = 1; i < p.x.size(); ++i) {
+        if (p.x[i] == p.x[i - 1]) continue;
+        const int sign = p.x[i] > p.x[i - 1] ? 1 : -1;
+        if (direction == 0) {
+            direction = sign;
+        } else if (sign != direction) {
+            p.turnsBackAt = static_cast<std::int64_t>(i) + 1;
+            return;
+        }
+    }
+    if (direction < 0) {
+        std::reverse(p.x.begin(), p.x.end());
+        std::reverse(p.v.begin(), p.v.end());
+        p.reversed = true;
+    }
+}
+
 // A real of the profile as a 32-bit real, when it is one.
 bool toSingle(double value, float& single) {
     if (!(std::fabs(value) <= static_cast<double>(FLT_MAX))) return false;
@@ -473,27 +494,6 @@ class ProfileMaker {
         p.farthestFromLine = line.farthest;
         p.lineLength = line.length;
         return true;
-    }
-
-    // x that decrease without turning back are held in reverse; x that turn back are held
-    // as they stand, and the point where they turn is named.
-    static void walkingDirection(DataProfile& p) {
-        int direction = 0;
-        for (std::size_t i = 1; i < p.x.size(); ++i) {
-            if (p.x[i] == p.x[i - 1]) continue;
-            const int sign = p.x[i] > p.x[i - 1] ? 1 : -1;
-            if (direction == 0) {
-                direction = sign;
-            } else if (sign != direction) {
-                p.turnsBackAt = static_cast<std::int64_t>(i) + 1;
-                return;
-            }
-        }
-        if (direction < 0) {
-            std::reverse(p.x.begin(), p.x.end());
-            std::reverse(p.v.begin(), p.v.end());
-            p.reversed = true;
-        }
     }
 
     const PointTable& t_;
@@ -637,6 +637,27 @@ DataFileContents parseDataFileLines(std::string_view text,
                                     const std::optional<ColumnRequest>& request,
                                     const std::optional<ColumnName>& lineColumn) {
     return readDataFile(text, request, lineColumn, Split::Every, std::nullopt);
+}
+
+std::optional<std::size_t> profileOfPoints(std::span<const double> x, std::span<const double> v,
+                                           DataProfile& p) {
+    const std::size_t n = std::min(x.size(), v.size());
+    p = DataProfile{};
+    p.x.resize(n);
+    p.v.resize(n);
+    const bool plain = std::all_of(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n),
+                                   [](double position) {
+                                       return position >= LowestPlainX && position <= HighestPlainX;
+                                   });
+    if (!plain && n > 0) {
+        p.hasXOffset = true;
+        p.xOffset = x[0];
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!toSingle(x[i] - p.xOffset, p.x[i]) || !toSingle(v[i], p.v[i])) return i;
+    }
+    walkingDirection(p);
+    return std::nullopt;
 }
 
 LineProjection projectOntoLine(std::span<const double> easting, std::span<const double> northing) {

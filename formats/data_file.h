@@ -134,6 +134,14 @@ DataFileContents parseDataFileLines(std::string_view text,
                                     const std::optional<ColumnRequest>& request = std::nullopt,
                                     const std::optional<ColumnName>& lineColumn = std::nullopt);
 
+// A profile of points given as reals rather than as a file's text (x and v of one length),
+// made as a data file's profile is: every position measured from the first when one lies
+// outside LowestPlainX ... HighestPlainX, x that decrease held in reverse, the point where x
+// turn back named. The point (0-based) whose x so measured or whose V is beyond a 32-bit real
+// (or not finite), which leaves `p` unfinished; nothing when it was made.
+std::optional<std::size_t> profileOfPoints(std::span<const double> x, std::span<const double> v,
+                                           DataProfile& p);
+
 // Stations projected onto the straight line that fits them best, measured perpendicular to
 // it (total least squares: the principal axis of their scatter). `along` is each station's
 // distance along the line from the first station's projection, increasing towards the last

@@ -90,6 +90,9 @@ struct FileWork {
     std::string output;            // the model file written, or empty
     std::string wideFieldWarning;  // once it is written
     std::string error;             // a failure's message, without the program's name
+    // The fit and its posterior, when the job keeps them.
+    std::unique_ptr<RefineResult> fit;
+    std::unique_ptr<Posterior> posterior;
 };
 
 std::string jsonStrings(const std::vector<std::string>& texts) {
@@ -106,9 +109,14 @@ std::string jsonStrings(const std::vector<std::string>& texts) {
 std::string jsonLabels(const Job& job, bool labelled) {
     std::string json;
     if (job.planRow > 0) json += "\"plan_row\": " + std::to_string(job.planRow) + ", ";
-    if (!labelled || job.file.empty()) return json;
-    json += "\"file\": " + jsonString(job.file) + ", ";
-    if (!isWellFormedUtf8(job.file)) json += "\"file_hex\": \"" + hexBytes(job.file) + "\", ";
+    if (!labelled) return json;
+    // A profile held in memory has no file, but may be one of a file's survey lines.
+    if (!job.file.empty()) {
+        json += "\"file\": " + jsonString(job.file) + ", ";
+        if (!isWellFormedUtf8(job.file)) {
+            json += "\"file_hex\": \"" + hexBytes(job.file) + "\", ";
+        }
+    }
     if (job.line) json += "\"line\": " + jsonString(*job.line) + ", ";
     return json;
 }
@@ -118,27 +126,36 @@ void onWorkers(std::size_t n, unsigned workers, const std::function<void(std::si
 // The refinement or search of one job, its posterior, its report and its outputs.
 class FileJob {
   public:
-    FileJob(Job& job, bool labelled, const std::atomic<bool>& stop)
+    // `keep`: the work keeps the fit and the posterior (FileWork::fit), which a batch does
+    // not need once it has their report.
+    FileJob(Job& job, bool labelled, const std::atomic<bool>& stop, bool keep = false)
         : job_(job),
           o_(*job.options),
-          file_(job.file),
           name_(job.name()),
           labelled_(labelled),
           stop_(stop),
-          records_(std::make_unique<Workspace>()) {}
+          keep_(keep) {}
 
+    // The job's file read, then fitted as a held one.
     FileWork run() {
         if (job_.status != 0) {
             fail(job_.status, job_.error);
             return std::move(w_);
         }
-        try {
-            work();
-        } catch (const std::exception& e) {
-            // Memory ran out: nothing has been written.
-            fail(1, e.what());
-        }
-        return std::move(w_);
+        return guarded([this] {
+            HeldRecords held;
+            held.records = std::make_unique<Workspace>();
+            held.name = name_;
+            held.line = job_.line;
+            if (load(held)) work(std::move(held));
+        });
+    }
+
+    // A profile or model held in memory (whose name heads the messages), as a file is
+    // once it has been read.
+    FileWork run(HeldRecords held) {
+        name_ = held.name;
+        return guarded([&] { work(std::move(held)); });
     }
 
   private:
@@ -156,37 +173,57 @@ class FileJob {
         w_.warnings.push_back(message);
     }
 
-    // The file read, its masks and regional set; false when it failed.
-    bool read() {
-        ModelTable& table = records_->table;
+    FileWork guarded(const std::function<void()>& work) {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            // Memory ran out: nothing has been written.
+            fail(1, e.what());
+        }
+        return std::move(w_);
+    }
+
+    // The job's file read into `held`; false when it failed.
+    bool load(HeldRecords& held) {
         // The data file is let go of once its profile is taken.
         const std::shared_ptr<const DataFileContents> contents = std::move(job_.data);
         if (contents) {
             const DataProfile* data = &contents->profiles[job_.profile];
-            const DataReading reading = takeDataProfile(name_, *data, *records_);
+            const DataReading reading = takeDataProfile(name_, *data, *held.records);
             if (!reading.read) {
                 fail(reading.status, reading.message);
                 return false;
             }
-            for (const std::string& n : reading.notes) note(n);
-            heading_.place = groundPlaceOf(records_->profile);
+            held.notes = reading.notes;
+            held.place = groundPlaceOf(held.records->profile);
             if (data->hasSurveyLine) {
-                heading_.place.farthestFromLine = data->farthestFromLine;
-                heading_.place.lineLength = data->lineLength;
+                held.place.farthestFromLine = data->farthestFromLine;
+                held.place.lineLength = data->lineLength;
             }
-            if (const std::optional<std::string> crooked = crookedLineWarning(heading_.place)) {
-                heading_.warnings.push_back(*crooked);
-            }
-            dropped_ = data->pointsDropped();
-        } else {
-            const ModelReading reading = readModel(file_, *records_);
-            if (!reading.read) {
-                fail(2, reading.message);
-                return false;
-            }
-            if (reading.asteriskRow > 0) note(asteriskReadWords(reading.asteriskRow));
-            heading_.place = groundPlaceOf(records_->profile);
+            held.pointsDropped = data->pointsDropped();
+            return true;
         }
+        const ModelReading reading = readModel(job_.file, *held.records);
+        if (!reading.read) {
+            fail(2, reading.message);
+            return false;
+        }
+        if (reading.asteriskRow > 0) held.notes.push_back(asteriskReadWords(reading.asteriskRow));
+        held.place = groundPlaceOf(held.records->profile);
+        return true;
+    }
+
+    // The held records taken as the job's: its masks and regional set; false when that
+    // failed.
+    bool take(HeldRecords& held) {
+        records_ = std::move(held.records);
+        ModelTable& table = records_->table;
+        for (const std::string& n : held.notes) note(n);
+        heading_.place = held.place;
+        if (const std::optional<std::string> crooked = crookedLineWarning(heading_.place)) {
+            heading_.warnings.push_back(*crooked);
+        }
+        dropped_ = held.pointsDropped;
         loaded_ = std::make_unique<ModelState>(ModelState{table, records_->curve});
         for (const int point : o_.masks) {
             if (point > records_->profile.pointCount) {
@@ -383,8 +420,8 @@ class FileJob {
         return true;
     }
 
-    void work() {
-        if (!read() || !mayBeSampled() || !fit() || stop_) return;
+    void work(HeldRecords held) {
+        if (!take(held) || !mayBeSampled() || !fit() || stop_) return;
         const RefineResult& r = *result_;
         const ProfileData& profile = records_->profile;
         // The best of a comparison may have no body: nothing to sample or to write.
@@ -431,6 +468,10 @@ class FileJob {
             }
         }
         w_.report = o_.json ? json() : text();
+        if (keep_) {
+            w_.fit = std::move(result_);
+            w_.posterior = std::move(posterior_);
+        }
     }
 
     std::string json() {
@@ -496,10 +537,10 @@ class FileJob {
 
     Job& job_;
     const FitOptions& o_;
-    const std::string& file_;
-    const std::string name_;
+    std::string name_;
     bool labelled_;
     const std::atomic<bool>& stop_;
+    bool keep_;
     std::unique_ptr<Workspace> records_;
     std::unique_ptr<ModelState> loaded_;
     std::unique_ptr<RefineResult> result_;
@@ -799,4 +840,20 @@ int korvelan::fitCommand(std::span<const std::string_view> args, std::ostream& o
         err << Program << ": " << e.what() << "\n";
         return 1;
     }
+}
+
+korvelan::reporting::HeldFit korvelan::reporting::fitHeld(const FitOptions& options,
+                                                          HeldRecords held) {
+    Job job;
+    job.options = &options;
+    job.line = held.line;
+    const std::atomic<bool> stop{false};
+    FileWork w = FileJob(job, job.line.has_value(), stop, true).run(std::move(held));
+    HeldFit fit;
+    fit.status = w.status;
+    fit.error = std::move(w.error);
+    fit.report = std::move(w.report);
+    fit.fit = std::move(w.fit);
+    fit.posterior = std::move(w.posterior);
+    return fit;
 }

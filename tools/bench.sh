@@ -6,7 +6,8 @@
 # peer written with numpy and matplotlib (bench/peer_session.py), korvelan-fit against its
 # peer written with numpy and scipy (bench/peer_fit.py), its posterior sampling against
 # emcee's (bench/peer_mcmc.py), and a headless start that ends on the title screen against
-# /bin/true; then korvelan-fit --data's search runs on the project set of
+# /bin/true, and the Python module against numpy, scipy and one Dask worker
+# (bench/bench_python.py); then korvelan-fit --data's search runs on the project set of
 # random profiles against its fair peer written with scipy (bench/peer_search_fair.py), which
 # takes a few minutes. Arguments go to the benchmark program instead; add --paired to them for
 # the paired runs and the project set, or --search-set for the search's benchmarks and the

@@ -1,6 +1,7 @@
 # Read by cpack before it packs (CPACK_PROJECT_CONFIG_FILE): for the Debian package, its
 # Depends, which dpkg-shlibdeps finds from the libraries that the installed programs and
-# modules (KORVELAN_PACKAGED_BINARIES, files of the build tree) link.
+# modules (KORVELAN_PACKAGED_BINARIES, files of the build tree) link, and the packages the
+# Python module needs (KORVELAN_PACKAGE_EXTRA_DEPENDS).
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
     return()
 endif()
@@ -23,3 +24,7 @@ if(NOT result EQUAL 0 OR NOT found MATCHES "shlibs:Depends=")
                         "${errors}")
 endif()
 string(REGEX REPLACE "^.*shlibs:Depends=" "" CPACK_DEBIAN_PACKAGE_DEPENDS "${found}")
+# What the libraries do not tell: the interpreter and numpy of the Python module.
+if(KORVELAN_PACKAGE_EXTRA_DEPENDS)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${KORVELAN_PACKAGE_EXTRA_DEPENDS}")
+endif()

@@ -4,9 +4,11 @@
 # screens, and nothing written into the empty folder but the screenshots asked for), the
 # desktop entry validated, every manual page rendered, and the start-up messages of an
 # installed data folder that lacks a file.
-#   installed.sh CMAKE BUILD_DIR
+#   installed.sh CMAKE BUILD_DIR [PYTHON]
+# PYTHON is OFF for a build without the Python module (the sanitizer build): it is then not
+# looked for.
 set -euo pipefail
-cmake=$1 build=$2
+cmake=$1 build=$2 python=${3:-ON}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -56,6 +58,24 @@ if out=$(desktop-file-validate --no-hints "$prefix/share/applications/korvelan.d
     :
 else
     fail "desktop-file-validate: $out"
+fi
+
+# The Python module, where Debian's python3 finds it for the prefix /usr: with PYTHONPATH at
+# this prefix it imports from there, reads help as the manual and fits an installed sample.
+site=$prefix/lib/python3/dist-packages
+if [[ $python == OFF ]]; then
+    :
+elif ls "$site"/korvelan/_korvelan*.so >/dev/null 2>&1; then
+    out=$(cd "$work/empty" && PYTHONPATH=$site PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c '
+import sys, pydoc, korvelan
+assert korvelan.__file__.startswith(sys.argv[1]), korvelan.__file__
+text = pydoc.render_doc(korvelan.search, renderer=pydoc.plaintext)
+assert "korvelan-fit --data --bodies LIST" in text, text
+print(korvelan.search(korvelan.read_data(sys.argv[2])).bodies[0]["model"])
+' "$site" "$sample" 2>&1) || fail "the installed Python module: $out"
+    [[ $out == SPHERE ]] || fail "the installed Python module found '$out'"
+else
+    fail "not installed: the Python module in lib/python3/dist-packages/korvelan"
 fi
 
 # Each manual page renders without a warning, with its sections.
