@@ -109,9 +109,9 @@ void BM_ShowSection(benchmark::State& state) {
     FitStandardErrors& e = s.lastFitErrors;
     e.kept = true;
     e.table = s.table;
-    const auto points = static_cast<std::ptrdiff_t>(s.profile.pointCount);
-    e.x.assign(s.profile.x.begin(), s.profile.x.begin() + points);
-    e.v.assign(s.profile.v.begin(), s.profile.v.begin() + points);
+    const auto count = static_cast<std::ptrdiff_t>(s.profile.pointCount);
+    e.x.assign(s.profile.x.begin(), s.profile.x.begin() + count);
+    e.v.assign(s.profile.v.begin(), s.profile.v.begin() + count);
     e.originX.fill(6.0f);
     e.depth.fill(4.0f);
     e.hasOriginX.fill(true);

@@ -72,6 +72,7 @@ constexpr Goal Goals[] = {
      "ensemble sampler: 100 000 samples, 4 parameters"},
     {"BM_ChainStatistics", "", Bound::AtMost, 50, "ms",
      "autocorrelation times, percentiles: 100 000 x 4"},
+    {"BM_ShapeFactor", "", Bound::AtMost, 20, "ms", "shape factor q of one anomaly: 101 points"},
     {"BM_SearchOneBodyProcess", "", Bound::AtMost, 10, "ms",
      "korvelan-fit --data: 1 body, 101 points"},
     {"BM_SearchThreeBodiesProcess", "", Bound::AtMost, 500, "ms",

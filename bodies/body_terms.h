@@ -130,6 +130,30 @@ inline double sheetValueAndGradient(double m, double h, double lower, const Body
     return m * logarithm;
 }
 
+// The general body of shape factor q, from its linear coefficients along = K cos(theta) and
+// across = K sin(theta): (along d - across h) / (d^2 + h^2)^q, and, when `gradient` is
+// given, its derivatives by x0, along, across, h and q (in that order). q = 1.5 with K = 25 M
+// is a sphere, q = 1 with K = M a cylinder; the power is formed as exp(-q ln(d^2 + h^2)).
+inline constexpr std::size_t GeneralBodyParameterCount = 5;
+using GeneralBodyGradient = std::array<double, GeneralBodyParameterCount>;
+inline double generalBodyValue(double along, double across, double h, double q, double d,
+                               GeneralBodyGradient* gradient = nullptr) {
+    const double r2 = d * d + h * h;
+    const double logR2 = std::log(r2);
+    const double power = std::exp(-q * logR2);
+    const double shape = along * d - across * h;
+    if (gradient) {
+        GeneralBodyGradient& g = *gradient;
+        // d/dx0 is -d/dd.
+        g[0] = -(power * (along - 2.0 * q * d * shape / r2));
+        g[1] = d * power;
+        g[2] = -h * power;
+        g[3] = power * (-across - 2.0 * q * h * shape / r2);
+        g[4] = -shape * power * logR2;
+    }
+    return shape * power;
+}
+
 // A body's value at d from its moment, depth h, lower-edge depth H (a sheet's; ignored
 // otherwise) and angle, and, when `gradient` is given, its derivatives by x0, M, h, H and the
 // angle in degrees.

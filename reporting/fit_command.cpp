@@ -35,6 +35,7 @@
 #include "inference/model_comparison.h"
 #include "inference/posterior.h"
 #include "inference/search.h"
+#include "inference/shape_factor.h"
 #include "records/history.h"
 #include "records/workspace.h"
 #include "reporting/command_line.h"
@@ -46,6 +47,7 @@
 #include "reporting/model_source.h"
 #include "reporting/output_files.h"
 #include "reporting/search_report.h"
+#include "reporting/shape_report.h"
 
 namespace {
 
@@ -318,6 +320,7 @@ class FileJob {
                     "a search of the comparison reached its limit of work: its model is the best "
                     "it found");
             }
+            shape_ = std::make_unique<ShapeFactorFit>(fitShapeFactor(profile, table));
             heading_.startsGiven = false;
             return true;
         }
@@ -439,6 +442,11 @@ class FileJob {
                      name_ + ": cannot sample the posterior: " + std::string(posterior_->refusal));
                 return;
             }
+            if (shape_) {
+                settings.samples = posterior_->samples;
+                shapePosterior_ = std::make_unique<ShapePosterior>(
+                    sampleShapeFactor(profile, records_->table, *shape_, settings));
+            }
         }
 
         // The outputs are staged first and put in place only once the report has reached
@@ -492,10 +500,17 @@ class FileJob {
             object += ", \"compare\": " + comparisonJson(compared_, heading_.place) +
                       ", \"verdict\": " + verdictJson(compared_);
         }
+        if (shape_) {
+            for (const std::string& w : shapeFactorWarnings(*shape_, shapePosterior_.get())) {
+                note(w);
+            }
+            object += ", \"shape\": " + shapeFactorJson(*shape_);
+        }
         if (posterior_) {
             for (const std::string& warning : posteriorWarnings(*posterior_)) note(warning);
             object += ", \"mcmc\": " + posteriorJson(*posterior_);
         }
+        if (shapePosterior_) object += ", \"shape_mcmc\": " + shapePosteriorJson(*shapePosterior_);
         return object + ", \"warnings\": " + jsonStrings(w_.warnings) + "}\n";
     }
 
@@ -517,6 +532,7 @@ class FileJob {
                 heading_.headline = "the best model has no body: the background alone";
             }
         }
+        if (shape_) out += shapeFactorReport(*shape_, shapePosterior_.get()) + "\n";
         out += fitReport(r, name_, heading_);
         if (posterior_) out += "\n" + posteriorReport(*posterior_, r.table, name_);
         if (!w_.output.empty()) {
@@ -545,6 +561,8 @@ class FileJob {
     std::unique_ptr<ModelState> loaded_;
     std::unique_ptr<RefineResult> result_;
     ModelComparison compared_;
+    std::unique_ptr<ShapeFactorFit> shape_;  // with the comparison
+    std::unique_ptr<ShapePosterior> shapePosterior_;
     std::unique_ptr<Posterior> posterior_;
     std::optional<SearchFacts> search_;
     ReportHeading heading_;

@@ -515,8 +515,9 @@ def compare(profile, max_bodies=1, regional=False, level=False, mask=(), robust=
     Finds one sphere, one cylinder and one sheet in turn (and, where korvelan-fit has
     --max-bodies, every set of up to max_bodies bodies), and ranks them by BIC. The options
     are search's. Returns a Result whose "compare" lists the models best first (model,
-    rms, p, aic, bic, delta_bic, bodies), the rest being the best's report; .model is the
-    best model.
+    rms, p, aic, bic, delta_bic, bodies) and whose "shape" is the anomaly's shape factor q
+    fitted free (q, sd, K, x0, h, angle, at_bound, nearest), the rest being the best's
+    report; .model is the best model.
     """
     profile = _profile_of(profile)
     arguments = _arguments(["--data", "--compare"], max_bodies=max_bodies, regional=regional,

@@ -154,6 +154,43 @@ TEST_P(BodyTerms, TheDerivativesMatchCentralDifferences) {
     }
 }
 
+// The general body at a sphere's q (1.5, K = 25 M) or a cylinder's (1, K = M) is that body,
+// and its derivatives by x0, K cos, K sin, h and q match central differences.
+TEST_P(BodyTerms, TheGeneralBodyIsASphereOrCylinderAtItsShapeFactor) {
+    const TermCase& c = GetParam();
+    if (c.model == BodyModel::Sheet) return;
+    const double h = c.depth, q = c.model == BodyModel::Sphere ? 1.5 : 1.0;
+    const BodyAngle angle(c.angle);
+    const double k = dipoleScale(c.model) * static_cast<double>(c.moment);
+    const double values[GeneralBodyParameterCount] = {0.0, k * angle.cosine, k * angle.sine, h, q};
+    const auto moved = [&](std::size_t p, double d, double by) {
+        double v[GeneralBodyParameterCount];
+        std::copy(std::begin(values), std::end(values), v);
+        v[p] += by;
+        return generalBodyValue(v[1], v[2], v[3], v[4], d - v[0]);
+    };
+    for (const double d : Distances) {
+        SCOPED_TRACE("d = " + std::to_string(d));
+        const double scale = termScale(c, d);
+        GeneralBodyGradient gradient{};
+        const double value = generalBodyValue(values[1], values[2], h, q, d, &gradient);
+        EXPECT_NEAR(value, bodyValue(c.model, static_cast<double>(c.moment), h, 0.0, angle, d),
+                    1e-13 * scale);
+        EXPECT_EQ(generalBodyValue(values[1], values[2], h, q, d), value);
+        for (std::size_t p = 0; p < GeneralBodyParameterCount; ++p) {
+            const double sizes[GeneralBodyParameterCount] = {1.0, std::fabs(k), std::fabs(k), h,
+                                                             1.0};
+            const double size = std::max(sizes[p], 1.0);
+            const double step = 1e-6 * size;
+            const double numeric = (moved(p, d, step) - moved(p, d, -step)) / (2.0 * step);
+            EXPECT_NEAR(gradient[p], numeric,
+                        1e-6 * (std::fabs(numeric) +
+                                scale * (1.0 + std::fabs(std::log(d * d + h * h))) / size))
+                << "parameter " << p;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, BodyTerms, ::testing::ValuesIn(termCases()),
                          [](const auto& p) { return p.param.name; });
 

@@ -334,6 +334,39 @@ TEST(FitTool, CompareFindsHowManyBodiesALineHolds) {
     EXPECT_NEAR(std::stod(json.at("bodies.1.x0")), 420.0, 2.0);
 }
 
+// --compare adds the shape factor of the anomaly beside the table: CYLINDER.DAT's q within
+// two standard errors of a horizontal cylinder's; with --mcmc its posterior, in order about
+// it; the text says it under the table.
+TEST(FitTool, CompareAddsTheShapeFactorAndItsPosterior) {
+    TempWorkDir dir(false);
+    dir.write("CYL.DAT", dir.read(testing::runDir() / "CYLINDER.DAT"));
+    const ProcessResult p = fitTool({"--data", "--compare", "CYL.DAT", "--json", "--mcmc", "2000"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    const std::map<std::string, std::string> json = flatJson(dir, p.out);
+    EXPECT_EQ(json.at("shape{}"), "q,sd,K,x0,h,angle,at_bound,nearest");
+    EXPECT_EQ(json.at("shape.nearest"), "'horizontal_cylinder'");
+    EXPECT_EQ(json.at("shape.at_bound[]"), "0");
+    const double q = std::stod(json.at("shape.q")), sd = std::stod(json.at("shape.sd"));
+    EXPECT_LT(std::fabs(q - 1.0), 2.0 * sd);
+    EXPECT_NEAR(std::stod(json.at("shape.x0")), 320.0, 2.0);
+    EXPECT_NEAR(std::stod(json.at("shape.angle")), 60.0, 3.0);
+    EXPECT_EQ(json.at("shape_mcmc.samples"), "2000");
+    double last = -1e300;
+    for (const char* at : {"p2.5", "p16", "median", "p84", "p97.5"}) {
+        const double v = std::stod(json.at(std::string("shape_mcmc.q.") + at));
+        EXPECT_LT(last, v) << at;
+        last = v;
+    }
+    EXPECT_NEAR(std::stod(json.at("shape_mcmc.q.median")), q, 2.0 * sd);
+
+    const ProcessResult text = fitTool({"--data", "--compare", "CYL.DAT"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(
+        text.out.find("\n\nShape factor q = 0.985 ± 0.014 (nearest: horizontal cylinder)\n\n"),
+        std::string::npos)
+        << text.out;
+}
+
 // --mcmc: the same seed repeats every number and sample, another seed gives others; the
 // percentiles come in order; --samples writes the chain with its header.
 TEST(FitTool, PosteriorRepeatsForItsSeedAndWritesItsSamples) {
