@@ -17,6 +17,7 @@
 //     };
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 
 namespace korvelan {
@@ -24,6 +25,11 @@ namespace korvelan {
 struct WorkProgress {
     // Of the work's limit used so far, within [0, 1]; it never falls between two calls.
     double share = 0.0;
+    // Work that counts what it makes (a sampler its samples): how many so far, of how many
+    // it is making (which may grow as the work decides to go on); 0 and 0 for work that
+    // does not count.
+    std::size_t done = 0;
+    std::size_t total = 0;
 };
 
 // Shown the work's progress; true asks the work to stop with the best it has found.

@@ -450,23 +450,12 @@ Posterior samplePosterior(const ProfileData& profile, const RefineResult& fit,
     EnsembleWalk walk(probability, dimensions, start, post.walkers, settings.seed, move);
     if (!walk.refusal().empty()) return refuse(walk.refusal());
 
-    // The kept steps, step-major: sample i is walker i % W of kept step i / W.
-    std::vector<double> kept;
-    const std::size_t perStep = post.walkers * dimensions;
-    const auto walkTo = [&](std::size_t keptSteps) {
-        kept.reserve(keptSteps * perStep);
-        while (walk.steps() < post.burnIn + keptSteps) {
-            walk.step();
-            if (walk.steps() <= post.burnIn) continue;
-            const std::span<const double> at = walk.positions();
-            kept.insert(kept.end(), at.begin(), at.end());
-        }
-    };
-    walkTo(post.steps);
+    // The kept steps the sampling takes at most: those asked for, or with automatic whole
+    // steps of the walkers within the samples and evaluations allowed. (The first samples
+    // are drawn whatever they cost.)
+    std::size_t mostSteps = post.steps;
     if (settings.automatic) {
-        // Whole steps of the walkers, within the samples and evaluations allowed.
-        // (The first samples are drawn whatever they cost.)
-        std::size_t mostSteps = mostAutomaticSamples(dimensions) / post.walkers;
+        mostSteps = mostAutomaticSamples(dimensions) / post.walkers;
         const double evaluationSteps =
             std::floor(MostBodyEvaluations / std::max(evaluationsPerStep, 1.0)) -
             static_cast<double>(post.burnIn);
@@ -474,6 +463,38 @@ Posterior samplePosterior(const ProfileData& profile, const RefineResult& fit,
             mostSteps = static_cast<std::size_t>(std::max(evaluationSteps, 0.0));
         }
         mostSteps = std::max(mostSteps, post.steps);
+    }
+
+    // The kept steps, step-major: sample i is walker i % W of kept step i / W.
+    std::vector<double> kept;
+    const std::size_t perStep = post.walkers * dimensions;
+    // The progress shown; true when the sampling is to stop.
+    const auto stopAsked = [&] {
+        if (!settings.progress) return false;
+        const std::size_t taken = walk.steps();
+        const std::size_t keptSteps = taken > post.burnIn ? taken - post.burnIn : 0;
+        WorkProgress p;
+        p.share = static_cast<double>(taken) / static_cast<double>(post.burnIn + mostSteps);
+        p.total = settings.automatic ? post.steps * post.walkers : settings.samples;
+        p.done = std::min(keptSteps * post.walkers, p.total);
+        return settings.progress(p);
+    };
+    // Walks on to `keptSteps` kept steps; false when stopped on the way.
+    const auto walkTo = [&](std::size_t keptSteps) {
+        kept.reserve(keptSteps * perStep);
+        while (walk.steps() < post.burnIn + keptSteps) {
+            walk.step();
+            if (walk.steps() > post.burnIn) {
+                const std::span<const double> at = walk.positions();
+                kept.insert(kept.end(), at.begin(), at.end());
+            }
+            if (stopAsked()) return false;
+        }
+        return true;
+    };
+    constexpr std::string_view Stopped = "the sampling was stopped";
+    if (stopAsked() || !walkTo(post.steps)) return refuse(Stopped);
+    if (settings.automatic) {
         std::optional<std::vector<double>> before;
         for (;;) {
             const std::optional<std::vector<double>> now = tausOf(kept, post.walkers, dimensions);
@@ -489,7 +510,7 @@ Posterior samplePosterior(const ProfileData& profile, const RefineResult& fit,
             const auto more = static_cast<std::size_t>(
                 std::ceil(AutomaticGrowth * static_cast<double>(post.steps)));
             post.steps = std::min(mostSteps, post.steps + std::max<std::size_t>(more, 1));
-            walkTo(post.steps);
+            if (!walkTo(post.steps)) return refuse(Stopped);
         }
     }
     post.samples = settings.automatic ? post.steps * post.walkers : settings.samples;

@@ -48,6 +48,7 @@
 #include "fitting/fit_problem.h"
 #include "fitting/misfit.h"
 #include "fitting/refine.h"
+#include "fitting/work_progress.h"
 #include "records/profile.h"
 
 namespace korvelan {
@@ -77,6 +78,12 @@ struct PosteriorSettings {
     bool automatic = false;   // until converged, or a limit is reached
     std::uint64_t seed = 1;
     PointMask mask;  // the points left out besides the table's, as in the fit
+    // Shown the sampling's progress before the first step and after every step of the
+    // walkers: the samples kept so far (none during the burn-in) of the samples being drawn
+    // (with `automatic`, those of the next check, which grow at each check), and the share
+    // of the steps taken (with `automatic`, of its limit of samples). True stops the
+    // sampling: it is then refused, its chain too short to be reported.
+    ProgressFunction progress;
 };
 
 // One free parameter of the posterior: a row's parameter, or the regional's level or
@@ -122,7 +129,7 @@ struct Posterior {
 // free parameters those of fit.parameters that are not held. Refused (with a reason) when the
 // fit has no free parameter, no more points than free parameters, a sigma that is not a
 // positive finite number, more samples than MostSamples or than a chain of MostChainBytes
-// holds, or when the sampler refuses.
+// holds, when the sampler refuses, or when its progress function stops it.
 Posterior samplePosterior(const ProfileData& profile, const RefineResult& fit,
                           const PosteriorSettings& settings);
 

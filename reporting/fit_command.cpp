@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #ifndef __EMSCRIPTEN__
@@ -42,6 +43,7 @@
 #include "reporting/fit_command.h"
 #include "reporting/fit_options.h"
 #include "reporting/fit_plan.h"
+#include "reporting/fit_progress.h"
 #include "reporting/fit_report.h"
 #include "reporting/ground_place.h"
 #include "reporting/model_source.h"
@@ -129,14 +131,17 @@ void onWorkers(std::size_t n, unsigned workers, const std::function<void(std::si
 class FileJob {
   public:
     // `keep`: the work keeps the fit and the posterior (FileWork::fit), which a batch does
-    // not need once it has their report.
-    FileJob(Job& job, bool labelled, const std::atomic<bool>& stop, bool keep = false)
+    // not need once it has their report. `sampled`, when given, is shown the progress of
+    // the job's posterior.
+    FileJob(Job& job, bool labelled, const std::atomic<bool>& stop, bool keep = false,
+            std::function<void(const WorkProgress&)> sampled = {})
         : job_(job),
           o_(*job.options),
           name_(job.name()),
           labelled_(labelled),
           stop_(stop),
-          keep_(keep) {}
+          keep_(keep),
+          sampled_(std::move(sampled)) {}
 
     // The job's file read, then fitted as a held one.
     FileWork run() {
@@ -436,6 +441,11 @@ class FileJob {
             settings.samples = o_.mcmc;
             settings.automatic = o_.mcmcAuto;
             settings.seed = o_.seed;
+            // A batch that lost its standard output stops its sampling too.
+            settings.progress = [this](const WorkProgress& p) {
+                if (sampled_) sampled_(p);
+                return stop_.load();
+            };
             posterior_ = std::make_unique<Posterior>(samplePosterior(profile, r, settings));
             if (!posterior_->refusal.empty()) {
                 fail(1,
@@ -557,6 +567,7 @@ class FileJob {
     bool labelled_;
     const std::atomic<bool>& stop_;
     bool keep_;
+    const std::function<void(const WorkProgress&)> sampled_;
     std::unique_ptr<Workspace> records_;
     std::unique_ptr<ModelState> loaded_;
     std::unique_ptr<RefineResult> result_;
@@ -792,10 +803,27 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
     const bool several = n > 1 || options.plan;
     const auto labelled = [&](std::size_t i) { return several || jobs[i].line.has_value(); };
     std::atomic<bool> stop{false};
-    const auto job = [&](std::size_t i) { return FileJob(jobs[i], labelled(i), stop).run(); };
+    // The progress line on a terminal counts the jobs done, or one job's samples of its
+    // posterior; it is cleared while a report and its messages are written, and for good
+    // when it goes out of scope.
+    const bool sampling = n == 1 && jobs[0].status == 0 && jobs[0].options->sampling();
+    const bool lines =
+        std::any_of(jobs.begin(), jobs.end(), [](const Job& j) { return j.line.has_value(); });
+    const char* const unit = sampling ? "samples" : (lines ? "profiles" : "files");
+    ProgressLine progress(err, options.progress && showsProgress(err), unit,
+                          sampling ? jobs[0].options->mcmc : n,
+                          !(sampling && jobs[0].options->mcmcAuto));
+    std::function<void(const WorkProgress&)> sampled;
+    if (sampling) sampled = [&progress](const WorkProgress& p) { progress.counted(p); };
+    const auto job = [&](std::size_t i) {
+        FileWork w = FileJob(jobs[i], labelled(i), stop, false, sampled).run();
+        progress.advance();
+        return w;
+    };
     int status = 0;
     bool reported = false;
     const auto emitted = [&](FileWork& w, std::size_t i) {
+        const auto quiet = progress.quiet();
         const int s = emit(w, jobs[i], labelled(i), several && reported, out, err);
         reported = reported || w.status == 0;
         status = std::max(status, s);

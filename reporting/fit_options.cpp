@@ -29,7 +29,7 @@ const char* const FitHelp =
     "Usage: korvelan-fit [OPTION]... MODEL.MOD...\n"
     "  or:  korvelan-fit --data --bodies LIST [OPTION]... DATA...\n"
     "  or:  korvelan-fit --data --compare [--max-bodies K] [OPTION]... DATA...\n"
-    "  or:  korvelan-fit --plan PLAN.csv [-j N] [--out-dir DIR] [--json]\n"
+    "  or:  korvelan-fit --plan PLAN.csv [-j N] [--out-dir DIR] [--json] [--no-progress]\n"
     "Refine the bodies of KORVELAN model files against their own profiles by least squares,\n"
     "with standard errors; or find bodies with no start values, compare models and sample\n"
     "the posterior.\n"
@@ -108,13 +108,19 @@ const char* const FitHelp =
     "  --seed S               the seed of the search and of the sampler (default 1): the\n"
     "                         same seed gives the same numbers\n"
     "  --plan PLAN.csv        fit the data files a plan names, each with the options of\n"
-    "                         its row (see Plans); with -j, --out-dir and --json only\n"
+    "                         its row (see Plans); with -j, --out-dir, --json\n"
+    "                         and --no-progress only\n"
     "  -j, --jobs N           work on N files (survey lines, plan rows) at once (default:\n"
     "                         the processors available); the reports still come in the\n"
     "                         order named; one file alone has them for its comparison's\n"
     "                         models\n"
     "  --json                 print one JSON object per file instead of the table (see\n"
     "                         JSON)\n"
+    "  --no-progress          write no progress line: without it, when the standard error\n"
+    "                         is a terminal and the work lasts more than half a second,\n"
+    "                         a line there says how many files (or for one file's\n"
+    "                         --mcmc, samples) are done, the time taken and the time\n"
+    "                         left, redrawn in place and cleared at the end\n"
     "  --                     end the options: a file after it may begin with '-'\n"
     "  -h, --help             print this help and exit\n"
     "  --version              print the version and exit\n"
@@ -344,11 +350,12 @@ constexpr KnownOption KnownOptions[] = {
     {"--seed", "", OptionKind::Text},         {"--jobs", "-j", OptionKind::Text},
     {"--json", "", OptionKind::Flag},         {"--line", "", OptionKind::Text},
     {"--plan", "", OptionKind::FileName},     {"--level", "", OptionKind::Flag},
-    {"--max-bodies", "", OptionKind::Text},
+    {"--max-bodies", "", OptionKind::Text},   {"--no-progress", "", OptionKind::Flag},
 };
 
 // The options that go with --plan, whose rows give the others.
-constexpr std::string_view PlanOptions[] = {"--plan", "--jobs", "--out-dir", "--json"};
+constexpr std::string_view PlanOptions[] = {"--plan", "--jobs", "--out-dir", "--json",
+                                            "--no-progress"};
 
 // Reads a comma-separated --mask list of point numbers (1-based; blanks around an entry are
 // allowed). The message of a bad list, or nothing.
@@ -426,6 +433,7 @@ std::optional<std::string> readValues(const CommandLine& line, FitOptions& o) {
         }
         o.maxBodies = static_cast<int>(*k);
     }
+    o.progress = !line.has("--no-progress");
     if (const std::optional<std::string> list = line.value("--bodies")) {
         if (std::optional<std::string> bad = parseBodyList(*list, o.bodies)) return bad;
     }

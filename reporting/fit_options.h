@@ -45,6 +45,7 @@ struct FitOptions {
     bool sampling() const { return mcmc > 0 || mcmcAuto; }
     std::uint64_t seed = 1;
     std::optional<unsigned> jobs;
+    bool progress = true;  // a progress line on a terminal; --no-progress: none
 };
 
 // Reads the command line into `o`; the message of a bad one, or nothing. With -h, --help or

@@ -1,6 +1,7 @@
 // The posterior of a fit: its 68 % intervals cover the truth about as often as they should
 // over a set of noisy profiles, the same seed repeats every number, the moment keeps the
-// fit's sign, and the cases that cannot be sampled say why.
+// fit's sign, the progress it shows and a stop, and the cases that cannot be sampled say
+// why.
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,61 @@ TEST(Posterior, AShortChainIsNotConvergedAndAutomaticSamplingGoesOnUntilItIs) {
     for (const PosteriorParameter& p : full.parameters) {
         EXPECT_TRUE(p.converged) << fitParameterName(p.parameter);
         EXPECT_LT(50.0 * p.autocorrelation, static_cast<double>(full.steps));
+    }
+}
+
+// The progress shown along the way: the samples kept so far of those being drawn, none
+// during the burn-in, and a share of the steps that never falls and reaches 1 with the last
+// step asked for; with `automatic`, the samples of each check in turn. Watching changes no
+// number, and a stop asked for ends the sampling at once with a refusal.
+TEST(Posterior, ProgressCountsTheSamplesAndAStopEndsTheSampling) {
+    const TrueBody truth{M::Sphere, 104, 600, 15, 0, 120};
+    const auto profileRecord = makeProfile({{truth}, 60, 2, 41, 1.0});
+    const ProfileData& profile = *profileRecord;
+    const RefineResult fit = fitOf(profile, {truth});
+    ASSERT_TRUE(fit.changed());
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic ? "automatic" : "3000 samples");
+        PosteriorSettings settings;
+        settings.samples = 3000;
+        settings.automatic = automatic;
+        const Posterior unwatched = samplePosterior(profile, fit, settings);
+        std::vector<WorkProgress> shown;
+        settings.progress = [&shown](const WorkProgress& p) {
+            shown.push_back(p);
+            return false;
+        };
+        const Posterior post = samplePosterior(profile, fit, settings);
+        ASSERT_TRUE(post.refusal.empty()) << post.refusal;
+        EXPECT_EQ(post.chain, unwatched.chain);
+        // Before the first step, then after each of the burn-in and the kept steps.
+        ASSERT_EQ(shown.size(), 1 + post.burnIn + post.steps);
+        EXPECT_EQ(shown.front().share, 0.0);
+        EXPECT_EQ(shown[post.burnIn].done, 0u);
+        EXPECT_EQ(shown[post.burnIn + 1].done, post.walkers);
+        for (std::size_t i = 1; i < shown.size(); ++i) {
+            ASSERT_GE(shown[i].share, shown[i - 1].share) << "call " << i;
+            ASSERT_GE(shown[i].done, shown[i - 1].done) << "call " << i;
+            ASSERT_GE(shown[i].total, shown[i - 1].total) << "call " << i;
+            ASSERT_LE(shown[i].done, shown[i].total) << "call " << i;
+        }
+        EXPECT_EQ(shown.back().done, post.samples);
+        EXPECT_EQ(shown.back().total, post.samples);
+        if (automatic) {
+            EXPECT_GT(post.samples, shown.front().total);  // it went on beyond its first check
+            EXPECT_LT(shown.back().share, 1.0);            // short of its limit
+        } else {
+            EXPECT_EQ(shown.front().total, 3000u);
+            EXPECT_EQ(shown.back().share, 1.0);
+        }
+
+        std::size_t calls = 0;
+        settings.progress = [&calls](const WorkProgress& p) {
+            ++calls;
+            return p.done >= 1000;
+        };
+        EXPECT_EQ(samplePosterior(profile, fit, settings).refusal, "the sampling was stopped");
+        EXPECT_EQ(calls, 1 + post.burnIn + (1000 + post.walkers - 1) / post.walkers);
     }
 }
 
