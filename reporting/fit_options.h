@@ -30,9 +30,11 @@ struct FitOptions {
     std::vector<FixEntry> fixed;
     std::vector<int> masks;  // points, 1-based
     bool regional = false;
+    bool level = false;  // --level: a regional of a level alone, its gradient held
     bool search = false;
     bool data = false;
     bool compare = false;
+    int maxBodies = 1;  // --max-bodies: the most bodies of a compared model
     bool json = false;
     std::vector<BodyModel> bodies;
     std::optional<ColumnRequest> columns;
