@@ -9,7 +9,9 @@ jobs=$(nproc)
 
 # build-test and build-sanitize are the tests' own: ./run.sh builds the program in build/.
 echo "== Build with warnings as errors"
-cmake -S . -B build-test -DKORVELAN_WERROR=ON -DKORVELAN_TESTS=ON >/dev/null
+# The benchmarks are built with the tests, so that one that no longer compiles is found; they
+# are run by tools/bench.sh.
+cmake -S . -B build-test -DKORVELAN_WERROR=ON -DKORVELAN_TESTS=ON -DKORVELAN_BENCH=ON >/dev/null
 cmake --build build-test -j"$jobs"
 ctest --test-dir build-test --output-on-failure -j"$jobs"
 if [[ -f build-test/web-test/out/goals.txt ]]; then

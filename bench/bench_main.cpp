@@ -81,6 +81,8 @@ constexpr Goal Goals[] = {
      "korvelan-fit --data: 1 body, 101 points"},
     {"BM_SearchThreeBodiesProcess", "", Bound::AtMost, 500, "ms",
      "korvelan-fit --data: 3 bodies, 1000 points"},
+    {"BM_CompareThreeBodiesProcess", "", Bound::AtMost, 3000, "ms",
+     "korvelan-fit --compare --max-bodies 3: 500 points"},
     {"BM_McmcProcess", "", Bound::AtMost, 1000, "ms",
      "korvelan-fit --mcmc 100000: 1 body, 101 points"},
     {"BM_McmcAutoProcess", "", Bound::AtMost, 1000, "ms",

@@ -1,5 +1,6 @@
 // korvelan-fit's search and posterior sampling as whole processes, as a user runs them: one
-// body found on a 101-point profile, three on a 1000-point one, 100 000 samples of one
+// body found on a 101-point profile, three on a 1000-point one, the comparison of every set of
+// up to three bodies on a 500-point one, 100 000 samples of one
 // body's posterior and as many as it takes to converge (--mcmc auto), a batch of 1000
 // profiles on every physical core against one, and a plan of 1000 rows of mixed options
 // against separate plans. The data files are the ones the paired runs give the tool and its
@@ -76,6 +77,23 @@ void BM_SearchThreeBodiesProcess(benchmark::State& state) {
 BENCHMARK(BM_SearchThreeBodiesProcess)
     ->UseManualTime()
     ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// The comparison of no body and every set of up to three bodies (20 models) on 500 points,
+// as a user runs it: its models searched on the processors available.
+void BM_CompareThreeBodiesProcess(benchmark::State& state) {
+    WorkDir dir;
+    if (!writeSearchFiles()) {
+        state.SkipWithError("the data files could not be made");
+        return;
+    }
+    timeCommand(state, {"korvelan-fit --compare --max-bodies 3",
+                        {KORVELAN_FIT_PATH, "--data", "--compare", "--max-bodies", "3",
+                         CompareFile}});
+}
+BENCHMARK(BM_CompareThreeBodiesProcess)
+    ->UseManualTime()
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 void BM_McmcProcess(benchmark::State& state) {
@@ -232,8 +250,11 @@ bool writeSearchFiles() {
     const std::vector<TrueBody> three{{BodyModel::Sphere, 200, 20000, 40, 0, 160},
                                       {BodyModel::Cylinder, 520, 1200, 30, 0, 100},
                                       {BodyModel::Sheet, 800, 25, 15, 90, 120}};
+    const std::vector<TrueBody> two{{BodyModel::Sphere, 300, 3000, 25, 0, 30},
+                                    {BodyModel::Sheet, 650, 40, 12, 60, 120}};
     return writeProfile(SearchOneFile, {one}, 101, 2.0, 0.5, 7) &&
-           writeProfile(SearchThreeFile, three, 1000, 1.0, 1.0, 11);
+           writeProfile(SearchThreeFile, three, 1000, 1.0, 1.0, 11) &&
+           writeProfile(CompareFile, two, 500, 2.0, 0.5, 13);
 }
 
 Command searchOneCommand() {

@@ -79,12 +79,16 @@ inline constexpr const char* FitModelFile = "FIT.MOD";
 
 // The data files korvelan-fit's search is timed on as a whole process (its success against
 // its peer is measured on the project set, search_set.h): one sphere on a 101-point profile,
-// whose posterior is then timed against its peer, and a sphere, a cylinder and a sheet on a
-// 1000-point one, with noise, in the working directory. False when they could not be
+// whose posterior is then timed against its peer, a sphere, a cylinder and a sheet on a
+// 1000-point one, and a sphere and a sheet on a 500-point one for the comparison, with noise,
+// in the working directory. False when they could not be
 // written.
 bool writeSearchFiles();
 inline constexpr const char* SearchOneFile = "SEARCH1.DAT";
 inline constexpr const char* SearchThreeFile = "SEARCH3.DAT";
+// A sphere and a sheet on a 500-point profile, for --compare --max-bodies 3 (written by
+// writeSearchFiles too).
+inline constexpr const char* CompareFile = "COMPARE.DAT";
 // The search for the sphere of SEARCH1.DAT.
 Command searchOneCommand();
 // The posterior sampling: the sphere found and written as a model file, then its posterior

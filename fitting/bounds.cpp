@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "bodies/single_precision.h"
 
@@ -13,6 +14,10 @@ namespace {
 // How far inside its interval's ends the solver's start is put: where sin u is +-1 its
 // slope is 0, and the solver could not move the value.
 constexpr double StartInset = 1.0e-4;
+
+// A moment kept at 0 or above starts at least this far up its sine's angle from 0 (some
+// 1e-7 mV within [0, 1e9]), where the sine's slope lets the solver move it.
+constexpr double ZeroEndInset = 1.0e-8;
 
 // Within 360 degrees of the start.
 constexpr double AngleReach = 360.0;
@@ -82,7 +87,12 @@ NearEnds nearEnds(FitParameter p, double value, const Interval& interval, double
         high = std::log(high);
     }
     const double reach = fraction * (high - low);
-    return {!(v - low > reach), !(high - v > reach)};
+    NearEnds ends{!(v - low > reach), !(high - v > reach)};
+    if (p == FitParameter::Moment) {
+        if (low == 0.0) ends.low = !(v > 0.0);
+        if (high == 0.0) ends.high = !(v < 0.0);
+    }
+    return ends;
 }
 
 BodyBox bodyBox(const FitBody& start, const ProfileReach& reach) {
@@ -142,6 +152,7 @@ BoundedVector::BoundedVector(const FitProblem& problem, const std::vector<BodyBo
         }
         e.interval = boxes[b][p];
         e.logarithmic = isDepth(p);
+        e.fromZero = p == FitParameter::Moment && e.interval.low == 0.0 && e.interval.high > 0.0;
         if (e.logarithmic) e.interval = {std::log(e.interval.low), std::log(e.interval.high)};
         if (p == FitParameter::LowerDepth) {
             e.height = true;
@@ -154,6 +165,10 @@ BoundedVector::BoundedVector(const FitProblem& problem, const std::vector<BodyBo
 
 double BoundedVector::valueOf(const Entry& e, double u) const {
     if (e.unbounded) return u;
+    if (e.fromZero) {
+        const double s = std::sin(u / 2.0 + std::numbers::pi / 4.0);
+        return std::min(e.interval.high * s * s, e.interval.high);
+    }
     // About the interval's middle, so that a value near a middle of 0 (a moment within
     // +-1e9) keeps the precision of its own size rather than of the interval's width.
     const double middle = e.interval.low / 2.0 + e.interval.high / 2.0;
@@ -165,6 +180,10 @@ double BoundedVector::valueOf(const Entry& e, double u) const {
 
 double BoundedVector::slopeOf(const Entry& e, double u) const {
     if (e.unbounded) return 1.0;
+    if (e.fromZero) {
+        const double w = u / 2.0 + std::numbers::pi / 4.0;
+        return e.interval.high * std::sin(w) * std::cos(w);
+    }
     const double slope = (e.interval.high / 2.0 - e.interval.low / 2.0) * std::cos(u);
     return e.logarithmic ? valueOf(e, u) * slope : slope;
 }
@@ -186,6 +205,14 @@ std::vector<double> BoundedVector::fromNatural(std::span<const double> natural) 
         const double half = e.interval.high / 2.0 - e.interval.low / 2.0;
         if (!(half > 0.0)) {
             u[k] = 0.0;
+            continue;
+        }
+        if (e.fromZero) {
+            // sin(u / 2 + pi / 4) = sqrt(value / high), inside both ends as below.
+            const double share = value > 0.0 ? value / e.interval.high : 0.0;
+            const double s = std::clamp(std::sqrt(std::min(share, 1.0)), ZeroEndInset,
+                                        std::sqrt(1.0 - StartInset));
+            u[k] = 2.0 * std::asin(s) - std::numbers::pi / 2.0;
             continue;
         }
         // Below the least value (a depth of 0 or less, a height that is none) the start is

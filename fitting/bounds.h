@@ -11,7 +11,9 @@
 //          alpha + 360 are different models)
 //   M      within [-1e9, 1e9] mV
 // whatever the model file's 9-column fields can show: a value they cannot is saved on the
-// row's "#V" line. A sheet's H is bounded as its height above h,
+// row's "#V" line. A search keeps a sphere's or cylinder's M within [0, 1e9] (its angle then
+// within one turn), which the refinement of its results keeps too. A sheet's H is bounded as
+// its height above h,
 // so that the free parameters range over a box whatever is held: the box of a body whose H
 // is held has h's interval narrowed to [H - 20 L, H - L 1e-4] instead.
 
@@ -50,7 +52,9 @@ Interval parameterBounds(FitParameter p, const ProfileReach& reach, double angle
 // Which ends of an interval `value` lies within `fraction` of its width from, measured as
 // the solver's vector measures it: on a log scale for a depth and a sheet's height (for
 // FitParameter::LowerDepth, `value` is the height H - h). A value beyond an end, or one not
-// positive on a log scale, is at the low end or the high end it passed.
+// positive on a log scale, is at the low end or the high end it passed. A moment's end at 0,
+// which keeps its sign, is no distance that the interval's width measures (a fraction of
+// 1e9 mV is a moment of its own): the moment stands on it only at 0 or beyond.
 struct NearEnds {
     bool low = false, high = false;
     bool any() const { return low || high; }
@@ -77,7 +81,9 @@ std::optional<BoxProblem> heldOutsideBox(const FitBody& body, const BodyBox& box
 //     t_k = low + (high - low) (1 + sin u_k) / 2
 // over its interval, on a log scale for a depth and a sheet's height (t is then their
 // logarithm), so that every u stands for values within the box and no step of the solver
-// can leave it. A sheet's H is its h plus the height. The natural values are those of
+// can leave it. A moment whose interval begins at 0 (a sign kept) is the same
+// t = high sin^2(u / 2 + pi / 4), computed so, which keeps a small moment's precision near
+// that end. A sheet's H is its h plus the height. The natural values are those of
 // FitProblem (x0, M, h, H, angle). The regional's level and gradient have no bounds: their
 // entries are the values themselves.
 class BoundedVector {
@@ -101,6 +107,7 @@ class BoundedVector {
         bool unbounded = false;  // the value itself (the regional's)
         bool logarithmic = false;
         bool height = false;  // a sheet's H, the entry standing for its height above h
+        bool fromZero = false;  // a moment within [0, high]
         // For a sheet's H: the entry of its h, or none when h is held at `heldDepth`.
         std::optional<std::size_t> depthEntry;
         double heldDepth = 0.0;

@@ -288,17 +288,21 @@ std::optional<FitRegional> regionalOfStart(const ModelTable& start, const FitPoi
     return g;
 }
 
-// Each body's box for the profile (its angle narrowed to `angleBounds` where given); why not,
-// when a held value lies outside its box or a free parameter has no room.
+// Each body's box for the profile (its angle and moment narrowed to the options' intervals
+// where given); why not, when a held value lies outside its box or a free parameter has no
+// room.
 std::optional<Refusal> boxesOf(const std::vector<FitBody>& bodies, const ProfileReach& reach,
-                               const std::vector<Interval>& angleBounds,
-                               std::vector<BodyBox>& boxes) {
+                               const RefineOptions& options, std::vector<BodyBox>& boxes) {
+    const auto narrow = [&boxes](FitParameter p, const std::vector<Interval>& narrower,
+                                 std::size_t i) {
+        if (i >= narrower.size()) return;
+        Interval& interval = boxes.back().of[static_cast<std::size_t>(p)];
+        interval = intersection(interval, narrower[i]);
+    };
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         boxes.push_back(bodyBox(bodies[i], reach));
-        if (i < angleBounds.size()) {
-            Interval& angle = boxes.back().of[static_cast<std::size_t>(FitParameter::Angle)];
-            angle = intersection(angle, angleBounds[i]);
-        }
+        narrow(FitParameter::Angle, options.angleBounds, i);
+        narrow(FitParameter::Moment, options.momentBounds, i);
         if (const std::optional<BoxProblem> bad = heldOutsideBox(bodies[i], boxes.back())) {
             return Refusal{bad->kind == BoxProblem::Kind::NoRoomForDepth
                                ? RefineOutcome::NoRoomForDepth
@@ -796,7 +800,7 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
     // The bounds, and no held value outside them.
     const ProfileReach reach = profileReach(profile);
     std::vector<BodyBox> boxes;
-    if (const std::optional<Refusal> refused = boxesOf(bodies, reach, options.angleBounds, boxes)) {
+    if (const std::optional<Refusal> refused = boxesOf(bodies, reach, options, boxes)) {
         return fail(refused->outcome, refused->row, refused->parameter);
     }
 

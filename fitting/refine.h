@@ -106,9 +106,11 @@ struct RefineOptions {
     const ModelState* loaded = nullptr;
     // The points left out of the misfit.
     PointMask mask;
-    // Narrower intervals for the rows' angles (entry k for row k + 1), as a search keeps them
-    // within 180 degrees of where it started; rows without one keep their bounds.
+    // Narrower intervals for the rows' angles and moments (entry k for row k + 1), as a
+    // search keeps them (a sphere's or cylinder's M at 0 or above, its angle within one turn);
+    // rows without one keep their bounds.
     std::vector<Interval> angleBounds;
+    std::vector<Interval> momentBounds;
     // Shown steps / the step limit after each of the solver's steps; true stops the solver
     // there, and the best of its steps so far is taken as at the step limit (work_progress.h).
     ProgressFunction progress;

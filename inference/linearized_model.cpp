@@ -76,6 +76,17 @@ Interval searchAngleBounds(const ProfileReach& reach, double centre) {
                         {columnCeiling(c - SearchAngleReach), columnFloor(c + SearchAngleReach)});
 }
 
+Interval searchAngleBounds(const ProfileReach& reach, BodyModel model, double centre) {
+    if (isSheet(model)) return searchAngleBounds(reach, centre);
+    return {0.0, SearchAngleTurn};
+}
+
+Interval searchMomentBounds(const ProfileReach& reach, BodyModel model) {
+    const Interval field = parameterBounds(FitParameter::Moment, reach, 0.0);
+    if (isSheet(model)) return field;
+    return {0.0, field.high};
+}
+
 std::optional<SearchedModel> solveLinearParameters(const BodySearchProblem& problem,
                                                    const std::vector<FitBody>& bodies) {
     if (bodies.size() != problem.models.size() || problem.x.size() != problem.v.size()) {
@@ -95,14 +106,14 @@ LinearizedModel::LinearizedModel(const BodySearchProblem& problem) : problem_(pr
         columns_ += linearColumns(m);
         const double centre =
             b < problem.angleCentres.size() ? problem.angleCentres[b] : SearchAngleCentre;
-        angles_.push_back(searchAngleBounds(problem.reach, centre));
+        angles_.push_back(searchAngleBounds(problem.reach, m, centre));
+        moments_.push_back(searchMomentBounds(problem.reach, m));
         centres_.push_back(centre);
     }
-    if (problem.regionalCentre) columns_ += 2;
+    if (problem.regionalCentre) columns_ += problem.levelOnly ? 1 : 2;
     origin_ = parameterBounds(FitParameter::OriginX, problem.reach, 0.0);
     depth_ = parameterBounds(FitParameter::Depth, problem.reach, 0.0);
     height_ = parameterBounds(FitParameter::LowerDepth, problem.reach, 0.0);
-    moment_ = parameterBounds(FitParameter::Moment, problem.reach, 0.0);
     g_.assign(problem.x.size() * columns_, 0.0);
     normal_.assign(columns_ * columns_, 0.0);
     right_.assign(columns_, 0.0);
@@ -241,12 +252,13 @@ bool LinearizedModel::fillColumns() {
         }
     }
     if (problem_.regionalCentre) {
-        double* level = column(columns_ - 2);
-        double* gradient = column(columns_ - 1);
+        const bool line = !problem_.levelOnly;
+        double* level = column(columns_ - (line ? 2 : 1));
+        double* gradient = line ? column(columns_ - 1) : nullptr;
         const double xc = *problem_.regionalCentre;
         for (std::size_t i = 0; i < n; ++i) {
             level[i] = 1.0;
-            gradient[i] = x[i] - xc;
+            if (line) gradient[i] = x[i] - xc;
         }
     }
     return std::all_of(g_.begin(), g_.end(), [](double g) { return std::isfinite(g); });
@@ -369,24 +381,32 @@ bool LinearizedModel::solveNormalEquations() {
     return true;
 }
 
-// Body b's moment (and angle, for a sphere or cylinder) from its coefficients: of the two
-// ways to write M cos(theta), M sin(theta) within a turn, the angle nearest the row's, or
-// else the other, whichever its fields hold.
+// Body b's moment (and angle, for a sphere or cylinder) from its coefficients. A moment kept
+// at 0 or above has the angle of atan2 within one turn; otherwise, of the two ways to write
+// M cos(theta), M sin(theta) within a turn, the angle nearest the row's, or else the other,
+// whichever its fields hold.
 bool LinearizedModel::takeLinear(std::size_t b) {
     FitBody& body = bodies_[b];
     const std::size_t c = firstColumn_[b];
     if (isSheet(body.model)) {
         body[FitParameter::Moment] = coefficients_[c];
-        return moment_.holds(coefficients_[c]);
+        return moments_[b].holds(coefficients_[c]);
     }
     const double cosine = coefficients_[c], sine = coefficients_[c + 1];
     const double magnitude = std::hypot(cosine, sine);
     if (magnitude == 0.0) {
         body[FitParameter::Moment] = 0.0;
-        body[FitParameter::Angle] = centres_[b];
+        body[FitParameter::Angle] = std::clamp(centres_[b], angles_[b].low, angles_[b].high);
         return true;
     }
     const double theta = std::atan2(sine, cosine);
+    if (moments_[b].low >= 0.0) {
+        const double turn = 2.0 * std::numbers::pi / RadiansPerDegree;
+        const double angle = theta / RadiansPerDegree;
+        body[FitParameter::Moment] = magnitude;
+        body[FitParameter::Angle] = angle < 0.0 ? angle + turn : angle + 0.0;  // no -0
+        return moments_[b].holds(magnitude) && angles_[b].holds(body[FitParameter::Angle]);
+    }
     const double centre = centres_[b] * RadiansPerDegree;
     const double turns = (centre - theta) / std::numbers::pi;
     const double nearest = std::round(turns);
@@ -394,7 +414,7 @@ bool LinearizedModel::takeLinear(std::size_t b) {
         const bool odd = std::fmod(std::fabs(half), 2.0) == 1.0;
         const double m = odd ? -magnitude : magnitude;
         const double angle = (theta + half * std::numbers::pi) / RadiansPerDegree;
-        if (moment_.holds(m) && angles_[b].holds(angle)) {
+        if (moments_[b].holds(m) && angles_[b].holds(angle)) {
             body[FitParameter::Moment] = m;
             body[FitParameter::Angle] = angle;
             return true;
@@ -407,7 +427,10 @@ SearchedModel LinearizedModel::current() const {
     SearchedModel m;
     m.bodies = bodies_;
     m.sumSquares = sumSquares_;
-    if (problem_.regionalCentre) {
+    if (problem_.regionalCentre && problem_.levelOnly) {
+        m.level = coefficients_[columns_ - 1];
+        m.gradient = problem_.heldGradient;
+    } else if (problem_.regionalCentre) {
         m.level = coefficients_[columns_ - 2];
         m.gradient = coefficients_[columns_ - 1];
     }

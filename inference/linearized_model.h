@@ -8,7 +8,8 @@
 // The search's values of a body are x0, ln h and, for a sheet, ln(H - h) and the x of its
 // lower edge (whose line from the top edge gives the angle, within one period of the
 // tangent around the row's angle); the depths on a logarithmic scale. A sphere's or
-// cylinder's angle lies within 180 degrees of the row's (180 without a row, so [0, 360]).
+// cylinder's M cos(theta) and M sin(theta) are written as M >= 0 and theta within one turn,
+// [0, 360.46] degrees.
 
 #include <cstddef>
 #include <limits>
@@ -31,9 +32,19 @@ inline constexpr double SearchAngleCentre = 180.0;
 // is a little more than 180 degrees.
 inline constexpr double SheetAnglePeriod = 180.0 * std::numbers::pi / ModelPi;
 
-// The interval a search keeps a body's angle in: within 180 degrees of `centre` and within
-// what the angle's field holds.
+// One turn of the program's angle in degrees: 2 pi radians with 3.14 for pi, 360.4565...,
+// taken up to the next hundredth.
+inline constexpr double SearchAngleTurn = 360.46;
+
+// The interval within 180 degrees of `centre` and within what the angle's field holds: a
+// sheet's angle in a search, and the posterior's angles about the fit's.
 Interval searchAngleBounds(const ProfileReach& reach, double centre);
+// The intervals a search and its polish keep a body's angle and moment in: a sphere's or
+// cylinder's angle within [0, SearchAngleTurn] and its M within [0, 1e9] (each direction of
+// the dipole written once, with a moment that is not negative); a sheet's angle as
+// searchAngleBounds has it and its M of either sign.
+Interval searchAngleBounds(const ProfileReach& reach, BodyModel model, double centre);
+Interval searchMomentBounds(const ProfileReach& reach, BodyModel model);
 
 // The search on the points that count, in natural values.
 struct BodySearchProblem {
@@ -43,6 +54,10 @@ struct BodySearchProblem {
     std::vector<double> angleCentres;  // per body; SearchAngleCentre where there is no row
     // The regional's xc when a regional V = a + g (x - xc) is fitted with the bodies.
     std::optional<double> regionalCentre;
+    // The regional's gradient held at `heldGradient` (v is then net of it): its level alone
+    // is fitted.
+    bool levelOnly = false;
+    double heldGradient = 0.0;
     // A robust search's scale s (robust_loss.h), 0 for least squares: the energy is then
     // twice Huber's loss at s of the residuals the linear values leave (the residuals are the
     // root residuals, whose squares sum to it).
@@ -110,9 +125,9 @@ class LinearizedModel {
     const BodySearchProblem& problem_;
     std::vector<std::size_t> firstValue_, firstColumn_;
     std::size_t dimensions_ = 0, columns_ = 0;
-    std::vector<Interval> angles_;
+    std::vector<Interval> angles_, moments_;
     std::vector<double> centres_;
-    Interval origin_, depth_, height_, moment_;
+    Interval origin_, depth_, height_;
     std::vector<double> g_;  // the columns at the points, one after another
     std::vector<double> normal_, right_, scale_, solution_, coefficients_, fitted_;
     std::vector<FitBody> bodies_;

@@ -119,6 +119,14 @@ std::optional<SearchSetup> setUpSearch(const ProfileData& profile, const ModelTa
                                                       : SearchAngleCentre);
     }
     if (table.regional.on) problem.regionalCentre = widen(table.regional.centreX);
+    problem.levelOnly = table.regional.on && options.levelOnly;
+    if (problem.levelOnly) {
+        // The held gradient's line taken out of the values: the level is solved for alone.
+        problem.heldGradient = widen(table.regional.gradient);
+        for (std::size_t i = 0; i < problem.v.size(); ++i) {
+            problem.v[i] -= problem.heldGradient * (problem.x[i] - *problem.regionalCentre);
+        }
+    }
     if (options.robust) problem.robustScale = searchScale(problem.x, problem.v);
     // A curve runs from the first point to the last: a profile whose x decrease has none,
     // and neither would a result.
@@ -129,7 +137,7 @@ std::optional<SearchSetup> setUpSearch(const ProfileData& profile, const ModelTa
         return std::nullopt;
     }
     for (const BodyModel m : searched) s.freeParameters += bodyParameterCount(m);
-    if (table.regional.on) s.freeParameters += 2;
+    if (table.regional.on) s.freeParameters += problem.levelOnly ? 1 : 2;
     r.points = static_cast<int>(setup.points.x.size());
     r.freeParameters = s.freeParameters;
     if (r.points <= s.freeParameters) {
@@ -200,14 +208,18 @@ RefineOptions searchRefineOptions(const ModelSearchOptions& options,
     refine.progress = [&progress](const WorkProgress&) {
         return progress.stopAt(progress.share());
     };
-    for (const double centre : problem.angleCentres) {
-        refine.angleBounds.push_back(searchAngleBounds(problem.reach, centre));
+    for (std::size_t b = 0; b < problem.models.size(); ++b) {
+        const BodyModel m = problem.models[b];
+        refine.angleBounds.push_back(searchAngleBounds(problem.reach, m, problem.angleCentres[b]));
+        refine.momentBounds.push_back(searchMomentBounds(problem.reach, m));
     }
+    if (problem.levelOnly) refine.fixed.holdEverywhere(FitParameter::Gradient);
     return refine;
 }
 
 // The result: the polished best when it fits better than the start; otherwise the start, as
-// F's refinement of the rows says (with their standard errors), or what it still finds.
+// F's refinement of the rows says (with their standard errors, each angle within 180 degrees
+// of its row's and M of either sign, as the rows stand), or what it still finds.
 void accept(const ProfileData& profile, const ModelTable& table, const SearchSetup& setup,
             const SearchStart& start, const RefineOptions& refine, PolishedModel best,
             RefineResult& r) {
@@ -237,7 +249,13 @@ void accept(const ProfileData& profile, const ModelTable& table, const SearchSet
             r.outcome = RefineOutcome::NotLower;
             return;
         }
-        r = refineModel(profile, start.table, start.curve, refine);
+        RefineOptions ofRows = refine;
+        ofRows.momentBounds.clear();
+        ofRows.angleBounds.clear();
+        for (const double centre : setup.problem.angleCentres) {
+            ofRows.angleBounds.push_back(searchAngleBounds(setup.problem.reach, centre));
+        }
+        r = refineModel(profile, start.table, start.curve, ofRows);
         if (!r.changed()) {
             r.outcome = RefineOutcome::NotLower;
             r.table = table;
@@ -432,31 +450,6 @@ ModelSearchResult searchModel(const ProfileData& profile, const ModelTable& tabl
     if (!polished.best) return s;
     accept(profile, table, *setup, start, refine, std::move(*polished.best), s.result);
     return s;
-}
-
-std::vector<ComparedModel> compareModels(const ProfileData& profile, const ModelTable& table,
-                                         const ModelSearchOptions& options) {
-    std::vector<ComparedModel> compared;
-    for (const BodyModel model : {BodyModel::Sphere, BodyModel::Cylinder, BodyModel::Sheet}) {
-        ComparedModel c;
-        c.model = model;
-        c.search = searchModel(profile, table, std::span<const BodyModel>(&model, 1), options);
-        const RefineResult& r = c.search.result;
-        if (c.search.outcome != ModelSearchOutcome::Searched || !r.changed()) continue;
-        c.parameters = c.search.freeParameters;
-        const double n = r.after.count;
-        // A perfect fit has no logarithm: the least positive sum stands for it.
-        const double rss = std::max(options.robust ? 2.0 * r.huberLoss : r.after.sumSquares,
-                                    std::numeric_limits<double>::min());
-        const double fit = n * std::log(rss / n);
-        c.aic = fit + 2.0 * c.parameters;
-        c.bic = fit + c.parameters * std::log(n);
-        compared.push_back(std::move(c));
-    }
-    std::stable_sort(compared.begin(), compared.end(),
-                     [](const ComparedModel& a, const ComparedModel& b) { return a.bic < b.bic; });
-    for (ComparedModel& c : compared) c.deltaBic = c.bic - compared.front().bic;
-    return compared;
 }
 
 }  // namespace korvelan

@@ -19,11 +19,12 @@
 // sheet's height H - h and the x of its lower edge) they are solved by linear least squares,
 // and the trial's energy is the sum of squared residuals at the points that count
 // (linearized_model.h). Differential evolution (differential_evolution.h) searches those
-// other parameters within the bounds of bounds.h, the depths on a logarithmic scale; the
-// angle of a search lies within 180 degrees of the row's angle (180 without a start, so
-// [0, 360]). The rows' values, when given, are one of the starts, and so are bodies placed at
-// the profile's characteristic places (search_starts.h); they are members of the first run's
-// population. While the table is short (search_descent.h's MostDescentBodies) two more runs
+// other parameters within the bounds of bounds.h, the depths on a logarithmic scale; a
+// sphere's or cylinder's M is kept at 0 or above and its angle within one turn, [0, 360.46]
+// (searchAngleBounds, searchMomentBounds), a sheet's angle within 180 degrees of the row's
+// angle (180 without a start). The rows' values, when given, are one of the starts, and so
+// are bodies placed at the profile's characteristic places (search_starts.h); they are
+// members of the first run's population. While the table is short (search_descent.h's MostDescentBodies) two more runs
 // start afresh from their own draws (up to six while the runs have cost little: a short
 // profile), each run ends after a few generations per value, and the runs' bests and the
 // starts that fit best are each descended to the bottom of their basin in the search's values
@@ -96,6 +97,9 @@ struct ModelSearchOptions {
     // The model as Model input left it: a sheet row read without its H has it estimated from
     // its curve, as F estimates it, before the rows are a start (RefineOptions::loaded).
     const ModelState* loaded = nullptr;
+    // The table's regional is a level alone: its gradient is held as the table has it (0 for
+    // a level added to no start) and its level found with the bodies.
+    bool levelOnly = false;
     // Huber's loss in place of the sum of squares (robust_loss.h): the trials' energy at the
     // scale of the points' noise (searchScale), every refinement robust, and a result taken
     // when its loss at that scale is lower than the start's.
@@ -136,23 +140,5 @@ ModelSearchResult searchModel(const ProfileData& profile, const ModelTable& tabl
 
 // The free parameters of a body of the model: 4, a sheet 5.
 int bodyParameterCount(BodyModel model);
-
-// One model of a comparison: one body of it found by searchModel, and how well it fits for
-// its number of parameters P at the N points that count, RSS their squared residuals:
-//     AIC = N ln(RSS / N) + 2 P        BIC = N ln(RSS / N) + P ln N
-struct ComparedModel {
-    BodyModel model = BodyModel::Sphere;
-    ModelSearchResult search;
-    int parameters = 0;  // P
-    double aic = 0.0, bic = 0.0;
-    double deltaBic = 0.0;  // BIC less the best's
-};
-
-// One sphere, one cylinder and one sheet searched for in turn (the table's rows left out, its
-// masks and regional kept), ranked by BIC, best first (the earlier model of the three first
-// where they are equal). A model whose search could not run, or found nothing, is left out;
-// nothing when none could.
-std::vector<ComparedModel> compareModels(const ProfileData& profile, const ModelTable& table,
-                                         const ModelSearchOptions& options);
 
 }  // namespace korvelan

@@ -252,7 +252,11 @@ class CandidatePolish {
         const HeapRecord<ModelCurve> curve = curveOf(frame_.span, bestTable_);
         const PointModel at(bestTable_, curve);
         for (std::size_t i = 0; i < residuals.size(); ++i) {
-            residuals[i] = problem.v[i] - at.valueAt(problem.x[i]).value_or(0.0);
+            // The values as the points have them: a held gradient's line was taken out.
+            const double held = problem.levelOnly
+                                    ? problem.heldGradient * (problem.x[i] - *problem.regionalCentre)
+                                    : 0.0;
+            residuals[i] = problem.v[i] + held - at.valueAt(problem.x[i]).value_or(0.0);
         }
         return characteristicPlaces(problem.x, residuals, problem.reach, 1);
     }

@@ -58,10 +58,10 @@ std::optional<ModelTable> tableOf(const ModelTable& frame, const SearchedModel& 
     const Interval origin = parameterBounds(FitParameter::OriginX, reach, 0.0);
     const Interval depth = parameterBounds(FitParameter::Depth, reach, 0.0);
     const Interval height = parameterBounds(FitParameter::LowerDepth, reach, 0.0);
-    const Interval moment = parameterBounds(FitParameter::Moment, reach, 0.0);
     for (std::size_t b = 0; b < model.bodies.size(); ++b) {
         const FitBody& body = model.bodies[b];
-        const Interval angle = searchAngleBounds(reach, centres[b]);
+        const Interval angle = searchAngleBounds(reach, body.model, centres[b]);
+        const Interval moment = searchMomentBounds(reach, body.model);
         const auto x0 =
             singleValue(std::clamp(body[FitParameter::OriginX], origin.low, origin.high));
         const auto m = singleValue(std::clamp(body[FitParameter::Moment], moment.low, moment.high));

@@ -22,8 +22,9 @@ Misfit misfitOfNoBody(const ProfileData& profile, const FitPoints& points,
                       const RegionalBackground& regional);
 
 // `frame` (its masks and regional) with the searched bodies as its rows and the regional's
-// level and gradient as single-precision reals, each within its bounds (a body's angle
-// within the search's, around centres[b]), the rows holding values as found; nothing when a
+// level and gradient as single-precision reals, each within its bounds (a body's angle and
+// moment within the search's, a sheet's angle around centres[b]), the rows holding values as
+// found; nothing when a
 // value is not finite.
 std::optional<ModelTable> tableOf(const ModelTable& frame, const SearchedModel& model,
                                   const ProfileReach& reach, const std::vector<double>& centres);

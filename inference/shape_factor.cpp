@@ -464,11 +464,25 @@ ShapePosterior sampleShapeFactor(const ProfileData& profile, const ModelTable& t
     // q's kept values, step-major.
     std::vector<double> kept;
     kept.reserve(post.steps * post.walkers);
-    while (walk.steps() < post.burnIn + post.steps) {
+    // Shown how far the chain has come before the first step and after every step; asked to
+    // stop, it gives no percentiles.
+    const std::size_t allSteps = post.burnIn + post.steps;
+    const auto stopped = [&]() {
+        if (!settings.progress) return false;
+        WorkProgress p;
+        p.share = static_cast<double>(walk.steps()) / static_cast<double>(allSteps);
+        p.done = std::min(kept.size(), post.samples);
+        p.total = post.samples;
+        return settings.progress(p);
+    };
+    if (stopped()) return refuse("the sampling was stopped");
+    while (walk.steps() < allSteps) {
         walk.step();
-        if (walk.steps() <= post.burnIn) continue;
-        const std::span<const double> at = walk.positions();
-        for (std::size_t w = 0; w < post.walkers; ++w) kept.push_back(at[w * dimensions + Q]);
+        if (walk.steps() > post.burnIn) {
+            const std::span<const double> at = walk.positions();
+            for (std::size_t w = 0; w < post.walkers; ++w) kept.push_back(at[w * dimensions + Q]);
+        }
+        if (stopped()) return refuse("the sampling was stopped");
     }
     post.acceptance = walk.acceptanceFraction();
     const std::vector<AutocorrelationTime> tau =

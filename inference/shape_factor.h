@@ -96,6 +96,8 @@ ShapeFactorFit fitShapeFactor(const ProfileData& profile, const ModelTable& tabl
 // start around the fit, spread by a tenth of each standard error, and take BurnInSteps steps
 // before the chain is kept, then as many as give settings.samples draws (`automatic` is
 // ignored: the caller gives the count its own posterior drew). Only q's values are kept.
+// settings.progress is shown the samples kept before the first step and after every step;
+// when it asks to stop, the refusal is "the sampling was stopped".
 struct ShapePosterior {
     std::string_view refusal;  // why nothing was sampled; empty otherwise
     std::size_t samples = 0, walkers = 0, burnIn = 0, steps = 0;

@@ -1,7 +1,7 @@
 // korvelan-fit [OPTION]... FILE...: refines the bodies of model files against their own
 // profiles as the interpretation run's F key does, or searches for bodies with no start
-// values (--search on a model file's rows, --data on a data file), compares the models of one
-// anomaly (--compare), samples the posterior of the fit (--mcmc), and prints each file's
+// values (--search on a model file's rows, --data on a data file), compares the models of no
+// body and of up to four bodies (--compare), samples the posterior of the fit (--mcmc), and prints each file's
 // report. The files it reads are never changed; what it writes (-o, --out-dir, --samples) is
 // written completely or not at all, and only once the file's report has been written.
 
@@ -33,6 +33,7 @@
 #include "formats/data_file.h"
 #include "formats/model_format.h"
 #include "formats/utf8.h"
+#include "inference/model_comparison.h"
 #include "inference/posterior.h"
 #include "inference/search.h"
 #include "inference/search_rows.h"
@@ -72,6 +73,8 @@ struct Job {
     std::size_t profile = 0;
     std::optional<std::string> line;
     std::optional<std::string> output;
+    // The threads a comparison's models may be searched on (a run of one job has them all).
+    unsigned modelWorkers = 1;
     // A job that cannot run: its exit status and one line saying why.
     int status = 0;
     std::string error;
@@ -122,6 +125,8 @@ std::string jsonLabels(const Job& job, bool labelled) {
     if (job.line) json += "\"line\": " + jsonString(*job.line) + ", ";
     return json;
 }
+
+void onWorkers(std::size_t n, unsigned workers, const std::function<void(std::size_t)>& work);
 
 // The refinement or search of one job, its posterior, its report and its outputs.
 class FileJob {
@@ -236,7 +241,11 @@ class FileJob {
             }
             table.masked[static_cast<std::size_t>(point - 1)] = true;
         }
-        if (!o_.regional || table.regional.on) return true;
+        if (!o_.regional && !o_.level) return true;
+        if (table.regional.on) {
+            // A model's own regional is kept; --level holds its gradient as it is.
+            return true;
+        }
         if (o_.data) {
             // Found with the bodies, about the middle of the profile as B puts it.
             const ProfileData& p = records_->profile;
@@ -254,6 +263,19 @@ class FileJob {
             return false;
         }
         table.regional = start->regional;
+        if (o_.level) {
+            // A level alone: the least-squares line's value at the mean x of the points that
+            // count is the mean residual there.
+            const FitPoints points = pointsThatCount(records_->profile, PointMask(table.masked));
+            double mean = 0.0;
+            for (const double x : points.x) mean += x / static_cast<double>(points.x.size());
+            RegionalBackground& g = table.regional;
+            const double level =
+                widen(g.level) + widen(g.gradient) * (mean - widen(g.centreX));
+            g.level = regionalLineValue(level).value_or(g.level);
+            g.gradient = 0.0f;
+            return true;
+        }
         if (start->gradientHeld) {
             note("the profile's points lie at one x: the regional's gradient is 0 and held");
         }
@@ -278,9 +300,15 @@ class FileJob {
         search.robust = o_.robust;
         // A batch that lost its standard output stops its searches at once.
         search.progress = [this](const WorkProgress&) { return stop_.load(); };
+        search.levelOnly = o_.level;
         if (o_.compare) {
-            compared_ = compareModels(profile, table, search);
-            if (compared_.empty()) {
+            const unsigned workers = job_.modelWorkers;
+            const WorkRunner runner = [workers](std::size_t n,
+                                                const std::function<void(std::size_t)>& work) {
+                onWorkers(n, workers, work);
+            };
+            compared_ = compareModels(profile, table, search, o_.maxBodies, runner);
+            if (compared_.bodyModels == 0) {
                 // Every model fails alike: say why the sphere's search could not run.
                 const BodyModel sphere = BodyModel::Sphere;
                 const ModelSearchResult s =
@@ -291,8 +319,14 @@ class FileJob {
                                  : whyNotRefined(s.result, profile, records_->curve)));
                 return false;
             }
-            result_ = std::make_unique<RefineResult>(compared_.front().search.result);
-            searched(compared_.front().search);
+            const ComparedModel& best = compared_.ranked.front();
+            result_ = std::make_unique<RefineResult>(best.search.result);
+            if (best.hasBodies()) searched(best.search);
+            if (compared_.limitReached) {
+                heading_.notes.push_back(
+                    "a search of the comparison reached its limit of work: its model is the best "
+                    "it found");
+            }
             heading_.startsGiven = false;
             if (o_.maskAuto) maskSuspects(RefineOptions{}, true);
             // With --mask auto the shape factor leaves out the points masked too.
@@ -326,6 +360,7 @@ class FileJob {
             fail(2, *bad);
             return false;
         }
+        if (o_.level) refine.fixed.holdEverywhere(FitParameter::Gradient);
         // The model as read is what Model input leaves as the bottom of the kept states: the
         // curve from which a sheet's unknown H is estimated.
         refine.loaded = loaded_.get();
@@ -395,9 +430,7 @@ class FileJob {
         const ModelTable& table = records_->table;
         std::size_t p = 0;
         if (o_.compare) {
-            for (const BodyModel m : {BodyModel::Sphere, BodyModel::Cylinder, BodyModel::Sheet}) {
-                p = std::max(p, static_cast<std::size_t>(bodyParameterCount(m)));
-            }
+            p = static_cast<std::size_t>(o_.maxBodies * bodyParameterCount(BodyModel::Sheet));
         } else if (o_.data) {
             for (const BodyModel m : o_.bodies) {
                 p += static_cast<std::size_t>(bodyParameterCount(m));
@@ -423,7 +456,7 @@ class FileJob {
             }
             return p;
         }
-        return p + (table.regional.on ? 2 : 0);
+        return p + (table.regional.on ? (o_.level ? 1 : 2) : 0);
     }
 
     // Before any work: a chain of the samples asked for fits in memory, and the samples file
@@ -452,7 +485,11 @@ class FileJob {
         if (!take(held) || !mayBeSampled() || !fit() || stop_) return;
         const RefineResult& r = *result_;
         const ProfileData& profile = records_->profile;
-        if (o_.sampling()) {
+        // The best of a comparison may have no body: nothing to sample or to write.
+        const bool noBody = o_.compare && !compared_.ranked.front().hasBodies();
+        if (o_.sampling() && noBody) {
+            heading_.notes.push_back("the best model has no body: no posterior is sampled");
+        } else if (o_.sampling()) {
             PosteriorSettings settings;
             settings.samples = o_.mcmc;
             settings.automatic = o_.mcmcAuto;
@@ -479,7 +516,10 @@ class FileJob {
         // the standard output: a run that fails writes nothing.
         std::vector<OutputFile> files;
         if (stop_) return;
-        if (const std::optional<std::string>& out = job_.output) {
+        if (const std::optional<std::string>& out = job_.output; out && noBody) {
+            heading_.notes.push_back("the best model has no body: nothing is written to " +
+                                     *out);
+        } else if (out) {
             files.push_back({*out, formatModelFile(r.table, profile, r.curve)});
             w_.output = *out;
             if (const int row = firstRowWithTooWideField(r.table); row > 0) {
@@ -519,8 +559,10 @@ class FileJob {
                       ", \"trials\": " + std::to_string(search_->trials) +
                       ", \"limit_reached\": " + (search_->limitReached ? "true" : "false") + "}";
         }
-        if (!compared_.empty()) {
-            object += ", \"compare\": " + comparisonJson(compared_, heading_.place);
+        if (o_.compare) {
+            for (const std::string& n : bestModelNotes(compared_)) note(n);
+            object += ", \"compare\": " + comparisonJson(compared_, heading_.place) +
+                      ", \"verdict\": " + verdictJson(compared_);
         }
         if (shape_) {
             for (const std::string& w : shapeFactorWarnings(*shape_, shapePosterior_.get())) {
@@ -540,11 +582,21 @@ class FileJob {
         const RefineResult& r = *result_;
         if (search_) heading_.searchTrials = search_->trials;
         std::string out;
-        if (!compared_.empty()) {
-            out += name_ + ": one sphere, one cylinder and one sheet ranked by BIC, N = " +
-                   std::to_string(compared_.front().search.result.after.count) + " points\n\n" +
-                   comparisonReport(compared_) +
-                   "\n";
+        if (o_.compare) {
+            out += name_ + ": " +
+                   comparedModelsWords(o_.maxBodies, comparedModelCount(o_.maxBodies)) +
+                   " ranked by BIC, N = " +
+                   std::to_string(compared_.ranked.front().search.result.after.count) +
+                   " points\n\n" +
+                   comparisonReport(compared_) + "\n";
+            for (const std::string& line : verdictLines(compared_)) out += name_ + ": " + line + "\n";
+            for (const std::string& line : bestModelNotes(compared_)) {
+                out += name_ + ": " + line + "\n";
+            }
+            out += "\n";
+            if (!compared_.ranked.front().hasBodies()) {
+                heading_.headline = "the best model has no body: the background alone";
+            }
         }
         if (shape_) out += shapeFactorReport(*shape_, shapePosterior_.get()) + "\n";
         out += fitReport(r, name_, heading_);
@@ -576,7 +628,7 @@ class FileJob {
     std::unique_ptr<ModelState> loaded_;
     std::unique_ptr<RefineResult> result_;
     std::vector<int> masked_;  // by --mask auto
-    std::vector<ComparedModel> compared_;
+    ModelComparison compared_;
     std::unique_ptr<ShapeFactorFit> shape_;  // with the comparison
     std::unique_ptr<ShapePosterior> shapePosterior_;
     std::unique_ptr<Posterior> posterior_;
@@ -803,6 +855,8 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
     }
     std::vector<Job>& jobs = list.jobs;
     const std::size_t n = jobs.size();
+    // One job alone has the workers for its comparison's models.
+    if (n == 1) jobs.front().modelWorkers = workers;
     const bool several = n > 1 || options.plan;
     const auto labelled = [&](std::size_t i) { return several || jobs[i].line.has_value(); };
     std::atomic<bool> stop{false};

@@ -15,6 +15,7 @@
 #endif
 
 #include "formats/utf8.h"
+#include "inference/model_comparison.h"
 #include "inference/posterior.h"
 
 namespace korvelan::reporting {
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 const char* const FitHelp =
     "Usage: korvelan-fit [OPTION]... MODEL.MOD...\n"
     "  or:  korvelan-fit --data --bodies LIST [OPTION]... DATA...\n"
-    "  or:  korvelan-fit --data --compare [OPTION]... DATA...\n"
+    "  or:  korvelan-fit --data --compare [--max-bodies K] [OPTION]... DATA...\n"
     "  or:  korvelan-fit --plan PLAN.csv [-j N] [--out-dir DIR] [--json] [--no-progress]\n"
     "Refine the bodies of KORVELAN model files against their own profiles by least squares,\n"
     "with standard errors; or find bodies with no start values, compare models and sample\n"
@@ -69,6 +70,9 @@ const char* const FitHelp =
     "                         key adds it (the least-squares line through the residuals,\n"
     "                         about the middle of the profile), refined with the bodies;\n"
     "                         with --data, found with the bodies\n"
+    "  --level                as --regional, but a level alone: the regional's gradient\n"
+    "                         is 0 and held (a model's own regional keeps its gradient,\n"
+    "                         held); not with --regional\n"
     "  --mask LIST            leave these points out of the misfit besides the model's own\n"
     "                         #X lines: a comma-separated list of point numbers from 1;\n"
     "                         may be given more than once; auto (with --robust) masks\n"
@@ -95,8 +99,10 @@ const char* const FitHelp =
     "                         line is a profile of its own, or with VALUE that line\n"
     "                         alone (see Survey lines)\n"
     "  --compare              with --data and without --bodies, find one sphere, one\n"
-    "                         cylinder and one sheet in turn and rank them by BIC (see\n"
-    "                         Compare); the best is the result\n"
+    "                         cylinder and one sheet in turn and rank them by BIC with\n"
+    "                         the model of no body (see Compare); the best is the result\n"
+    "  --max-bodies K         with --compare, rank every set of 1 to K bodies (K from 1\n"
+    "                         to 4, default 1) of the three models\n"
     "  --mcmc N|auto          after the fit, draw N samples of the posterior of its free\n"
     "                         parameters (see Posterior), N from 1000 to 10000000, or\n"
     "                         with auto as many as it takes to converge\n"
@@ -110,7 +116,8 @@ const char* const FitHelp =
     "                         and --no-progress only\n"
     "  -j, --jobs N           work on N files (survey lines, plan rows) at once (default:\n"
     "                         the processors available); the reports still come in the\n"
-    "                         order named\n"
+    "                         order named; one file alone has them for its comparison's\n"
+    "                         models\n"
     "  --json                 print one JSON object per file instead of the table (see\n"
     "                         JSON)\n"
     "  --no-progress          write no progress line: without it, when the standard error\n"
@@ -148,10 +155,12 @@ const char* const FitHelp =
     "  With L the length of the profile (its largest x less its smallest, 1 m when they\n"
     "  are equal), x0 stays within L of the profile's points, h within [L/10000, 10 L], a\n"
     "  sheet's H within [h + L/10000, h + 20 L], the angle within 360 degrees of its start\n"
-    "  (a search: within 180 degrees of the row's angle, 180 for --data, so [0, 360]), and\n"
-    "  M within [-10^9, 10^9] mV, whatever the model file's 9-column fields can show (a row\n"
-    "  they cannot hold gets a #V line). A start outside them is moved onto them; a held\n"
-    "  value outside them is refused. Held values keep their bits.\n"
+    "  and M within [-10^9, 10^9] mV; a search keeps a sphere's or cylinder's M within\n"
+    "  [0, 10^9] and its angle within [0, 360.46] (one turn with 3.14 for pi), a sheet's\n"
+    "  angle within 180 degrees of the row's (180 for --data); whatever the model file's\n"
+    "  9-column fields can show (a row they cannot hold gets a #V line). A start outside\n"
+    "  them is moved onto them; a held value outside them is refused. Held values keep\n"
+    "  their bits.\n"
     "\n"
     "Search:\n"
     "  The moments, a sphere's or cylinder's angle with its moment, and the regional's\n"
@@ -166,8 +175,19 @@ const char* const FitHelp =
     "\n"
     "Compare:\n"
     "  For N points and a model of P free parameters whose residuals' squares sum to RSS:\n"
-    "  AIC = N ln(RSS/N) + 2P and BIC = N ln(RSS/N) + P ln N; the table gives each model's\n"
-    "  RMS, P, AIC, BIC and its BIC less the best's, best first, then the best's report.\n"
+    "  AIC = N ln(RSS/N) + 2P and BIC = N ln(RSS/N) + P ln N. The models are NONE, the\n"
+    "  background alone (V = 0 and P = 0 without --regional or --level, else the regional\n"
+    "  fitted alone), and each set of 1 to K bodies (K of --max-bodies: 3 models for 1, 9\n"
+    "  for 2, 19 for 3, 34 for 4), each found by a search with the same background; ties\n"
+    "  go to the lower P, then to the order listed. The table gives each model's RMS, P,\n"
+    "  AIC, BIC, its BIC less the best's and its marks, best first: \"at bound\" for a\n"
+    "  parameter on its bound, \"degenerate\" for two parameters correlated beyond 0.99 in\n"
+    "  magnitude or an M, h or H whose standard error exceeds its value. The verdict\n"
+    "  follows: the best over the runner-up by their difference of BIC, as Kass and\n"
+    "  Raftery word it: below 2 no evidence worth more than a bare mention, 2 to 6\n"
+    "  positive, 6 to 10 strong, 10 or more very strong; then the marks of the best in\n"
+    "  words, and the best's report. When the best has no body, -o writes nothing and\n"
+    "  --mcmc samples nothing.\n"
     "\n"
     "Robust:\n"
     "  With --robust the fit (a refinement, a search, each model of --compare) minimises\n"
@@ -245,8 +265,13 @@ const char* const FitHelp =
     "  names the parameters on their bounds. Every number reads back exactly (a body value\n"
     "  as a single-precision real). A search adds \"search\": {\"seed\": S, \"trials\": n,\n"
     "  \"limit_reached\": false}; --compare adds \"compare\": [{\"model\": \"SPHERE\", \"rms\":\n"
-    "  ..., \"p\": ..., \"aic\": ..., \"bic\": ..., \"delta_bic\": ..., \"bodies\": [...]}, ...],\n"
-    "  best first; --mcmc adds \"mcmc\": {\"samples\": N, \"walkers\": W, \"burn_in\": B,\n"
+    "  ..., \"p\": ..., \"aic\": ..., \"bic\": ..., \"delta_bic\": ..., \"bodies\": [...],\n"
+    "  \"at_bound\": [\"1:h\", ...], \"degenerate\": [{\"row\": 1, \"param\": \"H\"}, {\"pair\":\n"
+    "  [\"1:M\", \"1:h\"], \"r\": -0.995}, ...]}, ...], best first (\"model\" is \"NONE\" or\n"
+    "  the models joined by + in table order, \"SPHERE+SHEET\"), and \"verdict\": {\"best\":\n"
+    "  ..., \"runner_up\": ..., \"delta_bic\": x, \"evidence\": \"none\" | \"positive\" |\n"
+    "  \"strong\" | \"very strong\"};\n"
+    "  with --mcmc it adds \"mcmc\": {\"samples\": N, \"walkers\": W, \"burn_in\": B,\n"
     "  \"steps\": S, \"acceptance\": f, \"autocorrelation\": tau, \"converged\": true,\n"
     "  \"stopped\": \"converged\" (or \"limit\"; with auto only), \"rows\": [{\"row\": 1, \"x0\":\n"
     "  {\"median\": ..., \"p2.5\": ..., \"p16\": ..., \"p84\": ..., \"p97.5\": ...}, ...,\n"
@@ -288,6 +313,7 @@ const char* const FitHelp =
     "  $ korvelan-fit SURVEY.MOD --regional --mask 31,72 -o SURVEY-FIT.MOD\n"
     "  $ korvelan-fit --data --bodies sphere SPHERE.DAT -o SPHERE.MOD --mcmc 100000\n"
     "  $ korvelan-fit --data --compare CYLINDER.DAT\n"
+    "  $ korvelan-fit --data --compare --max-bodies 3 --level BODIES.DAT\n"
     "  $ korvelan-fit --data --bodies sphere,sheet --json --out-dir fitted lines/*.DAT\n"
     "  $ korvelan-fit --data --bodies sheet --line Profil=P2 LINES.CSV\n"
     "  $ korvelan-fit --plan survey/plan.csv --json --out-dir fitted\n";
@@ -340,7 +366,8 @@ constexpr KnownOption KnownOptions[] = {
     {"--mcmc", "", OptionKind::Text},         {"--samples", "", OptionKind::FileName},
     {"--seed", "", OptionKind::Text},         {"--jobs", "-j", OptionKind::Text},
     {"--json", "", OptionKind::Flag},         {"--line", "", OptionKind::Text},
-    {"--plan", "", OptionKind::FileName},     {"--no-progress", "", OptionKind::Flag},
+    {"--plan", "", OptionKind::FileName},     {"--level", "", OptionKind::Flag},
+    {"--max-bodies", "", OptionKind::Text},   {"--no-progress", "", OptionKind::Flag},
     {"--robust", "", OptionKind::Flag},
 };
 
@@ -415,11 +442,21 @@ std::optional<std::string> readValues(const CommandLine& line, FitOptions& o) {
     o.outDir = line.value("--out-dir");
     o.samples = line.value("--samples");
     o.regional = line.has("--regional");
+    o.level = line.has("--level");
     o.search = line.has("--search");
     o.data = line.has("--data");
     o.compare = line.has("--compare");
     o.robust = line.has("--robust");
     o.json = line.has("--json");
+    if (const std::optional<std::string> most = line.value("--max-bodies")) {
+        const std::optional<unsigned long long> k =
+            countValue(*most, 1, static_cast<unsigned long long>(MostComparedBodies));
+        if (!k) {
+            return "--max-bodies needs a number of bodies from 1 to " +
+                   std::to_string(MostComparedBodies) + ", not '" + *most + "'";
+        }
+        o.maxBodies = static_cast<int>(*k);
+    }
     o.progress = !line.has("--no-progress");
     if (const std::optional<std::string> list = line.value("--bodies")) {
         if (std::optional<std::string> bad = parseBodyList(*list, o.bodies)) return bad;
@@ -483,7 +520,13 @@ std::optional<std::string> combinationError(const CommandLine& line, const FitOp
     if (line.has("--bodies") && !o.data) return std::string("--bodies needs --data");
     if (o.compare && !o.data) return std::string("--compare needs --data");
     if (o.compare && line.has("--bodies")) {
-        return std::string("--compare finds one body of each model itself: not with --bodies");
+        return std::string("--compare finds the bodies of each model itself: not with --bodies");
+    }
+    if (line.has("--max-bodies") && !o.compare) {
+        return std::string("--max-bodies needs --compare");
+    }
+    if (o.level && o.regional) {
+        return std::string("--level and --regional both name the background: give one");
     }
     if (o.data && !line.has("--bodies") && !o.compare) {
         return std::string("--data needs --bodies LIST or --compare");

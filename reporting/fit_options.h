@@ -32,9 +32,11 @@ struct FitOptions {
     bool maskAuto = false;   // --mask auto: the suspect points of a robust fit
     bool robust = false;     // --robust: Huber's loss in place of the sum of squares
     bool regional = false;
+    bool level = false;  // --level: a regional of a level alone, its gradient held
     bool search = false;
     bool data = false;
     bool compare = false;
+    int maxBodies = 1;  // --max-bodies: the most bodies of a compared model
     bool json = false;
     std::vector<BodyModel> bodies;
     std::optional<ColumnRequest> columns;

@@ -323,7 +323,9 @@ std::string fitReport(const RefineResult& r, std::string_view name, const Report
     const std::string headed = std::string(name) + ": ";
     std::string out = headed;
     const std::string steps = std::to_string(r.steps) + (r.steps == 1 ? " step" : " steps");
-    if (heading.searchTrials) {
+    if (heading.headline) {
+        out += *heading.headline;
+    } else if (heading.searchTrials) {
         const std::string searched =
             "a search of " + std::to_string(*heading.searchTrials) + " trials";
         out += r.changed() ? "found by " + searched + " and refined in " + steps
@@ -340,6 +342,7 @@ std::string fitReport(const RefineResult& r, std::string_view name, const Report
     if (r.robust) out += robustLine(r) + "\n";
     for (const std::string& note : refinementNotes(r)) out += headed + note + "\n";
     for (const std::string& note : heading.notes) out += headed + note + "\n";
+    if (r.parameters.empty()) return out;
     out += "\n";
 
     // The table's cells, then each column as wide as its widest cell.

@@ -59,6 +59,9 @@ std::vector<std::string> correlationWarnings(const RefineResult& r);
 // values (the column then shows "-"); notes of its own follow the refinement's.
 struct ReportHeading {
     std::optional<std::size_t> searchTrials;  // the search's evaluations, for a search
+    // Words that say what the result is in place of how it was found ("the best model has no
+    // body: the background alone"); a result without parameters then has no table.
+    std::optional<std::string> headline;
     bool startsGiven = true;
     std::vector<std::string> notes;
     std::vector<std::string> warnings;  // after the correlations' ("warning: ...")

@@ -60,30 +60,149 @@ std::string columnName(const PosteriorParameter& p) {
 
 }  // namespace
 
-std::string comparisonReport(const std::vector<ComparedModel>& ranked) {
-    using Row = std::array<std::string, 7>;
-    std::vector<Row> cells{{"rank", "model", "RMS (mV)", "P", "AIC", "BIC", "delta BIC"}};
-    for (std::size_t i = 0; i < ranked.size(); ++i) {
-        const ComparedModel& c = ranked[i];
-        cells.push_back({std::to_string(i + 1), std::string(bodyName(c.model)),
-                         significant(c.search.result.after.rms, 4), std::to_string(c.parameters),
-                         significant(c.aic, 5), significant(c.bic, 5), significant(c.deltaBic, 3)});
+std::string comparisonReport(const ModelComparison& c) {
+    using Row = std::array<std::string, 8>;
+    std::vector<Row> cells{
+        {"rank", "model", "RMS (mV)", "P", "AIC", "BIC", "delta BIC", "marks"}};
+    for (std::size_t i = 0; i < c.ranked.size(); ++i) {
+        const ComparedModel& m = c.ranked[i];
+        std::string marks;
+        if (!m.atBound.empty()) marks = "at bound";
+        if (!m.degenerate.empty()) marks += (marks.empty() ? "" : ", ") + std::string("degenerate");
+        cells.push_back({std::to_string(i + 1), comparedModelName(m),
+                         significant(m.search.result.after.rms, 4), std::to_string(m.parameters),
+                         significant(m.aic, 5), significant(m.bic, 5), significant(m.deltaBic, 3),
+                         marks});
     }
-    return aligned(cells, {true, false, true, true, true, true, true});
+    return aligned(cells, {true, false, true, true, true, true, true, false});
 }
 
-std::string comparisonJson(const std::vector<ComparedModel>& ranked, const GroundPlace& place) {
+std::string comparedModelsWords(int maxBodies, std::size_t models) {
+    if (maxBodies <= 1) return "no body and one sphere, one cylinder and one sheet";
+    return "no body and every set of 1 to " + std::to_string(maxBodies) +
+           " spheres, cylinders and sheets (" + std::to_string(models) + " models)";
+}
+
+namespace {
+
+// The evidence's words, with its range of delta BIC on Kass and Raftery's scale.
+std::string evidenceWords(Evidence e) {
+    switch (e) {
+        case Evidence::None:
+            return "no evidence worth more than a bare mention (below 2 on Kass and Raftery's "
+                   "scale)";
+        case Evidence::Positive:
+            return "positive evidence (2 to 6 on Kass and Raftery's scale)";
+        case Evidence::Strong:
+            return "strong evidence (6 to 10 on Kass and Raftery's scale)";
+        case Evidence::VeryStrong:
+            return "very strong evidence (10 or more on Kass and Raftery's scale)";
+    }
+    return {};
+}
+
+// "row 1 M" for a body's parameter, "the regional's level" for the background's.
+std::string parameterWords(const ModelParameter& p) {
+    const std::string name(fitParameterName(p.parameter));
+    return p.row == 0 ? "the regional's " + name : "row " + std::to_string(p.row) + " " + name;
+}
+
+}  // namespace
+
+std::vector<std::string> verdictLines(const ModelComparison& c) {
+    const Verdict v = verdictOf(c);
+    std::vector<std::string> lines;
+    if (!v.best) return lines;
+    const std::string best = comparedModelName(*v.best);
+    if (!v.runnerUp) {
+        lines.push_back("verdict: " + best + ", the only model ranked");
+        return lines;
+    }
+    const std::string runnerUp = comparedModelName(*v.runnerUp);
+    std::string line = "verdict: " + best + " over " + runnerUp + " by " +
+                       significant(v.deltaBic, 3) + " in BIC: " + evidenceWords(v.evidence);
+    if (v.evidence == Evidence::None) line += ": the data hardly tell them apart";
+    lines.push_back(line);
+    if (!v.best->hasBodies()) {
+        lines.push_back(
+            std::string(v.evidence == Evidence::None ? "no body may be needed"
+                                                     : "no body is needed") +
+            ": the background alone explains the data as well as any body for its parameters");
+    } else if (!v.runnerUp->hasBodies() && v.evidence == Evidence::None) {
+        lines.push_back("a body is hardly needed: the background alone comes within 2 in BIC");
+    }
+    return lines;
+}
+
+std::vector<std::string> bestModelNotes(const ModelComparison& c) {
+    std::vector<std::string> notes;
+    if (c.ranked.empty()) return notes;
+    const ComparedModel& best = c.ranked.front();
+    const std::string name = comparedModelName(best);
+    if (!best.atBound.empty()) {
+        std::string on;
+        for (const ModelParameter& p : best.atBound) {
+            on += (on.empty() ? "" : ", ") + parameterWords(p);
+        }
+        notes.push_back("the best model, " + name + ", stands on a bound: " + on +
+                        " (its standard error is not known)");
+    }
+    if (!best.degenerate.empty()) {
+        std::string why;
+        for (const Degeneracy& d : best.degenerate) {
+            why += why.empty() ? "" : "; ";
+            if (d.second) {
+                why += parameterWords(d.first) + " and " + parameterWords(*d.second) +
+                       " correlate " + significant(d.correlation, 3);
+            } else {
+                why += parameterWords(d.first) + " has a standard error above its value";
+            }
+        }
+        notes.push_back("warning: the best model, " + name +
+                        ", is degenerate: " + why + ": the data do not determine it");
+    }
+    return notes;
+}
+
+std::string comparisonJson(const ModelComparison& c, const GroundPlace& place) {
     std::string json = "[";
-    for (std::size_t i = 0; i < ranked.size(); ++i) {
-        const ComparedModel& c = ranked[i];
+    for (std::size_t i = 0; i < c.ranked.size(); ++i) {
+        const ComparedModel& m = c.ranked[i];
         if (i > 0) json += ", ";
-        json += "{\"model\": " + jsonString(bodyName(c.model)) +
-                ", \"rms\": " + jsonNumber(c.search.result.after.rms) +
-                ", \"p\": " + std::to_string(c.parameters) + ", \"aic\": " + jsonNumber(c.aic) +
-                ", \"bic\": " + jsonNumber(c.bic) + ", \"delta_bic\": " + jsonNumber(c.deltaBic) +
-                ", \"bodies\": " + bodiesJson(c.search.result, place) + "}";
+        json += "{\"model\": " + jsonString(comparedModelName(m)) +
+                ", \"rms\": " + jsonNumber(m.search.result.after.rms) +
+                ", \"p\": " + std::to_string(m.parameters) + ", \"aic\": " + jsonNumber(m.aic) +
+                ", \"bic\": " + jsonNumber(m.bic) + ", \"delta_bic\": " + jsonNumber(m.deltaBic) +
+                ", \"bodies\": " + bodiesJson(m.search.result, place) + ", \"at_bound\": [";
+        for (std::size_t k = 0; k < m.atBound.size(); ++k) {
+            json += (k > 0 ? ", " : "") + jsonString(modelParameterName(m.atBound[k]));
+        }
+        json += "], \"degenerate\": [";
+        for (std::size_t k = 0; k < m.degenerate.size(); ++k) {
+            const Degeneracy& d = m.degenerate[k];
+            if (k > 0) json += ", ";
+            if (d.second) {
+                json += "{\"pair\": [" + jsonString(modelParameterName(d.first)) + ", " +
+                        jsonString(modelParameterName(*d.second)) +
+                        "], \"r\": " + jsonNumber(d.correlation) + "}";
+            } else {
+                json += "{\"row\": " + std::to_string(d.first.row) + ", \"param\": " +
+                        jsonString(fitParameterName(d.first.parameter)) + "}";
+            }
+        }
+        json += "]}";
     }
     return json + "]";
+}
+
+std::string verdictJson(const ModelComparison& c) {
+    const Verdict v = verdictOf(c);
+    if (!v.best) return "null";
+    std::string json = "{\"best\": " + jsonString(comparedModelName(*v.best)) + ", \"runner_up\": ";
+    if (!v.runnerUp) return json + "null, \"delta_bic\": null, \"evidence\": null}";
+    return json + jsonString(comparedModelName(*v.runnerUp)) +
+           ", \"delta_bic\": " + jsonNumber(v.deltaBic) +
+           ", \"evidence\": " + jsonString(evidenceName(v.evidence)) + "}";
 }
 
 namespace {

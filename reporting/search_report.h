@@ -2,23 +2,39 @@
 // What korvelan-fit writes of a search's model comparison and of a posterior, without a
 // screen: aligned tables, JSON and the chain as CSV.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "formats/staged_file.h"
+#include "inference/model_comparison.h"
 #include "inference/posterior.h"
 #include "inference/search.h"
 #include "reporting/ground_place.h"
 
 namespace korvelan::reporting {
 
-// The comparison as a table, best first: rank, model, RMS (mV), P, AIC, BIC and ΔBIC.
-std::string comparisonReport(const std::vector<ComparedModel>& ranked);
+// The comparison as a table, best first: rank, model ("NONE", "SPHERE+SHEET"), RMS (mV), P,
+// AIC, BIC, delta BIC and its marks ("at bound", "degenerate").
+std::string comparisonReport(const ModelComparison& c);
+// The heading's words for the models compared: "no body and one sphere, one cylinder and
+// one sheet", or "no body and every set of 1 to 3 spheres, cylinders and sheets (20 models)".
+std::string comparedModelsWords(int maxBodies, std::size_t models);
+// The verdict in words, one line each without a heading: the best over the runner-up with
+// their difference of BIC on Kass and Raftery's scale, and whether no body is needed.
+std::vector<std::string> verdictLines(const ModelComparison& c);
+// What is to be said of the best beside the verdict, one line each without a heading: that it
+// stands on a bound (its parameters named), and, as a warning, that it is degenerate (why).
+std::vector<std::string> bestModelNotes(const ModelComparison& c);
 // The comparison as a JSON array, best first: [{"model": "SPHERE", "rms": .., "p": ..,
-// "aic": .., "bic": .., "delta_bic": .., "bodies": [.. as fitJson's ..]}, ..], the bodies'
-// places on the ground as `place` gives them.
-std::string comparisonJson(const std::vector<ComparedModel>& ranked, const GroundPlace& place = {});
+// "aic": .., "bic": .., "delta_bic": .., "bodies": [.. as fitJson's ..], "at_bound":
+// ["1:h", ..], "degenerate": [{"row": 1, "param": "H"}, {"pair": ["1:M", "1:h"], "r": ..},
+// ..]}, ..], the bodies' places on the ground as `place` gives them.
+std::string comparisonJson(const ModelComparison& c, const GroundPlace& place = {});
+// {"best": "SPHERE", "runner_up": "SHEET", "delta_bic": x, "evidence": "positive"}, the
+// runner-up, its difference and the evidence null when one model alone was ranked.
+std::string verdictJson(const ModelComparison& c);
 
 // The line that says whether the posterior converged: "Converged: each walker's 3000 steps
 // are more than 50 autocorrelation times of every parameter (the longest 41.2 steps)", or

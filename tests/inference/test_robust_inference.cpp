@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "inference/model_comparison.h"
 #include "inference/posterior.h"
 #include "inference/search.h"
 #include "tests/inference/synthetic_profiles.h"
@@ -69,10 +70,12 @@ TEST(RobustSearch, ComparesByTheHuberLoss) {
     const HeapRecord<ProfileData> profile = spikedProfile();
     ModelSearchOptions options;
     options.robust = true;
-    const std::vector<ComparedModel> compared = compareModels(*profile, ModelTable{}, options);
+    const ModelComparison comparison = compareModels(*profile, ModelTable{}, options);
+    const std::vector<ComparedModel>& compared = comparison.ranked;
     ASSERT_FALSE(compared.empty());
-    EXPECT_EQ(compared.front().model, M::Sphere);
+    EXPECT_EQ(compared.front().models, std::vector<M>{M::Sphere});
     for (const ComparedModel& c : compared) {
+        SCOPED_TRACE(c.models.size());
         const RefineResult& r = c.search.result;
         const double n = r.after.count;
         EXPECT_NEAR(c.bic, n * std::log(2.0 * r.huberLoss / n) + c.parameters * std::log(n),

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "bodies/body_terms.h"
 #include "fitting/misfit.h"
 #include "formats/model_format.h"
+#include "inference/model_comparison.h"
 #include "inference/search.h"
 #include "records/history.h"
 #include "records/workspace.h"
@@ -286,9 +288,30 @@ TEST(Search, FindsTheSampleFilesBodiesFromNoStart) {
     }
 }
 
+// A search writes a sphere's or cylinder's M as 0 or more and its angle within one turn: a
+// body made with M < 0 is found with -M and its angle half a turn on (180 pi / 3.14 degrees),
+// through the polish as well as the linear solve.
+TEST(Search, FindsANegativeMomentAsAPositiveOneHalfATurnOn) {
+    const double half = 180.0 * std::numbers::pi / ModelPi;
+    for (const TrueBody& truth : {TrueBody{M::Sphere, 104, -600, 15, 0, 40},
+                                  TrueBody{M::Cylinder, 82.5, -800, 10, 0, 300}}) {
+        SCOPED_TRACE(std::string(bodyName(truth.model)));
+        const auto profileRecord =
+            std::make_unique<ProfileData>(makeProfile({{truth}, 0, 2, 101, 1.0}));
+        const std::vector<M> models{truth.model};
+        const ModelSearchResult s = searchModel(*profileRecord, ModelTable{}, models, {});
+        ASSERT_TRUE(s.result.changed());
+        const BodyRow& row = s.result.table.rows[0];
+        const double moment = truth.moment, polAngle = truth.polAngle;
+        EXPECT_NEAR(row.moment, -moment, 0.05 * std::fabs(moment));
+        const double angle = polAngle < 180.0 ? polAngle + half : polAngle - half;
+        EXPECT_NEAR(row.polAngle, angle, 2.0);
+    }
+}
+
 // The generating model ranks first, by more than 2 in BIC, for a profile of each model (a
-// thin sheet comes near a cylinder); the ranking's
-// figures follow their definitions.
+// thin sheet comes near a cylinder), and no body at all last; the ranking's figures follow
+// their definitions.
 TEST(Search, ComparisonRanksTheGeneratingModelFirst) {
     const std::vector<TrueBody> truths{{M::Sphere, 104, 600, 15, 0, 120},
                                        {M::Cylinder, 82.5, 800, 10, 0, 200},
@@ -298,19 +321,82 @@ TEST(Search, ComparisonRanksTheGeneratingModelFirst) {
         const auto profileRecord =
             std::make_unique<ProfileData>(makeProfile({{truth}, 0, 2, 101, 1.0}));
         const ProfileData& profile = *profileRecord;
-        const std::vector<ComparedModel> ranked = compareModels(profile, ModelTable{}, {});
-        ASSERT_EQ(ranked.size(), 3u);
-        EXPECT_EQ(ranked[0].model, truth.model);
-        EXPECT_EQ(ranked[0].deltaBic, 0.0);
-        EXPECT_GT(ranked[1].deltaBic, 2.0);  // positive evidence on the usual scale
-        for (const ComparedModel& c : ranked) {
+        const ModelComparison c = compareModels(profile, ModelTable{}, {});
+        ASSERT_EQ(c.ranked.size(), 4u);
+        ASSERT_EQ(c.ranked[0].models, std::vector<M>{truth.model});
+        EXPECT_EQ(c.ranked[0].deltaBic, 0.0);
+        EXPECT_GT(c.ranked[1].deltaBic, 2.0);  // positive evidence on the usual scale
+        EXPECT_FALSE(c.ranked[3].hasBodies());
+        const Verdict v = verdictOf(c);
+        EXPECT_EQ(v.deltaBic, c.ranked[1].deltaBic);
+        EXPECT_NE(v.evidence, Evidence::None);
+        for (const ComparedModel& m : c.ranked) {
             const double n = 101.0;
-            const double rss = c.search.result.after.sumSquares;
-            EXPECT_EQ(c.parameters, bodyParameterCount(c.model));
-            EXPECT_NEAR(c.bic, n * std::log(rss / n) + c.parameters * std::log(n), 1e-9);
-            EXPECT_NEAR(c.aic, n * std::log(rss / n) + 2.0 * c.parameters, 1e-9);
+            const double rss = m.search.result.after.sumSquares;
+            const int p = m.hasBodies() ? bodyParameterCount(m.models[0]) : 0;
+            EXPECT_EQ(m.parameters, p);
+            EXPECT_NEAR(m.bic, n * std::log(rss / n) + p * std::log(n), 1e-9);
+            EXPECT_NEAR(m.aic, n * std::log(rss / n) + 2.0 * p, 1e-9);
+        }
+        // No body: the profile's own values are the residuals.
+        EXPECT_EQ(c.ranked[3].search.result.after.rms, c.ranked[3].search.result.before.rms);
+    }
+}
+
+// The background alone is fitted by least squares: with a level, the mean of the values at
+// the points that count, and with a regional, their line; each model of bodies carries it
+// among its parameters.
+TEST(Search, ComparisonFitsTheBackgroundAloneByLeastSquares) {
+    const auto profileRecord = std::make_unique<ProfileData>(
+        makeProfile({{{M::Sphere, 104, 600, 15, 0, 120}}, 0, 2, 101, 1.0}));
+    ProfileData& profile = *profileRecord;
+    for (int i = 0; i < profile.pointCount; ++i) {
+        profile.v[static_cast<std::size_t>(i)] += 7.0f + 0.05f * profile.x[static_cast<std::size_t>(i)];
+    }
+    for (const bool level : {true, false}) {
+        SCOPED_TRACE(level ? "level" : "line");
+        ModelTable table;
+        table.regional.on = true;
+        table.regional.centreX = 100.0f;
+        ModelSearchOptions options;
+        options.levelOnly = level;
+        const ModelComparison c = compareModels(profile, table, options);
+        const auto none = std::find_if(c.ranked.begin(), c.ranked.end(),
+                                       [](const ComparedModel& m) { return !m.hasBodies(); });
+        ASSERT_NE(none, c.ranked.end());
+        EXPECT_EQ(none->parameters, level ? 1 : 2);
+        double mean = 0.0, sx = 0.0, sxx = 0.0, sxv = 0.0;
+        const double n = profile.pointCount;
+        for (int i = 0; i < profile.pointCount; ++i) {
+            const double x = static_cast<double>(profile.x[static_cast<std::size_t>(i)]) - 100.0;
+            const double v = static_cast<double>(profile.v[static_cast<std::size_t>(i)]);
+            mean += v / n;
+            sx += x;
+            sxx += x * x;
+            sxv += x * v;
+        }
+        const RegionalBackground& g = none->search.result.table.regional;
+        const double gradient = (sxv - sx * mean) / (sxx - sx * sx / n);
+        EXPECT_NEAR(g.gradient, level ? 0.0 : gradient, 1e-6);
+        EXPECT_NEAR(g.level, level ? mean : mean - gradient * sx / n, 1e-4);
+        for (const ComparedModel& m : c.ranked) {
+            if (!m.hasBodies()) continue;
+            EXPECT_EQ(m.parameters, bodyParameterCount(m.models[0]) + (level ? 1 : 2));
+            EXPECT_EQ(m.search.result.table.regional.gradient == 0.0f, level);
         }
     }
+}
+
+// Kass and Raftery's words for a difference of BIC, at the ends of their ranges.
+TEST(Search, EvidenceFollowsTheKassRafteryScale) {
+    const std::vector<std::pair<double, Evidence>> cases{
+        {0.0, Evidence::None},    {1.999, Evidence::None},       {2.0, Evidence::Positive},
+        {5.999, Evidence::Positive}, {6.0, Evidence::Strong},    {9.999, Evidence::Strong},
+        {10.0, Evidence::VeryStrong}, {400.0, Evidence::VeryStrong}};
+    for (const auto& [delta, evidence] : cases) {
+        EXPECT_EQ(evidenceOf(delta), evidence) << delta;
+    }
+    EXPECT_EQ(evidenceName(Evidence::VeryStrong), "very strong");
 }
 
 // --- the linear solve of the moments
@@ -321,10 +407,11 @@ TEST(Search, ComparisonRanksTheGeneratingModelFirst) {
 struct LinearCase {
     std::string name;
     std::vector<TrueBody> bodies;
-    std::vector<double> angleCentres;  // the rows' angles the solve keeps within 180 degrees of
+    std::vector<double> angleCentres;  // the rows' angles (a sheet's keeps within 180 of it)
     std::optional<double> regionalCentre;
     double scale = 1.0;  // of the values: large enough, a moment leaves its bound
     bool solved = true;  // false: nothing, the moments not determined or beyond their bounds
+    bool levelOnly = false;  // the regional's level alone, its gradient held at 0
 };
 void PrintTo(const LinearCase& c, std::ostream* out) {
     *out << c.name;
@@ -340,6 +427,7 @@ BodySearchProblem linearProblem(const LinearCase& c) {
     problem.reach = profileReach(span);
     problem.angleCentres = c.angleCentres;
     problem.regionalCentre = c.regionalCentre;
+    problem.levelOnly = c.levelOnly;
     for (const TrueBody& b : c.bodies) problem.models.push_back(b.model);
     for (int i = 0; i <= 100; ++i) {
         const double x = 2.0 * i;
@@ -413,7 +501,7 @@ TEST_P(LinearSolve, MatchesADirectSolve) {
         for (Eigen::Index i = 0; i < n; ++i) {
             along[i] = problem.x[static_cast<std::size_t>(i)] - *c.regionalCentre;
         }
-        columns.push_back(along);
+        if (!c.levelOnly) columns.push_back(along);
     }
     Eigen::MatrixXd g(n, static_cast<Eigen::Index>(columns.size()));
     for (std::size_t k = 0; k < columns.size(); ++k)
@@ -435,7 +523,11 @@ TEST_P(LinearSolve, MatchesADirectSolve) {
     }
     if (c.regionalCentre) {
         solved.push_back(found->level);
-        solved.push_back(found->gradient);
+        if (c.levelOnly) {
+            EXPECT_EQ(found->gradient, 0.0);
+        } else {
+            solved.push_back(found->gradient);
+        }
     }
     ASSERT_EQ(solved.size(), static_cast<std::size_t>(direct.size()));
     for (std::size_t k = 0; k < solved.size(); ++k) {
@@ -446,8 +538,8 @@ TEST_P(LinearSolve, MatchesADirectSolve) {
     const double rss = (g * direct - v).squaredNorm();
     EXPECT_NEAR(found->sumSquares, rss, 1e-9 * rss);
 
-    // Of the two ways to write a sphere's or cylinder's coefficients, a half turn apart, the
-    // angle nearer its row's; the non-linear values as given.
+    // A sphere's or cylinder's coefficients written with M >= 0 and the angle within one
+    // turn, whatever its row's angle; the non-linear values as given.
     for (std::size_t b = 0; b < bodies.size(); ++b) {
         const FitBody& f = found->bodies[b];
         EXPECT_EQ(f[FitParameter::OriginX], bodies[b][FitParameter::OriginX]);
@@ -455,8 +547,9 @@ TEST_P(LinearSolve, MatchesADirectSolve) {
         if (f.model == M::Sheet) {
             EXPECT_EQ(f[FitParameter::Angle], bodies[b][FitParameter::Angle]);
         } else {
-            const double centre = b < c.angleCentres.size() ? c.angleCentres[b] : SearchAngleCentre;
-            EXPECT_LE(std::fabs(f[FitParameter::Angle] - centre), SheetAnglePeriod / 2.0);
+            EXPECT_GE(f[FitParameter::Moment], 0.0);
+            EXPECT_GE(f[FitParameter::Angle], 0.0);
+            EXPECT_LT(f[FitParameter::Angle], 360.0 * std::numbers::pi / ModelPi);
         }
     }
 }
@@ -464,8 +557,8 @@ TEST_P(LinearSolve, MatchesADirectSolve) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LinearSolve,
     ::testing::Values(LinearCase{"Sphere", {{M::Sphere, 80, 600, 10, 0, 120}}, {}, std::nullopt},
-                      // -700 at 20 degrees is also 700 at 200: the row's 30 decides.
-                      LinearCase{"CylinderNearItsRowsAngle",
+                      // -700 at 20 degrees is 700 at 200.23, whatever the row's 30.
+                      LinearCase{"CylinderOfANegativeMoment",
                                  {{M::Cylinder, 120, -700, 12, 0, 20}},
                                  {30.0},
                                  std::nullopt},
@@ -476,6 +569,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   {M::Sheet, 160, -25, 6, 30, 100}},
                                  {},
                                  100.0},
+                      LinearCase{"ASphereOnALevel",
+                                 {{M::Sphere, 50, -500, 12, 0, 140}},
+                                 {},
+                                 100.0,
+                                 1.0,
+                                 true,
+                                 true},
                       LinearCase{
                           "TwoBodiesInOnePlace",
                           {{M::Sphere, 80, 600, 10, 0, 120}, {M::Sphere, 80, 300, 10, 0, 60}},

@@ -175,6 +175,24 @@ TEST(ShapeFactor, ThePosteriorOfQLiesAboutTheFit) {
     EXPECT_EQ(again.median, post.median);
     EXPECT_EQ(again.p97_5, post.p97_5);
     EXPECT_EQ(again.autocorrelation, post.autocorrelation);
+
+    // Shown its progress, it counts up to its samples and the same numbers come out; asked
+    // to stop, it gives none.
+    std::size_t lastDone = 0, lastTotal = 0;
+    settings.progress = [&](const WorkProgress& p) {
+        EXPECT_GE(p.done, lastDone);
+        lastDone = p.done;
+        lastTotal = p.total;
+        return false;
+    };
+    const ShapePosterior shown = sampleShapeFactor(*profile, ModelTable{}, fit, settings);
+    EXPECT_EQ(shown.median, post.median);
+    EXPECT_EQ(lastDone, 20000u);
+    EXPECT_EQ(lastTotal, 20000u);
+    int calls = 0;
+    settings.progress = [&calls](const WorkProgress&) { return ++calls > 3; };
+    const ShapePosterior stopped = sampleShapeFactor(*profile, ModelTable{}, fit, settings);
+    EXPECT_EQ(stopped.refusal, "the sampling was stopped");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bodies/body_terms.h"
 #include "bodies/forward_models.h"
 #include "records/workspace.h"
 #include "reporting/model_source.h"
@@ -46,7 +47,7 @@ TEST(FitTool, DataSearchWritesTheModelFoundForModelInput) {
     const ProcessResult text = fitTool({"--data", "--bodies", "sphere", "GOOD.DAT"});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_TRUE(text.out.starts_with("GOOD.DAT: found by a search of ")) << text.out;
-    EXPECT_NE(text.out.find("  1  SPHERE  x0             -   250.09149"), std::string::npos)
+    EXPECT_NE(text.out.find("  1  SPHERE  x0             -  250.09149"), std::string::npos)
         << text.out;
 
     const ProcessResult p = fitTool({"--data", "--bodies=SPHERE", "--regional", "--mask", "3",
@@ -221,20 +222,116 @@ TEST(FitTool, SearchOnAModelTakesOnlyALowerRms) {
     EXPECT_NEAR(std::stod(next.at("rms_after")), std::stod(json.at("rms_after")), 1e-4);
 }
 
-// --compare ranks one body of each model by BIC, the generating cylinder first.
+// --compare ranks one body of each model and the model of no body by BIC, the generating
+// cylinder first, with the verdict on the runner-up.
 TEST(FitTool, CompareRanksOneBodyOfEachModelByBic) {
     TempWorkDir dir(false);
     dir.write("CYL.DAT", dir.read(testing::runDir() / "CYLINDER.DAT"));
     const ProcessResult p = fitTool({"--data", "--compare", "CYL.DAT", "--json"});
     ASSERT_EQ(p.status, 0) << p.err;
     const std::map<std::string, std::string> json = flatJson(dir, p.out);
-    ASSERT_EQ(json.at("compare[]"), "3");
-    EXPECT_EQ(json.at("compare.0{}"), "model,rms,p,aic,bic,delta_bic,bodies");
+    ASSERT_EQ(json.at("compare[]"), "4");
+    EXPECT_EQ(json.at("compare.0{}"), "model,rms,p,aic,bic,delta_bic,bodies,at_bound,degenerate");
     EXPECT_EQ(json.at("compare.0.model"), "'CYLINDER'");
     EXPECT_EQ(json.at("compare.0.delta_bic"), "0");
     EXPECT_EQ(json.at("bodies.0.model"), "'CYLINDER'");  // the best is the result
     EXPECT_LE(std::stod(json.at("compare.1.delta_bic")), std::stod(json.at("compare.2.delta_bic")));
     EXPECT_GT(std::stod(json.at("compare.1.delta_bic")), 2.0);
+    // No body at all fits worst, with no parameter.
+    EXPECT_EQ(json.at("compare.3.model"), "'NONE'");
+    EXPECT_EQ(json.at("compare.3.p"), "0");
+    EXPECT_EQ(json.at("compare.3.bodies[]"), "0");
+    EXPECT_EQ(json.at("verdict{}"), "best,runner_up,delta_bic,evidence");
+    EXPECT_EQ(json.at("verdict.best"), "'CYLINDER'");
+    EXPECT_EQ(json.at("verdict.runner_up"), json.at("compare.1.model"));
+    EXPECT_EQ(json.at("verdict.delta_bic"), json.at("compare.1.delta_bic"));
+    EXPECT_EQ(json.at("verdict.evidence"), "'positive'");
+}
+
+// --level is a regional of a level alone: found with the bodies of a data file (-o writes its
+// #R line with a gradient of 0), or added to a model file at the mean residual and refined,
+// its gradient held.
+TEST(FitTool, LevelIsARegionalWhoseGradientIsHeldAtZero) {
+    TempWorkDir dir(false);
+    writeModels(dir);
+    const ProcessResult found = fitTool(
+        {"--data", "--bodies", "sphere", "--level", "GOOD.DAT", "-o", "LEVEL.MOD", "--json"});
+    ASSERT_EQ(found.status, 0) << found.err;
+    std::map<std::string, std::string> json = flatJson(dir, found.out);
+    EXPECT_EQ(json.at("regional.gradient"), "0");
+    EXPECT_EQ(json.at("regional.sd{}"), "level");
+    const std::vector<std::string> lines = linesOf(dir.read("LEVEL.MOD"));
+    const auto regional = std::find_if(lines.begin(), lines.end(),
+                                       [](const std::string& l) { return l.starts_with("#R "); });
+    ASSERT_NE(regional, lines.end());
+    EXPECT_EQ(std::stod(regional->substr(regional->rfind(' '))), 0.0) << *regional;
+
+    const ProcessResult refined = fitTool({"GOOD.MOD", "--level", "--json"});
+    ASSERT_EQ(refined.status, 0) << refined.err;
+    json = flatJson(dir, refined.out);
+    EXPECT_EQ(json.at("regional.gradient"), "0");
+    EXPECT_EQ(json.at("regional.sd{}"), "level");
+    // The model file's own regional is kept, its gradient held as it is.
+    const ProcessResult again = fitTool({"LEVEL.MOD", "--level", "--json"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(flatJson(dir, again.out).at("regional.sd{}"), "level");
+}
+
+// On a flat noisy line with --level no body is needed: NONE ranks first, -o writes nothing
+// (status 0) and the report says both; --mcmc samples nothing.
+TEST(FitTool, CompareFindsThatNoBodyIsNeededOnAFlatLine) {
+    TempWorkDir dir(false);
+    std::string flat;
+    for (int i = 0; i <= 100; ++i) {
+        flat += std::to_string(5 * i) + " " + std::to_string(12.0 + 1.5 * std::sin(2.3 * i)) + "\n";
+    }
+    dir.write("FLAT.DAT", flat);
+    const ProcessResult p = fitTool(
+        {"--data", "--compare", "--level", "FLAT.DAT", "-o", "FLAT.MOD", "--mcmc", "1000"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_FALSE(fs::exists("FLAT.MOD"));
+    const std::vector<std::string> lines = linesOf(p.out);
+    ASSERT_GT(lines.size(), 4u);
+    EXPECT_TRUE(lines[3].starts_with("   1  NONE ")) << p.out;
+    EXPECT_NE(p.out.find("FLAT.DAT: verdict: NONE over "), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("FLAT.DAT: the best model has no body: nothing is written to FLAT.MOD"),
+              std::string::npos)
+        << p.out;
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& line) {
+                               return line.starts_with("  -  regional  gradient ") &&
+                                      line.ends_with(" 0  fixed");
+                           }),
+              lines.end())
+        << p.out;
+    EXPECT_EQ(p.out.find("Posterior:"), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("FLAT.DAT: the best model has no body: no posterior is sampled"),
+              std::string::npos)
+        << p.out;
+}
+
+// --max-bodies 3 ranks the 19 sets of bodies and no body, and finds the two bodies of a line
+// of two: a sphere and a sheet.
+TEST(FitTool, CompareFindsHowManyBodiesALineHolds) {
+    TempWorkDir dir(false);
+    std::string two;
+    for (int i = 0; i <= 150; ++i) {
+        const double x = 4.0 * i;
+        const double v = bodyValue(BodyModel::Sphere, 3000, 25, 0, BodyAngle(30), x - 180) +
+                         bodyValue(BodyModel::Sheet, 40, 12, 60, BodyAngle(120), x - 420) +
+                         0.4 * std::sin(1.9 * i);
+        two += std::to_string(x) + " " + std::to_string(v) + "\n";
+    }
+    dir.write("TWO.DAT", two);
+    const ProcessResult p =
+        fitTool({"--data", "--compare", "--max-bodies", "3", "TWO.DAT", "--json"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    const std::map<std::string, std::string> json = flatJson(dir, p.out);
+    EXPECT_EQ(json.at("compare[]"), "20");
+    EXPECT_EQ(json.at("verdict.best"), "'SPHERE+SHEET'");
+    EXPECT_EQ(json.at("bodies[]"), "2");
+    EXPECT_NEAR(std::stod(json.at("bodies.0.x0")), 180.0, 1.0);
+    EXPECT_NEAR(std::stod(json.at("bodies.1.x0")), 420.0, 2.0);
 }
 
 // --compare adds the shape factor of the anomaly beside the table: CYLINDER.DAT's q within

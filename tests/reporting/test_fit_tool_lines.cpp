@@ -118,14 +118,14 @@ TEST(FitPlan, RowsRunWithTheirOwnOptions) {
         fs::rename(name, dir.path() / "survey" / name);
     dir.write("survey/CYL.DAT", dir.read(testing::runDir() / "CYLINDER.DAT"));
     dir.write("survey/plan.csv",
-              "file,bodies,compare,regional,mask,line,columns\r\n"
-              "GOOD.DAT,sphere,,,,,\r\n"
-              "CYL.DAT,,yes,,,,\r\n"
-              "GOOD.DAT,Sphere,no,yes,\"3, 4\",,\r\n"
-              ",,,,,,\r\n"
-              "CYL.DAT,cube,,,,,\r\n"
-              "GRID.CSV,sphere,,,,Line=3/A,\"x,SP\"\r\n"
-              "GRID.CSV,sphere,,,,,\r\n");
+              "file,bodies,compare,regional,mask,line,columns,max_bodies\r\n"
+              "GOOD.DAT,sphere,,,,,,\r\n"
+              "CYL.DAT,,yes,,,,,2\r\n"
+              "GOOD.DAT,Sphere,no,yes,\"3, 4\",,,\r\n"
+              ",,,,,,,\r\n"
+              "CYL.DAT,cube,,,,,,\r\n"
+              "GRID.CSV,sphere,,,,Line=3/A,\"x,SP\",\r\n"
+              "GRID.CSV,sphere,,,,,,\r\n");
     const ProcessResult p =
         fitTool({"--plan", "survey/plan.csv", "--json", "-j", "4", "--out-dir", "out"});
     EXPECT_EQ(p.status, 2);
@@ -143,7 +143,7 @@ TEST(FitPlan, RowsRunWithTheirOwnOptions) {
     EXPECT_EQ(lines,
               (std::vector<std::string>{"-", "-", "-", "-", "'3/A'", "'L1'", "'L 2'", "'3/A'"}));
     EXPECT_EQ(json[0].at("file"), "'survey/GOOD.DAT'");
-    EXPECT_EQ(json[1].at("compare[]"), "3");
+    EXPECT_EQ(json[1].at("compare[]"), "10");  // no body, and 9 sets of one or two bodies
     EXPECT_EQ(json[2].at("stations"), "99");  // two points masked
     EXPECT_EQ(json[2].count("regional{}"), 1u);
     EXPECT_EQ(json[3].at("status"), "2");
