@@ -121,6 +121,10 @@ LinearizedModel::LinearizedModel(const BodySearchProblem& problem) : problem_(pr
     solution_.assign(columns_, 0.0);
     coefficients_.assign(columns_, 0.0);
     fitted_.assign(problem.x.size(), 0.0);
+    if (problem.robustScale > 0.0) {
+        weights_.assign(problem.x.size(), 1.0);
+        weighted_.assign(problem.x.size(), 0.0);
+    }
     valueSquares_ = dot(problem.v.data(), problem.v.data(), problem.v.size());
     bodies_.resize(n);
     for (std::size_t b = 0; b < n; ++b) {
@@ -300,27 +304,36 @@ bool LinearizedModel::solve(bool exact) {
     return true;
 }
 
-// A robust trial's energy: twice the Huber loss at the search's scale of the residuals that
-// the least-squares linear values leave. The places and shapes of the bodies are ranked by a
-// loss that a spike moves only in proportion to its size, so no trial gains by putting a
-// body on one; re-weighting the linear values for the loss as well (iteratively re-weighted
-// least squares) would cost a solve a time for little change in the ranking, and the polish's
-// robust refinements fit the moments robustly in the end.
+// A robust trial's energy: twice the Huber loss at the search's scale, of the residuals of the
+// linear values solved by least squares and then once more with each point weighted by
+// psi(u) / u of its residual (one step of iteratively re-weighted least squares), so that a
+// spike beside a body pulls its moment little. The places and shapes of the bodies are
+// ranked by a loss that a spike moves only in proportion to its size, so no trial gains by
+// putting a body on one; the polish's robust refinements then find the loss's least.
 bool LinearizedModel::robustEnergy() {
     const std::size_t k = columns_, n = problem_.x.size();
     const double* v = problem_.v.data();
     const double limit = HuberThreshold * problem_.robustScale;
-    std::fill(fitted_.begin(), fitted_.end(), 0.0);
-    for (std::size_t a = 0; a < k; ++a) {
-        const double* ga = column(a);
-        const double ca = coefficients_[a];
-        for (std::size_t i = 0; i < n; ++i) fitted_[i] += ca * ga[i];
-    }
     double loss = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double magnitude = std::fabs(v[i] - fitted_[i]);
-        loss += magnitude <= limit ? 0.5 * magnitude * magnitude
-                                   : limit * magnitude - 0.5 * limit * limit;
+    for (int solve = 0; solve < 2; ++solve) {
+        std::fill(fitted_.begin(), fitted_.end(), 0.0);
+        for (std::size_t a = 0; a < k; ++a) {
+            const double* ga = column(a);
+            const double ca = coefficients_[a];
+            for (std::size_t i = 0; i < n; ++i) fitted_[i] += ca * ga[i];
+        }
+        loss = 0.0;
+        bool beyond = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double magnitude = std::fabs(v[i] - fitted_[i]);
+            const bool inside = magnitude <= limit;
+            beyond = beyond || !inside;
+            loss += inside ? 0.5 * magnitude * magnitude : limit * magnitude - 0.5 * limit * limit;
+            weights_[i] = inside ? 1.0 : limit / magnitude;
+        }
+        // Within the threshold everywhere, least squares is the loss's least already.
+        if (solve == 1 || !beyond) break;
+        if (!solveReweighted()) return false;
     }
     sumSquares_ = 2.0 * loss;
     if (!std::isfinite(sumSquares_)) return false;
@@ -341,6 +354,30 @@ bool LinearizedModel::solveNormalEquations() {
         right_[a] = dot(ga, v, n);
         for (std::size_t b = 0; b <= a; ++b) normal_[a * k + b] = dot(ga, column(b), n);
     }
+    return solveFormed();
+}
+
+// The normal equations of a robust trial, each point weighted by weights_, solved as least
+// squares' are.
+bool LinearizedModel::solveReweighted() {
+    const std::size_t k = columns_, n = problem_.x.size();
+    const double* v = problem_.v.data();
+    for (std::size_t a = 0; a < k; ++a) {
+        // The column times the weights, once for its products with every other.
+        const double* ga = column(a);
+        for (std::size_t i = 0; i < n; ++i) weighted_[i] = weights_[i] * ga[i];
+        right_[a] = dot(weighted_.data(), v, n);
+        for (std::size_t b = 0; b <= a; ++b) {
+            normal_[a * k + b] = dot(weighted_.data(), column(b), n);
+        }
+    }
+    return solveFormed();
+}
+
+// The coefficients from the normal equations formed in normal_ (its lower triangle) and
+// right_.
+bool LinearizedModel::solveFormed() {
+    const std::size_t k = columns_;
     for (std::size_t j = 0; j < k; ++j) {
         const double s = std::sqrt(normal_[j * k + j]);
         if (!(s > 0.0) || !std::isfinite(s)) return false;

@@ -58,9 +58,9 @@ struct BodySearchProblem {
     // is fitted.
     bool levelOnly = false;
     double heldGradient = 0.0;
-    // A robust search's scale s (robust_loss.h), 0 for least squares: the energy is then
-    // twice Huber's loss at s of the residuals the linear values leave (the residuals are the
-    // root residuals, whose squares sum to it).
+    // A robust search's scale s (robust_loss.h), 0 for least squares: the linear values are
+    // then re-weighted once for Huber's loss at s, and the energy is twice that loss (the
+    // residuals are the root residuals, whose squares sum to it).
     double robustScale = 0.0;
 };
 
@@ -117,6 +117,8 @@ class LinearizedModel {
     bool fillColumns();
     bool solve(bool exact);
     bool solveNormalEquations();
+    bool solveReweighted();
+    bool solveFormed();
     bool robustEnergy();
     bool takeLinear(std::size_t b);
     SearchedModel current() const;
@@ -130,6 +132,7 @@ class LinearizedModel {
     Interval origin_, depth_, height_;
     std::vector<double> g_;  // the columns at the points, one after another
     std::vector<double> normal_, right_, scale_, solution_, coefficients_, fitted_;
+    std::vector<double> weights_, weighted_;  // a robust trial's, of its points
     std::vector<FitBody> bodies_;
     double valueSquares_ = 0.0;  // v.v at the points
     std::size_t evaluations_ = 0;
