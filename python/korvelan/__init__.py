@@ -512,12 +512,14 @@ def search(profile, models=("sphere",), regional=False, level=False, mask=(), ro
 def compare(profile, max_bodies=1, regional=False, level=False, mask=(), robust=False, seed=1):
     """Compares the models of one anomaly: korvelan-fit --data --compare.
 
-    Finds one sphere, one cylinder and one sheet in turn (and, where korvelan-fit has
-    --max-bodies, every set of up to max_bodies bodies), and ranks them by BIC. The options
-    are search's. Returns a Result whose "compare" lists the models best first (model,
-    rms, p, aic, bic, delta_bic, bodies) and whose "shape" is the anomaly's shape factor q
-    fitted free (q, sd, K, x0, h, angle, at_bound, nearest), the rest being the best's
-    report; .model is the best model.
+    Finds one sphere, one cylinder and one sheet in turn and, with max_bodies K (1 to 4),
+    every set of up to K bodies, and ranks them by BIC with the model of no body ("NONE",
+    the background alone). The options are search's. Returns a Result whose "compare" lists
+    the models best first (model, rms, p, aic, bic, delta_bic, bodies, at_bound,
+    degenerate), whose "verdict" words the best against the runner-up on the Kass-Raftery
+    scale, and whose "shape" is the anomaly's shape factor q fitted free (q, sd, K, x0, h,
+    angle, at_bound, nearest), the rest being the best's report; .model is the best model
+    (with no bodies when NONE wins).
     """
     profile = _profile_of(profile)
     arguments = _arguments(["--data", "--compare"], max_bodies=max_bodies, regional=regional,
