@@ -9,8 +9,10 @@
 #include "bench/bench_support.h"
 #include "fitting/misfit.h"
 #include "fitting/refine.h"
+#include "inference/search.h"
 #include "interpretation/run.h"
 #include "tests/fitting/sample_models.h"
+#include "tests/inference/synthetic_profiles.h"
 
 namespace korvelan::bench {
 namespace {
@@ -79,6 +81,72 @@ void BM_RefineBodies(benchmark::State& state) {
     refine(state, w);
 }
 BENCHMARK(BM_RefineBodies)->Unit(benchmark::kMillisecond);
+
+// The same three bodies refined robustly (Huber's loss, the scale refitted until it settles),
+// timed beside the plain refinement of the same model: "of_plain" is the robust time over
+// the plain one.
+void BM_RobustRefineBodies(benchmark::State& state) {
+    const auto wRecord = std::make_unique<Workspace>();
+    Workspace& w = *wRecord;
+    testing::sampleModel(w, "BODIES.DAT", 0.2f);
+    RefineOptions robust;
+    robust.robust = true;
+    RefineResult r;
+    using Clock = std::chrono::steady_clock;
+    std::chrono::duration<double> robustTime{}, plainTime{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        r = refineModel(w.profile, w.table, w.curve, robust);
+        benchmark::DoNotOptimize(&r);
+        const auto middle = Clock::now();
+        RefineResult plain = refineModel(w.profile, w.table, w.curve);
+        benchmark::DoNotOptimize(&plain);
+        plainTime += Clock::now() - middle;
+        robustTime += middle - start;
+        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+    }
+    if (!r.changed()) state.SkipWithError("the robust refinement changed nothing");
+    state.counters["steps"] = r.steps;
+    state.counters["of_plain"] = robustTime.count() / plainTime.count();
+}
+BENCHMARK(BM_RobustRefineBodies)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A robust search from no start for a sphere, a cylinder and a sheet on a line of 2500
+// points (noise 0.5 mV) with five spikes of faulty electrodes.
+void BM_RobustSearchThreeBodies(benchmark::State& state) {
+    testing::SyntheticProfile p;
+    p.bodies = {{BodyModel::Sphere, 600, 8000, 30, 0, 25},
+                {BodyModel::Cylinder, 1200, 900, 25, 0, 70},
+                {BodyModel::Sheet, 1800, 40, 15, 60, 120}};
+    p.step = 1.0;
+    p.points = 2500;
+    p.noise = 0.5;
+    HeapRecord<ProfileData> profile = testing::makeProfile(p);
+    for (const auto& [point, spike] :
+         {std::pair{300, 250.0}, std::pair{700, -180.0}, std::pair{1234, 300.0},
+          std::pair{1650, -220.0}, std::pair{2300, 200.0}}) {
+        float& v = profile->v[static_cast<std::size_t>(point - 1)];
+        v = static_cast<float>(static_cast<double>(v) + spike);
+    }
+    const std::vector<BodyModel> models{BodyModel::Sphere, BodyModel::Cylinder, BodyModel::Sheet};
+    ModelSearchOptions options;
+    options.robust = true;
+    ModelSearchResult s;
+    for (auto _ : state) {
+        s = searchModel(*profile, ModelTable{}, models, options);
+        benchmark::DoNotOptimize(&s);
+    }
+    if (!s.result.changed()) state.SkipWithError("the search found nothing");
+    // The plain search of the same line, once, for scale: "plain_ms".
+    const auto start = std::chrono::steady_clock::now();
+    const ModelSearchResult plain = searchModel(*profile, ModelTable{}, models, {});
+    benchmark::DoNotOptimize(&plain);
+    state.counters["plain_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    state.counters["suspect"] = static_cast<double>(s.result.suspect.size());
+    state.counters["rms_after"] = s.result.after.rms;
+}
+BENCHMARK(BM_RobustSearchThreeBodies)->Unit(benchmark::kMillisecond);
 
 // A full table on a long profile: the 35 bodies of the benchmarked session (spheres,
 // cylinders and sheets in turn, one arrow step apart) on LONG.DAT, which holds two. The

@@ -11,6 +11,7 @@
 #include "bodies/single_precision.h"
 #include "bodies/superposition.h"
 #include "fitting/file_values.h"
+#include "fitting/robust_loss.h"
 #include "fitting/uncertainties.h"
 #include "raster/pixel.h"
 
@@ -345,14 +346,19 @@ class BoundedSolver {
     BoundedSolver(const BoundedSolver&) = delete;
     BoundedSolver& operator=(const BoundedSolver&) = delete;
 
-    SolverRun run(const std::vector<double>& u0) {
+    // The scale of Huber's loss the solver minimises from now on; 0 for the sum of squares.
+    void setScale(double scale) { scale_ = scale; }
+
+    // A run of at most `steps` steps (the solver's step limit when 0).
+    SolverRun run(const std::vector<double>& u0, int steps = 0) {
         SolverRun run;
         const Eigen::Map<const VectorXd> start(u0.data(), static_cast<Eigen::Index>(u0.size()));
         VectorXd u = start;
+        const int limit = steps > 0 ? steps : stepLimit_;
         Eigen::LevenbergMarquardtSpace::Status status = lm_.minimizeInit(u);
         while (status == Eigen::LevenbergMarquardtSpace::NotStarted ||
                status == Eigen::LevenbergMarquardtSpace::Running) {
-            if (run.stepCount == stepLimit_) {
+            if (run.stepCount == limit) {
                 run.limitReached = true;
                 break;
             }
@@ -380,6 +386,12 @@ class BoundedSolver {
         void operator()(const VectorXd& x, VectorXd& f) const {
             solver->vector_.toNatural(spanOf(x), solver->natural_);
             solver->problem_.residuals(solver->natural_, spanOf(f));
+            if (solver->scale_ > 0.0) {
+                double slope = 0.0;
+                for (Eigen::Index i = 0; i < f.size(); ++i) {
+                    f[i] = huberRootResidual(f[i], solver->scale_, slope);
+                }
+            }
         }
     };
     struct Jacobian {
@@ -389,6 +401,16 @@ class BoundedSolver {
             s.vector_.toNatural(spanOf(x), s.natural_);
             s.problem_.jacobian(s.natural_, s.naturalJacobian_);
             s.vector_.chain(spanOf(x), s.naturalJacobian_, spanOf(j), s.problem_.values());
+            if (s.scale_ > 0.0) {
+                // Each row by the slope of its root residual.
+                s.residuals_.resize(s.problem_.values());
+                s.problem_.residuals(s.natural_, s.residuals_);
+                double slope = 0.0;
+                for (std::size_t i = 0; i < s.residuals_.size(); ++i) {
+                    huberRootResidual(s.residuals_[i], s.scale_, slope);
+                    j.row(static_cast<Eigen::Index>(i)) *= slope;
+                }
+            }
         }
     };
 
@@ -396,22 +418,52 @@ class BoundedSolver {
     const BoundedVector& vector_;
     int stepLimit_;
     const ProgressFunction& progress_;
-    std::vector<double> natural_, naturalJacobian_;
+    double scale_ = 0.0;
+    std::vector<double> natural_, naturalJacobian_, residuals_;
     LmFunctor<Residuals, Jacobian> functor_;
     Eigen::LevenbergMarquardt<LmFunctor<Residuals, Jacobian>> lm_;
 };
+
+// The residuals of the points that count, in file order.
+std::vector<double> countedResiduals(const ProfileData& profile, const ModelTable& table,
+                                     const ModelCurve& curve, const PointMask& mask) {
+    std::vector<double> residuals;
+    for (const PointFit& f : fitAtPoints(profile, table, curve, mask)) {
+        if (f.counts()) residuals.push_back(f.residual);
+    }
+    return residuals;
+}
+
+// The largest |V| of the profile's points, which sets the finest scale worth having.
+double largestValue(const ProfileData& profile) {
+    double largest = 0.0;
+    const auto n =
+        static_cast<std::size_t>(std::clamp<std::int32_t>(profile.pointCount, 0, MaxPoints));
+    for (std::size_t i = 0; i < n; ++i) largest = std::max(largest, std::fabs(widen(profile.v[i])));
+    return largest;
+}
 
 // The solver's result, or at its step limit the best of its steps, each rounded to single
 // precision and measured at the same points as the start; nothing when none lowers the
 // start's RMS. `anyStored` says whether any step could be held by the table at all. The given
 // curve only stands for there being one: every row is computed at the points' own x.
+//
+// A robust refinement measures by the Huber loss at the start's scale (`robustScale` > 0) in
+// place of the RMS, and tries the ends of its fits (`ends`, the last first) before any step.
 std::optional<Candidate> bestStep(const ProfileData& profile, const ModelTable& start,
                                   const ModelCurve& curve, const PointMask& mask,
                                   const Misfit& before, const FitProblem& problem,
                                   const BoundedVector& vector, const std::vector<BodyBox>& boxes,
-                                  const SolverRun& run, bool& anyStored) {
+                                  const SolverRun& run, bool& anyStored, double robustScale = 0.0,
+                                  const std::vector<VectorXd>& ends = {}) {
     std::vector<double> natural(problem.inputs());
     std::optional<Candidate> taken;
+    double takenScore = 0.0;
+    const auto score = [&](const ModelTable& t, const Misfit& misfit) {
+        if (robustScale <= 0.0) return misfit.rms;
+        return huberSum(countedResiduals(profile, t, curve, mask), robustScale);
+    };
+    const double startScore = score(start, before);
     const auto consider = [&](const VectorXd& step) {
         vector.toNatural(spanOf(step), natural);
         std::optional<ModelTable> rounded =
@@ -419,9 +471,16 @@ std::optional<Candidate> bestStep(const ProfileData& profile, const ModelTable& 
         if (!rounded) return;
         anyStored = true;
         const Misfit misfit = computeMisfit(profile, *rounded, curve, mask);
-        if (misfit.count != before.count || !(misfit.rms < before.rms)) return;
-        if (!taken || misfit.rms < taken->misfit.rms) taken = Candidate{*rounded, misfit};
+        if (misfit.count != before.count) return;
+        const double value = score(*rounded, misfit);
+        if (!(value < startScore)) return;
+        if (!taken || value < takenScore) {
+            taken = Candidate{*rounded, misfit};
+            takenScore = value;
+        }
     };
+    for (auto end = ends.rbegin(); end != ends.rend() && !taken; ++end) consider(*end);
+    if (taken) return taken;
     if (run.limitReached || run.stopped) {
         for (const VectorXd& step : run.steps) consider(step);
     } else if (!run.steps.empty()) {
@@ -447,6 +506,11 @@ void reportParameters(RefineResult& r, const ModelTable& at, bool taken, const F
     }
     const Misfit atRows = taken ? r.after : r.before;
     r.sigmaSquared = atRows.sumSquares / static_cast<double>(m - p);
+    if (r.robust) {
+        std::vector<double> residuals(m);
+        problem.residuals(values, residuals);
+        r.sigmaSquared = huberVarianceFactor(residuals, r.robustScale, p);
+    }
     std::vector<double> jacobian(m * p);
     problem.jacobian(values, jacobian);
     MatrixXd j = Eigen::Map<const MatrixXd>(jacobian.data(), static_cast<Eigen::Index>(m),
@@ -668,6 +732,11 @@ std::optional<std::array<std::optional<float>, MaxBodies>> estimateLowerDepths(
     return estimates;
 }
 
+double huberLossOf(const ProfileData& profile, const ModelTable& table, const ModelCurve& curve,
+                   const PointMask& mask, double scale) {
+    return huberSum(countedResiduals(profile, table, curve, mask), scale);
+}
+
 std::optional<std::size_t> RefineResult::firstAtBound() const {
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         if (parameters[i].atBound) return i;
@@ -753,13 +822,59 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
 
     const int stepLimit =
         options.stepLimit > 0 ? options.stepLimit : refineStepLimit(r.points, r.freeParameters);
-    BoundedSolver solver(problem, vector, stepLimit, options.progress);
-    const SolverRun run = solver.run(u0);
+    // A robust refinement's fits in turn show the most of their shares.
+    double shown = 0.0;
+    ProgressFunction monotone = [&](const WorkProgress& p) {
+        shown = std::max(shown, p.share);
+        return options.progress(WorkProgress{shown});
+    };
+    const bool monotoneShown = options.robust && options.progress;
+    BoundedSolver solver(problem, vector, stepLimit, monotoneShown ? monotone : options.progress);
+    SolverRun run;
+    std::vector<VectorXd> ends;
+    double startScale = 0.0;
+    const double magnitude = largestValue(profile);
+    if (!options.robust) {
+        run = solver.run(u0);
+    } else {
+        // Fit at the scale, take the scale again from the fit, until it settles; the fits
+        // together take at most twice the steps of one.
+        r.robust = true;
+        startScale = robustScale(countedResiduals(profile, start, curve, options.mask), magnitude);
+        if (!std::isfinite(startScale)) return fail(RefineOutcome::NotFinite);
+        // No scale at all: every residual is 0 on a profile of zeros, which nothing betters.
+        if (!(startScale > 0.0)) return fail(RefineOutcome::NotLower);
+        double scale = startScale;
+        std::vector<double> u = u0, natural(problem.inputs()), f(problem.values());
+        for (int fit = 0; fit < MostScaleRefits; ++fit) {
+            solver.setScale(scale);
+            const SolverRun one = solver.run(u, 2 * stepLimit - run.stepCount);
+            run.stepCount += one.stepCount;
+            run.steps.insert(run.steps.end(), one.steps.begin(), one.steps.end());
+            run.stopped = one.stopped;
+            run.limitReached = one.limitReached;
+            if (!one.steps.empty())
+                u.assign(one.steps.back().data(), one.steps.back().data() + u.size());
+            if (one.steps.empty() && fit > 0) break;
+            ends.push_back(
+                Eigen::Map<const VectorXd>(u.data(), static_cast<Eigen::Index>(u.size())));
+            if (one.stopped || run.stepCount >= 2 * stepLimit) break;
+            vector.toNatural(u, natural);
+            problem.residuals(natural, f);
+            const double next = robustScale(f, magnitude);
+            if (!(next > 0.0) || !std::isfinite(next)) break;
+            const bool settled = std::fabs(next - scale) < ScaleTolerance * scale;
+            scale = next;
+            if (settled) break;
+        }
+        run.limitReached = run.limitReached || run.stepCount >= 2 * stepLimit;
+    }
     r.steps = run.stepCount;
     r.stopped = run.stopped;
     bool anyStored = false;
-    const std::optional<Candidate> taken = bestStep(profile, start, curve, options.mask, r.before,
-                                                    problem, vector, boxes, run, anyStored);
+    const std::optional<Candidate> taken =
+        bestStep(profile, start, curve, options.mask, r.before, problem, vector, boxes, run,
+                 anyStored, startScale, ends);
     const ModelTable* at = &start;
     if (taken) {
         r.outcome = run.limitReached ? RefineOutcome::StepLimitReached : RefineOutcome::Refined;
@@ -770,6 +885,22 @@ RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
     } else {
         r.outcome =
             anyStored || run.steps.empty() ? RefineOutcome::NotLower : RefineOutcome::NotFinite;
+    }
+    if (r.robust) {
+        // The scale, loss and suspects at the rows reported.
+        const std::vector<PointFit> fits =
+            fitAtPoints(profile, *at, taken ? *r.curve : curve, options.mask);
+        std::vector<double> residuals;
+        for (const PointFit& f : fits) {
+            if (f.counts()) residuals.push_back(f.residual);
+        }
+        r.robustScale = robustScale(residuals, magnitude);
+        r.huberLoss = huberSum(residuals, r.robustScale);
+        for (std::size_t i = 0; i < fits.size(); ++i) {
+            if (fits[i].counts() && std::fabs(fits[i].residual) > SuspectScales * r.robustScale) {
+                r.suspect.push_back(static_cast<int>(i + 1));
+            }
+        }
     }
     reportParameters(r, *at, taken.has_value(), problem, boxes);
     return r;

@@ -114,6 +114,11 @@ struct RefineOptions {
     // Shown steps / the step limit after each of the solver's steps; true stops the solver
     // there, and the best of its steps so far is taken as at the step limit (work_progress.h).
     ProgressFunction progress;
+    // Minimise Huber's loss in place of the sum of squares (robust_loss.h): the scale taken
+    // from the start's residuals, the solver run and the scale taken again from its result
+    // until it settles; the result taken when its loss at the start's scale is lower; the
+    // standard errors Huber's sandwich; the points beyond 4 scales listed as suspect.
+    bool robust = false;
 };
 
 enum class RefineOutcome {
@@ -168,6 +173,15 @@ struct RefineResult {
     int points = 0;             // N: the points the solver fitted
     int freeParameters = 0;     // P
     double sigmaSquared = 0.0;  // sum r^2 / (N - P) at the rows of the result's table
+                                // (robust: the Huber sandwich's factor)
+
+    // Of a robust refinement (RefineOptions::robust): the scale s of the residuals at the rows
+    // of the result's table, their Huber loss at it, and the points that count whose residual
+    // exceeds 4 s (1-based, ascending). Scale 0 for a refinement by least squares.
+    bool robust = false;
+    double robustScale = 0.0;
+    double huberLoss = 0.0;
+    std::vector<int> suspect;
 
     // The table and curve to take when changed(); otherwise copies of those given.
     ModelTable table;
@@ -195,6 +209,11 @@ struct RefineResult {
 
 RefineResult refineModel(const ProfileData& profile, const ModelTable& table,
                          const ModelCurve& curve, const RefineOptions& options = {});
+
+// The Huber loss at `scale` of the model's residuals at the points that count (robust_loss.h),
+// by which a robust search ranks its models.
+double huberLossOf(const ProfileData& profile, const ModelTable& table, const ModelCurve& curve,
+                   const PointMask& mask, double scale);
 
 // Estimates the H of every sheet row of `table` that has none, from `loaded` (the model as
 // Model input left it, whose rows include those sheets): the H that makes the curve of the

@@ -6,6 +6,7 @@
 
 #include "bodies/body_terms.h"
 #include "fitting/file_values.h"
+#include "fitting/robust_loss.h"
 
 namespace korvelan {
 
@@ -50,6 +51,23 @@ std::size_t linearColumns(BodyModel m) {
 }
 
 }  // namespace
+
+double searchScale(std::span<const double> x, std::span<const double> v) {
+    // The points in the order of x, as they lie along the line.
+    std::vector<std::size_t> order(x.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
+    std::vector<double> second;
+    double largest = 0.0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        largest = std::max(largest, std::fabs(v[order[k]]));
+        if (k + 2 < order.size()) {
+            second.push_back(v[order[k]] - 2.0 * v[order[k + 1]] + v[order[k + 2]]);
+        }
+    }
+    return robustScale(second, largest) / std::sqrt(6.0);
+}
 
 Interval searchAngleBounds(const ProfileReach& reach, double centre) {
     const Interval field = parameterBounds(FitParameter::Angle, reach, centre);
@@ -103,6 +121,10 @@ LinearizedModel::LinearizedModel(const BodySearchProblem& problem) : problem_(pr
     solution_.assign(columns_, 0.0);
     coefficients_.assign(columns_, 0.0);
     fitted_.assign(problem.x.size(), 0.0);
+    if (problem.robustScale > 0.0) {
+        weights_.assign(problem.x.size(), 1.0);
+        weighted_.assign(problem.x.size(), 0.0);
+    }
     valueSquares_ = dot(problem.v.data(), problem.v.data(), problem.v.size());
     bodies_.resize(n);
     for (std::size_t b = 0; b < n; ++b) {
@@ -156,6 +178,10 @@ bool LinearizedModel::residuals(std::span<const double> z, std::span<double> r) 
     decode(z);
     if (r.size() != fitted_.size() || !solve(true)) return false;
     for (std::size_t i = 0; i < r.size(); ++i) r[i] = problem_.v[i] - fitted_[i];
+    if (problem_.robustScale > 0.0) {
+        double slope = 0.0;
+        for (double& ri : r) ri = huberRootResidual(ri, problem_.robustScale, slope);
+    }
     return true;
 }
 
@@ -250,6 +276,7 @@ bool LinearizedModel::fillColumns() {
 bool LinearizedModel::solve(bool exact) {
     ++evaluations_;
     if (!fillColumns() || !solveNormalEquations()) return false;
+    if (problem_.robustScale > 0.0) return robustEnergy();
     const std::size_t k = columns_, n = problem_.x.size();
     const double* v = problem_.v.data();
     if (exact) {
@@ -277,6 +304,45 @@ bool LinearizedModel::solve(bool exact) {
     return true;
 }
 
+// A robust trial's energy: twice the Huber loss at the search's scale, of the residuals of the
+// linear values solved by least squares and then once more with each point weighted by
+// psi(u) / u of its residual (one step of iteratively re-weighted least squares), so that a
+// spike beside a body pulls its moment little. The places and shapes of the bodies are
+// ranked by a loss that a spike moves only in proportion to its size, so no trial gains by
+// putting a body on one; the polish's robust refinements then find the loss's least.
+bool LinearizedModel::robustEnergy() {
+    const std::size_t k = columns_, n = problem_.x.size();
+    const double* v = problem_.v.data();
+    const double limit = HuberThreshold * problem_.robustScale;
+    double loss = 0.0;
+    for (int solve = 0; solve < 2; ++solve) {
+        std::fill(fitted_.begin(), fitted_.end(), 0.0);
+        for (std::size_t a = 0; a < k; ++a) {
+            const double* ga = column(a);
+            const double ca = coefficients_[a];
+            for (std::size_t i = 0; i < n; ++i) fitted_[i] += ca * ga[i];
+        }
+        loss = 0.0;
+        bool beyond = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double magnitude = std::fabs(v[i] - fitted_[i]);
+            const bool inside = magnitude <= limit;
+            beyond = beyond || !inside;
+            loss += inside ? 0.5 * magnitude * magnitude : limit * magnitude - 0.5 * limit * limit;
+            weights_[i] = inside ? 1.0 : limit / magnitude;
+        }
+        // Within the threshold everywhere, least squares is the loss's least already.
+        if (solve == 1 || !beyond) break;
+        if (!solveReweighted()) return false;
+    }
+    sumSquares_ = 2.0 * loss;
+    if (!std::isfinite(sumSquares_)) return false;
+    for (std::size_t b = 0; b < bodies_.size(); ++b) {
+        if (!takeLinear(b)) return false;
+    }
+    return true;
+}
+
 // The coefficients of the columns: the normal equations of the columns scaled to unit
 // length, by a Cholesky factor written out for these few columns (a general solver's set-up
 // would cost more than the solve).
@@ -288,6 +354,30 @@ bool LinearizedModel::solveNormalEquations() {
         right_[a] = dot(ga, v, n);
         for (std::size_t b = 0; b <= a; ++b) normal_[a * k + b] = dot(ga, column(b), n);
     }
+    return solveFormed();
+}
+
+// The normal equations of a robust trial, each point weighted by weights_, solved as least
+// squares' are.
+bool LinearizedModel::solveReweighted() {
+    const std::size_t k = columns_, n = problem_.x.size();
+    const double* v = problem_.v.data();
+    for (std::size_t a = 0; a < k; ++a) {
+        // The column times the weights, once for its products with every other.
+        const double* ga = column(a);
+        for (std::size_t i = 0; i < n; ++i) weighted_[i] = weights_[i] * ga[i];
+        right_[a] = dot(weighted_.data(), v, n);
+        for (std::size_t b = 0; b <= a; ++b) {
+            normal_[a * k + b] = dot(weighted_.data(), column(b), n);
+        }
+    }
+    return solveFormed();
+}
+
+// The coefficients from the normal equations formed in normal_ (its lower triangle) and
+// right_.
+bool LinearizedModel::solveFormed() {
+    const std::size_t k = columns_;
     for (std::size_t j = 0; j < k; ++j) {
         const double s = std::sqrt(normal_[j * k + j]);
         if (!(s > 0.0) || !std::isfinite(s)) return false;

@@ -58,7 +58,16 @@ struct BodySearchProblem {
     // is fitted.
     bool levelOnly = false;
     double heldGradient = 0.0;
+    // A robust search's scale s (robust_loss.h), 0 for least squares: the linear values are
+    // then re-weighted once for Huber's loss at s, and the energy is twice that loss (the
+    // residuals are the root residuals, whose squares sum to it).
+    double robustScale = 0.0;
 };
+
+// A robust search's scale from the points alone, before any model: the noise of the values
+// as their second differences show it, 1.4826 MAD / sqrt(6) (a smooth anomaly adds little
+// to them, a spike only to the three around it).
+double searchScale(std::span<const double> x, std::span<const double> v);
 
 // A model of the search: every body's parameters (x0, M, h, H for a sheet, angle, each one
 // free) and the regional's level a and gradient g (0 without one).
@@ -108,6 +117,9 @@ class LinearizedModel {
     bool fillColumns();
     bool solve(bool exact);
     bool solveNormalEquations();
+    bool solveReweighted();
+    bool solveFormed();
+    bool robustEnergy();
     bool takeLinear(std::size_t b);
     SearchedModel current() const;
     double* column(std::size_t c) { return g_.data() + c * problem_.x.size(); }
@@ -120,6 +132,7 @@ class LinearizedModel {
     Interval origin_, depth_, height_;
     std::vector<double> g_;  // the columns at the points, one after another
     std::vector<double> normal_, right_, scale_, solution_, coefficients_, fitted_;
+    std::vector<double> weights_, weighted_;  // a robust trial's, of its points
     std::vector<FitBody> bodies_;
     double valueSquares_ = 0.0;  // v.v at the points
     std::size_t evaluations_ = 0;

@@ -9,6 +9,7 @@
 #include "bodies/superposition.h"
 #include "fitting/bounds.h"
 #include "fitting/misfit.h"
+#include "fitting/robust_loss.h"
 #include "inference/search_rows.h"
 
 namespace korvelan {
@@ -41,12 +42,15 @@ std::vector<std::vector<BodyModel>> multisets(int most) {
     return all;
 }
 
-// How well a model fits for its parameters.
+// How well a model fits for its parameters; a robust fit by twice its Huber loss in place
+// of the sum of squares.
 void score(ComparedModel& c) {
-    const Misfit& after = c.search.result.after;
+    const RefineResult& r = c.search.result;
+    const Misfit& after = r.after;
     const double n = after.count;
     // A perfect fit has no logarithm: the least positive sum stands for it.
-    const double rss = std::max(after.sumSquares, std::numeric_limits<double>::min());
+    const double rss = std::max(r.robust ? 2.0 * r.huberLoss : after.sumSquares,
+                                std::numeric_limits<double>::min());
     const double fit = n * std::log(rss / n);
     c.aic = fit + 2.0 * c.parameters;
     c.bic = fit + c.parameters * std::log(n);
@@ -132,6 +136,26 @@ std::optional<ComparedModel> backgroundAlone(const ProfileData& profile, const M
     r.points = static_cast<int>(n);
     r.freeParameters = c.parameters;
     r.outcome = c.parameters > 0 ? RefineOutcome::Refined : RefineOutcome::NotLower;
+    if (options.robust) {
+        // Measured as the bodies' robust fits are: the scale, loss and suspects of its
+        // residuals.
+        std::vector<double> residuals(n);
+        double largest = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            residuals[i] = points.v[i] - (on ? regionalValue(r.table.regional, points.x[i]) : 0.0);
+            largest = std::max(largest, std::fabs(points.v[i]));
+        }
+        r.robust = true;
+        r.robustScale = robustScale(residuals, largest);
+        r.huberLoss = huberSum(residuals, r.robustScale);
+        for (std::size_t i = 0, k = 0; i < masked.size() && k < n; ++i) {
+            if (masked[i]) continue;
+            if (std::fabs(residuals[k]) > SuspectScales * r.robustScale) {
+                r.suspect.push_back(static_cast<int>(i + 1));
+            }
+            ++k;
+        }
+    }
     if (!on) return c;
 
     // The covariance of the level and the gradient: sigma^2 (X^T X)^-1, X's columns 1 and

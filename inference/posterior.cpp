@@ -50,17 +50,25 @@ struct Slot {
     std::optional<double> signKept;
 };
 
-// The log-probability of the bodies' free values: -inf outside the priors, else the Gaussian
-// log-likelihood of the residuals up to a constant. It keeps its bodies between calls.
+// The degrees of freedom of a robust fit's Student's t errors: tails heavy enough that a spike
+// moves the posterior little, a variance still finite.
+constexpr double StudentFreedom = 4.0;
+
+// The log-probability of the bodies' free values: -inf outside the priors, else the
+// log-likelihood of the residuals up to a constant: Gaussian of variance sigma^2, or for a
+// robust fit (studentScale s > 0) Student's t of 4 degrees of freedom and scale s,
+// -(nu + 1) / 2 sum ln(1 + r^2 / (nu s^2)). It keeps its bodies between calls.
 class LogPosterior {
   public:
     LogPosterior(std::vector<FitBody> bodies, std::optional<FitRegional> regional,
-                 std::vector<Slot> slots, FitPoints points, double sigmaSquared)
+                 std::vector<Slot> slots, FitPoints points, double sigmaSquared,
+                 double studentScale = 0.0)
         : bodies_(std::move(bodies)),
           regional_(regional),
           slots_(std::move(slots)),
           points_(std::move(points)),
           halfPrecision_(0.5 / sigmaSquared),
+          studentSpread_(StudentFreedom * studentScale * studentScale),
           model_(points_.x.size()) {}
 
     double operator()(std::span<const double> values) {
@@ -94,6 +102,13 @@ class LogPosterior {
             for (std::size_t i = 0; i < n; ++i) model_[i] += regional_->valueAt(points_.x[i]);
         }
         double sum = 0.0;
+        if (studentSpread_ > 0.0) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const double r = model_[i] - points_.v[i];
+                sum += std::log1p(r * r / studentSpread_);
+            }
+            return std::isfinite(sum) ? -0.5 * (StudentFreedom + 1.0) * sum : MinusInfinity;
+        }
         for (std::size_t i = 0; i < n; ++i) {
             const double r = model_[i] - points_.v[i];
             sum += r * r;
@@ -144,6 +159,7 @@ class LogPosterior {
     std::vector<Slot> slots_;
     FitPoints points_;
     double halfPrecision_;
+    double studentSpread_;  // nu s^2 of a robust fit's t errors, 0 for Gaussian ones
     std::vector<double> model_;
 };
 
@@ -420,7 +436,8 @@ Posterior samplePosterior(const ProfileData& profile, const RefineResult& fit,
     const PointFlags masked = combinedMask(fit.table.masked, settings.mask);
     FitPoints points = pointsThatCount(profile, PointMask(masked));
     if (points.x.size() <= model.free.size()) return refuse("no more points than free parameters");
-    if (!(fit.sigmaSquared > 0.0) || !std::isfinite(fit.sigmaSquared)) {
+    const double spread = fit.robust ? fit.robustScale * fit.robustScale : fit.sigmaSquared;
+    if (!(spread > 0.0) || !std::isfinite(spread)) {
         return refuse("the fit's residuals give no error to sample with");
     }
     Priors priors;
@@ -441,8 +458,8 @@ Posterior samplePosterior(const ProfileData& profile, const RefineResult& fit,
     const double evaluationsPerStep = static_cast<double>(post.walkers) *
                                       static_cast<double>(model.bodies.size()) *
                                       static_cast<double>(points.x.size());
-    LogPosterior logPosterior(model.bodies, model.regional, priors.slots, std::move(points),
-                              fit.sigmaSquared);
+    LogPosterior logPosterior(model.bodies, model.regional, priors.slots, std::move(points), spread,
+                              fit.robust ? fit.robustScale : 0.0);
     const LogProbability probability = [&logPosterior](std::span<const double> v) {
         return logPosterior(v);
     };

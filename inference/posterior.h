@@ -13,7 +13,9 @@
 //     for (const PosteriorParameter& p : post.parameters) print(p.row, p.parameter, p.median);
 //
 // The model: Gaussian errors of one standard deviation sigma, sigma^2 = sum r^2 / (N - P) of
-// the fit's residuals (fit.sigmaSquared), at the points that count (the fit's mask); priors
+// the fit's residuals (fit.sigmaSquared), or for a robust fit (fit.robust) Student's t errors
+// of 4 degrees of freedom and the fit's scale s (fit.robustScale), at the points that count
+// (the fit's mask); priors
 // uniform within the bounds of bounds.h around the fit's rows, with each sphere's and
 // cylinder's M keeping the sign of the fit's (the other sign with the angle half a turn on is
 // nearly the same body) and its angle within 180 degrees of the fit's, and a sheet's angle

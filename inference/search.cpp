@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "bodies/single_precision.h"
+#include "bodies/superposition.h"
 #include "fitting/bounds.h"
+#include "fitting/robust_loss.h"
 #include "inference/search_descent.h"
 #include "inference/search_polish.h"
 #include "inference/search_rows.h"
@@ -125,6 +127,7 @@ std::optional<SearchSetup> setUpSearch(const ProfileData& profile, const ModelTa
             problem.v[i] -= problem.heldGradient * (problem.x[i] - *problem.regionalCentre);
         }
     }
+    if (options.robust) problem.robustScale = searchScale(problem.x, problem.v);
     // A curve runs from the first point to the last: a profile whose x decrease has none,
     // and neither would a result.
     setup.span = pointSpan(profile);
@@ -201,6 +204,7 @@ RefineOptions searchRefineOptions(const ModelSearchOptions& options,
                                   const BodySearchProblem& problem, ProgressLatch& progress) {
     RefineOptions refine;
     refine.mask = options.mask;
+    refine.robust = options.robust;
     refine.progress = [&progress](const WorkProgress&) {
         return progress.stopAt(progress.share());
     };
@@ -220,7 +224,27 @@ void accept(const ProfileData& profile, const ModelTable& table, const SearchSet
             const SearchStart& start, const RefineOptions& refine, PolishedModel best,
             RefineResult& r) {
     const Misfit before = r.before;
-    if (!(best.misfit.count == before.count && best.misfit.rms < before.rms)) {
+    bool lower = best.misfit.count == before.count && best.misfit.rms < before.rms;
+    if (const double s = setup.problem.robustScale; s > 0.0) {
+        // Robust: the Huber loss at the search's scale, of the start (no body: the values,
+        // less the regional) and of the best.
+        const PointMask mask(setup.masked);
+        double startLoss = 0.0;
+        if (start.computed) {
+            startLoss = huberLossOf(profile, start.table, start.curve, mask, s);
+        } else {
+            std::vector<double> residuals(setup.points.v);
+            for (std::size_t i = 0; i < residuals.size(); ++i) {
+                if (table.regional.on)
+                    residuals[i] -= regionalValue(table.regional, setup.points.x[i]);
+            }
+            startLoss = huberSum(residuals, s);
+        }
+        lower =
+            best.misfit.count == before.count &&
+            huberLossOf(profile, best.table, curveOf(setup.span, best.table), mask, s) < startLoss;
+    }
+    if (!lower) {
         if (!setup.fromRows || !start.computed) {
             r.outcome = RefineOutcome::NotLower;
             return;
@@ -412,8 +436,14 @@ ModelSearchResult searchModel(const ProfileData& profile, const ModelTable& tabl
     std::vector<const SearchedModel*> candidates;
     for (const SearchedModel& m : found.candidates) candidates.push_back(&m);
     const RefineOptions refine = searchRefineOptions(options, setup->problem, progress);
-    const PolishFrame frame{profile, setup->span,      table,   setup->problem,
-                            refine,  s.freeParameters, progress};
+    const PolishFrame frame{profile,
+                            setup->span,
+                            table,
+                            setup->problem,
+                            refine,
+                            s.freeParameters,
+                            setup->problem.robustScale,
+                            progress};
     PolishResult polished = polishCandidates(frame, candidates);
     s.stopped = polished.stopped;
     s.limitReached = s.limitReached || polished.limitReached;

@@ -100,6 +100,10 @@ struct ModelSearchOptions {
     // The table's regional is a level alone: its gradient is held as the table has it (0 for
     // a level added to no start) and its level found with the bodies.
     bool levelOnly = false;
+    // Huber's loss in place of the sum of squares (robust_loss.h): the trials' energy at the
+    // scale of the points' noise (searchScale), every refinement robust, and a result taken
+    // when its loss at that scale is lower than the start's.
+    bool robust = false;
 };
 
 enum class ModelSearchOutcome {

@@ -63,13 +63,16 @@ class CandidatePolish {
         const std::optional<ModelTable> rows =
             tableOf(frame_.frame, candidate, frame_.problem.reach, frame_.problem.angleCentres);
         if (!rows) return false;
-        RefineResult polished =
-            refineModel(frame_.profile, *rows, curveOf(frame_.span, *rows), explore_);
+        const HeapRecord<ModelCurve> curve = curveOf(frame_.span, *rows);
+        RefineResult polished = refineModel(frame_.profile, *rows, curve, explore_);
         if (!polished.changed() && polished.outcome != RefineOutcome::NotLower) return false;
         const Misfit misfit = polished.changed() ? polished.after : polished.before;
-        if (best_ && !(misfit.rms < bestMisfit_.rms)) return false;
+        const double score = scoreOf(polished.changed() ? polished.table : *rows,
+                                     polished.changed() ? *polished.curve : *curve, misfit);
+        if (best_ && !(score < bestScore_)) return false;
         bestTable_ = polished.changed() ? polished.table : *rows;
         bestMisfit_ = misfit;
+        bestScore_ = score;
         best_ = std::move(polished);
         return true;
     }
@@ -121,6 +124,7 @@ class CandidatePolish {
         if (last.changed()) {
             bestTable_ = last.table;
             bestMisfit_ = last.after;
+            bestScore_ = scoreOf(last.table, *last.curve, last.after);
             best_ = std::move(last);
         } else if (last.outcome == RefineOutcome::NotLower) {
             best_ = std::move(last);
@@ -131,6 +135,12 @@ class CandidatePolish {
     }
 
   private:
+    // How a refined candidate ranks: its RMS, or a robust search's Huber loss at its scale.
+    double scoreOf(const ModelTable& table, const ModelCurve& curve, const Misfit& misfit) const {
+        if (frame_.robustScale <= 0.0) return misfit.rms;
+        return huberLossOf(frame_.profile, table, curve, frame_.refine.mask, frame_.robustScale);
+    }
+
     // The moves of a model's bodies, in the order they are tried, each made only when the
     // search goes on: the first that fits better is kept (true).
     bool tryMoves(const std::vector<FitBody>& bodies, double energy) {
@@ -287,6 +297,7 @@ class CandidatePolish {
     std::optional<RefineResult> best_;
     ModelTable bestTable_;
     Misfit bestMisfit_;
+    double bestScore_ = 0.0;  // scoreOf the best
     PolishResult result_;
 };
 

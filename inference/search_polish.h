@@ -29,6 +29,9 @@ struct PolishFrame {
     const BodySearchProblem& problem;  // the search's, on the points that count
     const RefineOptions& refine;       // as F refines, within the search's angles
     int freeParameters = 0;            // P
+    // A robust search's scale (the problem's), by whose Huber loss the candidates are ranked
+    // in place of their RMS; 0 for least squares.
+    double robustScale = 0.0;
     ProgressLatch& progress;           // asked between refinements and their steps
 };
 

@@ -266,6 +266,32 @@ std::array<std::string, 3> searchNotice(const ModelSearchResult& s, const Profil
     return notice;
 }
 
+std::array<std::string, 3> suspectNotice(const std::vector<int>& suspect) {
+    if (suspect.empty()) {
+        return {"No point is suspect: no residual of the", "robust fit exceeds 4 times its scale.",
+                "Nothing was masked."};
+    }
+    constexpr std::size_t Named = 8;
+    const std::size_t n = suspect.size();
+    std::array<std::string, 3> notice{"Masked " + std::to_string(n) +
+                                          (n == 1 ? " suspect point" : " suspect points") +
+                                          " (|r| > 4 s):",
+                                      "", ""};
+    // The points named fill the second line, then the third.
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < std::min(n, Named); ++i) {
+        const bool last = i + 1 == std::min(n, Named);
+        std::string item = std::to_string(suspect[i]) + (last ? (n > Named ? "" : ".") : ",");
+        if (line == 1 && !notice[1].empty() &&
+            notice[1].size() + 1 + item.size() > MessageLineLength) {
+            line = 2;
+        }
+        notice[line] += (notice[line].empty() ? "" : " ") + item;
+    }
+    if (n > Named) notice[line] += " and " + std::to_string(n - Named) + " more.";
+    return notice;
+}
+
 std::array<std::string, 3> noCurveNotice() {
     return {"The body is kept but adds no curve: curves",
             "run from the first point to the last and", "need x increasing: sort its lines by x."};

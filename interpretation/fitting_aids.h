@@ -50,6 +50,10 @@ enum class SearchEnd { Time, Key };
 std::array<std::string, 3> searchNotice(const ModelSearchResult& s, const ProfileData& profile,
                                         const ModelCurve& curve, SearchEnd end = SearchEnd::Time);
 
+// The notice after the O key: the suspect points masked (up to 8 of them named, then "and n
+// more"), or that there are none.
+std::array<std::string, 3> suspectNotice(const std::vector<int>& suspect);
+
 // The notice after a body on a profile whose x decreases, which gives it no curve.
 std::array<std::string, 3> noCurveNotice();
 

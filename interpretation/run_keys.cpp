@@ -147,6 +147,49 @@ void toggleRegional(Session& s, float originX) {
     }
 }
 
+// O: the points that a robust refinement of the table finds suspect masked, the rows left
+// as they are (one change for Del); a notice names them, or says there are none or why
+// there is no robust fit.
+void maskSuspectPoints(Session& s, float originX) {
+    if (s.table.bodyCount() == 0) {
+        showPlotNotice(s, "No suspect points without a model:", "add a body with P, C or S first.");
+        return;
+    }
+    if (const int row = firstRowNotComputed(s.table); row > 0) {
+        const std::string k = std::to_string(row);
+        const bool sheet = isSheetRow(s.table.rows[static_cast<std::size_t>(row - 1)]);
+        showPlotNotice(s, "The suspect points cannot be found:",
+                       sheet ? "the H of sheet row " + k + " is not known;"
+                             : "row " + k + " is not a sphere, cylinder or sheet.",
+                       sheet ? "F estimates it from the file's curve." : "");
+        return;
+    }
+    StatusProgress bar(s.gfx, "Refining... Esc stops", StatusProgress::Clock::duration::zero());
+    RefineOptions options;
+    options.loaded = &s.history.bottom();
+    options.robust = true;
+    options.progress = [&bar](const WorkProgress& p) { return bar.stop(p); };
+    const RefineResult r = refineModel(s.profile, s.table, s.curve, options);
+    bar.end();
+    if (!r.changed() && r.outcome != RefineOutcome::NotLower) {
+        const std::array<std::string, 3> notice = refineNotice(r, s.profile, s.curve);
+        showPlotNotice(s, notice[0], notice[1], notice[2]);
+        return;
+    }
+    const std::array<std::string, 3> notice = suspectNotice(r.suspect);
+    if (!r.suspect.empty()) {
+        ModelTable changed = s.table;
+        for (const int point : r.suspect)
+            changed.masked[static_cast<std::size_t>(point - 1)] = true;
+        // The model stays as it was: only which points count changes.
+        s.history.keep(s.table, s.curve);
+        s.table = changed;
+        redrawPlotAndCurve(s);
+        refreshMisfitPanel(s, originX);
+    }
+    showPlotNotice(s, notice[0], notice[1], notice[2]);
+}
+
 // E: the profile point nearest the arrow's x masked, or unmasked.
 void toggleMask(Session& s, float originX) {
     const auto points = static_cast<std::size_t>(std::clamp(s.profile.pointCount, 0, MaxPoints));
@@ -285,6 +328,9 @@ constexpr RunKey Keys[] = {
     {{'e', 'E'}, "E", KeyGroup::FittingAid, atArrow<toggleMask>,
      "masks or unmasks the point nearest the arrow (left out of the misfit, crossed on the "
      "plot)"},
+    {{'o', 'O'}, "O", KeyGroup::FittingAid, atArrow<maskSuspectPoints>,
+     "masks the points a robust refinement of the table finds suspect (residual beyond 4 "
+     "scales), the rows left as they are"},
     {{'t', 'T'}, "T", KeyGroup::FittingAid, onSession<showBodyTable>,
      "shows the table of bodies with every value the model file keeps, PgDn and PgUp turning "
      "its pages, any other key ending it"},

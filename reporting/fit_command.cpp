@@ -36,6 +36,7 @@
 #include "inference/model_comparison.h"
 #include "inference/posterior.h"
 #include "inference/search.h"
+#include "inference/search_rows.h"
 #include "inference/shape_factor.h"
 #include "records/history.h"
 #include "records/workspace.h"
@@ -296,6 +297,7 @@ class FileJob {
         ModelTable& table = records_->table;
         ModelSearchOptions search;
         search.seed = o_.seed;
+        search.robust = o_.robust;
         // A batch that lost its standard output stops its searches at once.
         search.progress = [this](const WorkProgress&) { return stop_.load(); };
         search.levelOnly = o_.level;
@@ -325,8 +327,10 @@ class FileJob {
                     "a search of the comparison reached its limit of work: its model is the best "
                     "it found");
             }
-            shape_ = std::make_unique<ShapeFactorFit>(fitShapeFactor(profile, table));
             heading_.startsGiven = false;
+            if (o_.maskAuto) maskSuspects(RefineOptions{}, true);
+            // With --mask auto the shape factor leaves out the points masked too.
+            shape_ = std::make_unique<ShapeFactorFit>(fitShapeFactor(profile, table));
             return true;
         }
         if (o_.data || o_.search) {
@@ -348,6 +352,7 @@ class FileJob {
             result_ = std::make_unique<RefineResult>(s.result);
             searched(s);
             heading_.startsGiven = !o_.data;
+            if (o_.maskAuto) maskSuspects(RefineOptions{}, true);
             return true;
         }
         RefineOptions refine;
@@ -359,6 +364,7 @@ class FileJob {
         // The model as read is what Model input leaves as the bottom of the kept states: the
         // curve from which a sheet's unknown H is estimated.
         refine.loaded = loaded_.get();
+        refine.robust = o_.robust;
         result_ = std::make_unique<RefineResult>(
             refineModel(profile, records_->table, records_->curve, refine));
         if (!refinementRan(*result_)) {
@@ -366,7 +372,54 @@ class FileJob {
                  name_ + ": cannot refine: " + whyNotRefined(*result_, profile, records_->curve));
             return false;
         }
+        if (o_.maskAuto) maskSuspects(refine, false);
         return true;
+    }
+
+    // --mask auto: the suspect points of the robust fit masked, and the model refined
+    // robustly once more: a refinement from the same start, a search's result from itself
+    // (and then the result is that of the search, its RMS before that of its start).
+    void maskSuspects(RefineOptions refine, bool searched) {
+        const std::vector<int> suspect = result_->suspect;
+        if (suspect.empty()) {
+            note("--mask auto: no point is suspect, none is masked");
+            return;
+        }
+        ModelTable& table = records_->table;
+        for (const int point : suspect) table.masked[static_cast<std::size_t>(point - 1)] = true;
+        note("--mask auto: masked the suspect " +
+             std::string(suspect.size() == 1 ? "point " : "points ") + pointList(suspect) +
+             " and refined again");
+        masked_ = suspect;
+        refine.robust = true;
+        if (!searched) {
+            auto again = std::make_unique<RefineResult>(
+                refineModel(records_->profile, table, records_->curve, refine));
+            if (refinementRan(*again)) result_ = std::move(again);
+            return;
+        }
+        ModelTable found = result_->table;
+        found.masked = table.masked;
+        RefineResult again = refineModel(records_->profile, found, *result_->curve, refine);
+        if (!refinementRan(again)) return;
+        const ProfileData& profile = records_->profile;
+        const Misfit before =
+            table.bodyCount() == 0
+                ? misfitOfNoBody(profile, pointsThatCount(profile, PointMask(table.masked)),
+                                 table.regional)
+                : computeMisfit(profile, table, records_->curve);
+        if (!again.changed()) {
+            // The search's rows stand: they are reported with the points masked.
+            again.table = found;
+            again.curve = result_->curve;
+        }
+        again.outcome = result_->outcome;
+        again.before = before;
+        for (std::size_t k = 0; k < again.parameters.size() && k < result_->parameters.size();
+             ++k) {
+            again.parameters[k].start = result_->parameters[k].start;
+        }
+        result_ = std::make_unique<RefineResult>(std::move(again));
     }
 
     // The free parameters the posterior will have, before the fit: the rows' parameters
@@ -499,6 +552,7 @@ class FileJob {
         for (const std::string& warning : correlationWarnings(r)) note(warning);
         for (const std::string& warning : heading_.warnings) note(warning);
         std::string object = "{" + jsonLabels(job_, labelled_) + fitJsonFields(r, heading_.place);
+        if (o_.maskAuto) object += ", \"masked_auto\": [" + pointList(masked_) + "]";
         if (dropped_ > 0) object += ", \"points_dropped\": " + std::to_string(dropped_);
         if (search_) {
             object += ", \"search\": {\"seed\": " + std::to_string(o_.seed) +
@@ -531,7 +585,9 @@ class FileJob {
         if (o_.compare) {
             out += name_ + ": " +
                    comparedModelsWords(o_.maxBodies, comparedModelCount(o_.maxBodies)) +
-                   " ranked by BIC, N = " + std::to_string(r.after.count) + " points\n\n" +
+                   " ranked by BIC, N = " +
+                   std::to_string(compared_.ranked.front().search.result.after.count) +
+                   " points\n\n" +
                    comparisonReport(compared_) + "\n";
             for (const std::string& line : verdictLines(compared_)) out += name_ + ": " + line + "\n";
             for (const std::string& line : bestModelNotes(compared_)) {
@@ -571,6 +627,7 @@ class FileJob {
     std::unique_ptr<Workspace> records_;
     std::unique_ptr<ModelState> loaded_;
     std::unique_ptr<RefineResult> result_;
+    std::vector<int> masked_;  // by --mask auto
     ModelComparison compared_;
     std::unique_ptr<ShapeFactorFit> shape_;  // with the comparison
     std::unique_ptr<ShapePosterior> shapePosterior_;

@@ -75,7 +75,11 @@ const char* const FitHelp =
     "                         held); not with --regional\n"
     "  --mask LIST            leave these points out of the misfit besides the model's own\n"
     "                         #X lines: a comma-separated list of point numbers from 1;\n"
-    "                         may be given more than once\n"
+    "                         may be given more than once; auto (with --robust) masks\n"
+    "                         the suspect points of the robust fit and fits again\n"
+    "  --robust               minimise Huber's loss in place of the sum of squares, so\n"
+    "                         that spikes pull on the fit little, and list the suspect\n"
+    "                         points (see Robust)\n"
     "  --search               search for the model's rows anew before refining them: their\n"
     "                         models kept, their values one of the starts, the result\n"
     "                         taken only when its RMS is lower (see Search)\n"
@@ -184,6 +188,19 @@ const char* const FitHelp =
     "  positive, 6 to 10 strong, 10 or more very strong; then the marks of the best in\n"
     "  words, and the best's report. When the best has no body, -o writes nothing and\n"
     "  --mcmc samples nothing.\n"
+    "\n"
+    "Robust:\n"
+    "  With --robust the fit (a refinement, a search, each model of --compare) minimises\n"
+    "  sum rho(r / s) s^2, Huber's loss: rho(u) = u^2 / 2 for |u| <= 1.345, 1.345 |u| -\n"
+    "  1.345^2 / 2 beyond, s = 1.4826 median |r - median r| over the points that count.\n"
+    "  The fit and s are taken again in turn until s changes by less than 1e-6 of itself,\n"
+    "  at most 20 times; a result is taken when its loss at the start's s is lower. The\n"
+    "  standard errors are Huber's sandwich, BIC uses 2 sum rho(r / s) s^2 in place of\n"
+    "  RSS, and the posterior Student's t errors of 4 degrees of freedom and scale s. The\n"
+    "  RMS before and after stay those of every point that counts. The points that count\n"
+    "  whose residual exceeds 4 s are suspect: the report lists them (JSON \"suspect\", with\n"
+    "  s as \"robust_scale\"), and --mask auto masks them and fits robustly once more (JSON\n"
+    "  \"masked_auto\"; -o writes their #X lines).\n"
     "\n"
     "Posterior:\n"
     "  The affine-invariant ensemble sampler (Goodman and Weare's stretch move) with\n"
@@ -351,6 +368,7 @@ constexpr KnownOption KnownOptions[] = {
     {"--json", "", OptionKind::Flag},         {"--line", "", OptionKind::Text},
     {"--plan", "", OptionKind::FileName},     {"--level", "", OptionKind::Flag},
     {"--max-bodies", "", OptionKind::Text},   {"--no-progress", "", OptionKind::Flag},
+    {"--robust", "", OptionKind::Flag},
 };
 
 // The options that go with --plan, whose rows give the others.
@@ -359,8 +377,13 @@ constexpr std::string_view PlanOptions[] = {"--plan", "--jobs", "--out-dir", "--
 
 // Reads a comma-separated --mask list of point numbers (1-based; blanks around an entry are
 // allowed). The message of a bad list, or nothing.
-std::optional<std::string> parseMaskList(std::string_view list, std::vector<int>& points) {
+std::optional<std::string> parseMaskList(std::string_view list, std::vector<int>& points,
+                                         bool& automatic) {
     for (const std::string_view entry : listEntries(list)) {
+        if (entry == "auto") {
+            automatic = true;
+            continue;
+        }
         const std::optional<unsigned long long> point = countValue(entry, 1, MaxPoints);
         if (!point) {
             return "--mask: '" + std::string(entry) + "' is not a point number (1 to " +
@@ -413,7 +436,7 @@ std::optional<std::string> readValues(const CommandLine& line, FitOptions& o) {
         if (std::optional<std::string> bad = parseFixList(list, o.fixed)) return bad;
     }
     for (const std::string& list : line.all("--mask")) {
-        if (std::optional<std::string> bad = parseMaskList(list, o.masks)) return bad;
+        if (std::optional<std::string> bad = parseMaskList(list, o.masks, o.maskAuto)) return bad;
     }
     o.output = line.value("--output");
     o.outDir = line.value("--out-dir");
@@ -423,6 +446,7 @@ std::optional<std::string> readValues(const CommandLine& line, FitOptions& o) {
     o.search = line.has("--search");
     o.data = line.has("--data");
     o.compare = line.has("--compare");
+    o.robust = line.has("--robust");
     o.json = line.has("--json");
     if (const std::optional<std::string> most = line.value("--max-bodies")) {
         const std::optional<unsigned long long> k =
@@ -516,6 +540,10 @@ std::optional<std::string> combinationError(const CommandLine& line, const FitOp
             "or --data");
     }
     if (o.samples && !o.sampling()) return std::string("--samples needs --mcmc");
+    if (o.maskAuto && !o.robust) {
+        return std::string(
+            "--mask auto masks the suspect points of a robust fit: it needs --robust");
+    }
     if (o.files.empty() && !o.plan) {
         return std::string(o.data ? "no data file given" : "no model file given");
     }

@@ -29,6 +29,8 @@ struct FitOptions {
     std::optional<std::string> output, outDir, samples;
     std::vector<FixEntry> fixed;
     std::vector<int> masks;  // points, 1-based
+    bool maskAuto = false;   // --mask auto: the suspect points of a robust fit
+    bool robust = false;     // --robust: Huber's loss in place of the sum of squares
     bool regional = false;
     bool level = false;  // --level: a regional of a level alone, its gradient held
     bool search = false;

@@ -304,6 +304,21 @@ std::vector<std::string> correlationWarnings(const RefineResult& r) {
     return warnings;
 }
 
+std::string pointList(const std::vector<int>& points) {
+    std::string list;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        list += (i > 0 ? ", " : "") + std::to_string(points[i]);
+    }
+    return list;
+}
+
+std::string robustLine(const RefineResult& r) {
+    std::string line = "Huber loss at scale s = " + significant(r.robustScale, 4) + " mV; ";
+    if (r.suspect.empty()) return line + "no point is suspect (|r| > 4 s)";
+    return line + "suspect (|r| > 4 s): " + (r.suspect.size() == 1 ? "point " : "points ") +
+           pointList(r.suspect);
+}
+
 std::string fitReport(const RefineResult& r, std::string_view name, const ReportHeading& heading) {
     const std::string headed = std::string(name) + ": ";
     std::string out = headed;
@@ -319,11 +334,12 @@ std::string fitReport(const RefineResult& r, std::string_view name, const Report
     } else {
         out += r.changed() ? "refined in " + steps
                            : "not changed: no result of the solver's " + steps +
-                                 " lowered the RMS";
+                                 (r.robust ? " lowered the Huber loss" : " lowered the RMS");
     }
     out += ", N = " + std::to_string(r.after.count) + " points\n";
     out += "RMS " + significant(r.before.rms, 4) + " mV before, " + significant(r.after.rms, 4) +
            " mV after\n";
+    if (r.robust) out += robustLine(r) + "\n";
     for (const std::string& note : refinementNotes(r)) out += headed + note + "\n";
     for (const std::string& note : heading.notes) out += headed + note + "\n";
     if (r.parameters.empty()) return out;
@@ -379,6 +395,10 @@ std::string fitJsonFields(const RefineResult& r, const GroundPlace& place) {
                        ", \"rms_before\": " + jsonNumber(r.before.rms) +
                        ", \"rms_after\": " + jsonNumber(r.after.rms) +
                        ", \"bodies\": " + bodiesJson(r, place);
+    if (r.robust) {
+        json += ", \"robust_scale\": " + jsonNumber(r.robustScale) + ", \"suspect\": [" +
+                pointList(r.suspect) + "]";
+    }
     if (r.table.regional.on) {
         // The regional as the refined table holds it, the gradient in mV per metre.
         const RegionalBackground& g = r.table.regional;

@@ -69,6 +69,10 @@ struct ReportHeading {
 };
 std::string fitReport(const RefineResult& r, std::string_view name,
                       const ReportHeading& heading = {});
+// A robust fit's line of the report: its scale and its suspect points.
+std::string robustLine(const RefineResult& r);
+// Points as "12, 40, 77".
+std::string pointList(const std::vector<int>& points);
 
 // The refinement as one JSON object on one line ended by LF:
 // {"stations": N, "steps": n, "rms_before": r0, "rms_after": r1, "bodies": [{"row": 1,

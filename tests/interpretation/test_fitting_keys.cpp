@@ -539,5 +539,91 @@ TEST(SearchKey, NoticeSaysWhatTheSearchDidWithinTheBox) {
     }
 }
 
+// SPHERE.DAT's points with spikes planted at points 31 and 62, and a sphere near its own
+// placed at 250 m.
+std::vector<std::pair<float, float>> spikedSpherePoints() {
+    auto w = std::make_unique<Workspace>();
+    testing::loadSample(*w, "SPHERE.DAT");
+    std::vector<std::pair<float, float>> points;
+    for (int i = 0; i < w->profile.pointCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        points.emplace_back(w->profile.x[k], w->profile.v[k]);
+    }
+    points[30].second += 80.0f;
+    points[61].second -= 60.0f;
+    return points;
+}
+constexpr const char* SpikedSphere =
+    R"("G" "250" Enter "P" "4200" Enter "24" Enter "32" Enter "y" )";
+
+// O masks the points a robust fit finds suspect, the rows left as they are, with a notice;
+// Del takes the masks back at once and the plot is as before; O with no body says so and
+// changes nothing.
+TEST(FittingKeys, OMasksTheSuspectPointsAndDelTakesThemBack) {
+    const std::vector<std::pair<float, float>> points = spikedSpherePoints();
+    const auto benchHeld = std::make_unique<RunBench>();
+    RunBench& bench = *benchHeld;
+    drawMainScreen(bench.s());
+    bench.loadProfile(points);
+    const std::size_t placed = testing::scriptKeys(SpikedSphere).size();
+    bench.type(std::string(SpikedSphere) + R"("O" Enter "O" Enter Del Esc)");
+    runInterpretation(bench.s());
+    const auto& k = bench.keys;
+    const Framebuffer& before = k.shot(placed);
+    EXPECT_TRUE(messageBoxShown(k.shot(placed + 1)));
+    const Framebuffer& masked = k.shot(placed + 2);
+    EXPECT_GT(differences(before, masked, 0, 0, ScreenWidth - 1, ScreenHeight - 1, true), 0)
+        << "the masked points are crossed on the plot";
+    // O again finds no more: the notice, and nothing changes.
+    EXPECT_TRUE(messageBoxShown(k.shot(placed + 3)));
+    EXPECT_EQ(k.shot(placed + 4), masked);
+    // Del: the masks taken back, the rows as they were.
+    EXPECT_EQ(k.shot(placed + 5), before);
+    const Session& s = bench.s();
+    EXPECT_FALSE(s.table.masked[30] || s.table.masked[61]);
+    EXPECT_EQ(s.table.rows[0].moment, 4200.0f) << "the rows are left as they are";
+
+    // What O masked, in the table before Del.
+    const auto againHeld = std::make_unique<RunBench>();
+    RunBench& again = *againHeld;
+    drawMainScreen(again.s());
+    again.loadProfile(points);
+    again.type(std::string(SpikedSphere) + R"("O" Enter Esc)");
+    runInterpretation(again.s());
+    const ModelTable& t = again.s().table;
+    std::vector<int> maskedPoints;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (t.masked[i]) maskedPoints.push_back(static_cast<int>(i + 1));
+    }
+    EXPECT_EQ(maskedPoints, (std::vector<int>{31, 62}));
+    EXPECT_EQ(t.rows[0].moment, 4200.0f);
+
+    const auto emptyHeld = std::make_unique<RunBench>();
+    RunBench& empty = *emptyHeld;
+    drawMainScreen(empty.s());
+    empty.loadProfile(points);
+    empty.type(R"("O" Enter Esc)");
+    runInterpretation(empty.s());
+    EXPECT_TRUE(messageBoxShown(empty.keys.shot(1)));
+    EXPECT_EQ(empty.keys.shot(2), empty.keys.shot(0));
+    EXPECT_EQ(empty.s().table.masked, PointFlags{});
+}
+
+// The O notice names up to 8 points within the lines of a message, then how many more.
+TEST(FittingAids, TheSuspectNoticeNamesEightPointsThenHowManyMore) {
+    EXPECT_EQ(suspectNotice({}),
+              (std::array<std::string, 3>{"No point is suspect: no residual of the",
+                                          "robust fit exceeds 4 times its scale.",
+                                          "Nothing was masked."}));
+    EXPECT_EQ(suspectNotice({7}),
+              (std::array<std::string, 3>{"Masked 1 suspect point (|r| > 4 s):", "7.", ""}));
+    const std::array<std::string, 3> many = suspectNotice(
+        {100001, 100002, 100003, 100004, 100005, 100006, 100007, 100008, 100009, 100010});
+    EXPECT_EQ(many[0], "Masked 10 suspect points (|r| > 4 s):");
+    EXPECT_EQ(many[1] + " " + many[2],
+              "100001, 100002, 100003, 100004, 100005, 100006, 100007, 100008 and 2 more.");
+    for (const std::string& line : many) EXPECT_LE(line.size(), MessageLineLength);
+}
+
 }  // namespace
 }  // namespace korvelan

@@ -306,6 +306,51 @@ TEST(FitTool, RegionalAndMasksAsTheKeysGiveThem) {
     }
 }
 
+// SURVEY.DAT's four faulty electrodes: --robust lists them as suspect and keeps the plain
+// RMS; --mask auto masks them, fits again, and -o writes their #X lines, as masking them by
+// hand would.
+TEST(FitTool, RobustListsTheSpikesAndMaskAutoMasksThem) {
+    TempWorkDir dir;
+    dir.write("START.MOD", offModel("SURVEY.DAT"));
+    const ProcessResult plain = fitTool({"START.MOD", "--regional", "--json"});
+    const ProcessResult robust = fitTool({"START.MOD", "--regional", "--robust", "--json"});
+    ASSERT_EQ(robust.status, 0) << robust.err;
+    std::map<std::string, std::string> json = flatJson(dir, robust.out);
+    EXPECT_EQ(json.at("suspect[]"), "4");
+    EXPECT_EQ(
+        json.at("suspect.0") + json.at("suspect.1") + json.at("suspect.2") + json.at("suspect.3"),
+        "317298141");
+    EXPECT_EQ(json.at("rms_before"), flatJson(dir, plain.out).at("rms_before"));
+    EXPECT_EQ(json.at("stations"), "185");
+    const ProcessResult text = fitTool({"START.MOD", "--regional", "--robust"});
+    EXPECT_NE(text.out.find("suspect (|r| > 4 s): points 31, 72, 98, 141\n"), std::string::npos)
+        << text.out;
+
+    const ProcessResult automatic = fitTool(
+        {"START.MOD", "--regional", "--robust", "--mask", "auto", "-o", "AUTO.MOD", "--json"});
+    ASSERT_EQ(automatic.status, 0) << automatic.err;
+    json = flatJson(dir, automatic.out);
+    EXPECT_EQ(json.at("masked_auto[]"), "4");
+    EXPECT_EQ(json.at("stations"), "181");
+    EXPECT_EQ(json.at("suspect[]"), "0");
+    const std::string file = dir.read("AUTO.MOD");
+    EXPECT_TRUE(file.ends_with("\r\n#X 31\r\n#X 72\r\n#X 98\r\n#X 141\r\n")) << file;
+    // By hand: the same points masked, the same robust fit.
+    const ProcessResult byHand = fitTool(
+        {"START.MOD", "--regional", "--robust", "--mask", "31,72,98,141", "-o", "HAND.MOD"});
+    ASSERT_EQ(byHand.status, 0) << byHand.err;
+    EXPECT_EQ(dir.read("HAND.MOD"), file);
+
+    // A plan's robust column, with mask auto: the search of the data file finds them too.
+    dir.write("SURVEY.DAT", dir.read(testing::runDir() / "SURVEY.DAT"));
+    dir.write("PLAN.CSV", "file,bodies,regional,robust,mask\nSURVEY.DAT,sphere,yes,yes,auto\n");
+    const ProcessResult plan = fitTool({"--plan", "PLAN.CSV", "--json"});
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    json = flatJson(dir, plan.out);
+    EXPECT_EQ(json.at("masked_auto[]"), "4");
+    EXPECT_EQ(json.at("stations"), "181");
+}
+
 // A start that no result can better (its curve's own samples as the profile, which it meets
 // to the single-precision reals): status 0, the report says so in one sentence, and -o
 // writes the model unchanged.
