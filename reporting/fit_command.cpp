@@ -329,8 +329,11 @@ class FileJob {
             }
             heading_.startsGiven = false;
             if (o_.maskAuto) maskSuspects(RefineOptions{}, true);
-            // With --mask auto the shape factor leaves out the points masked too.
-            shape_ = std::make_unique<ShapeFactorFit>(fitShapeFactor(profile, table));
+            // With --mask auto the shape factor leaves out the points masked too; with
+            // --level its background is a level alone, as the comparison's is.
+            ShapeFactorOptions shapeOptions;
+            if (o_.level) shapeOptions.background = ShapeBackground::Level;
+            shape_ = std::make_unique<ShapeFactorFit>(fitShapeFactor(profile, table, shapeOptions));
             return true;
         }
         if (o_.data || o_.search) {
