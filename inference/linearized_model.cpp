@@ -212,6 +212,7 @@ LinearizedModel::LinearizedModel(const BodySearchProblem& problem) : problem_(pr
     }
     valueSquares_ = dot(problem.v.data(), problem.v.data(), problem.v.size());
     bodies_.resize(n);
+    filled_.resize(n);
     for (std::size_t b = 0; b < n; ++b) {
         bodies_[b].model = problem.models[b];
         bodies_[b].free.fill(true);
@@ -313,10 +314,21 @@ void LinearizedModel::decode(std::span<const double> z) {
 bool LinearizedModel::fillColumns() {
     const std::size_t n = problem_.x.size();
     const double* x = problem_.x.data();
+    bool finite = regionalFinite_;
     for (std::size_t b = 0; b < bodies_.size(); ++b) {
         const FitBody& body = bodies_[b];
         const double x0 = body[FitParameter::OriginX];
         const double h = body[FitParameter::Depth];
+        // The values the body's columns depend on: when they are those its columns were last
+        // filled for, bit for bit, the columns stand (a descent's difference moves one body).
+        const std::array<double, 4> given = {
+            x0, h, isSheet(body.model) ? body[FitParameter::LowerDepth] : 0.0,
+            isSheet(body.model) ? body[FitParameter::Angle] : 0.0};
+        ColumnsFilled& filled = filled_[b];
+        if (filled.filled && std::memcmp(filled.values.data(), given.data(), sizeof given) == 0) {
+            finite = finite && filled.finite;
+            continue;
+        }
         double* first = column(firstColumn_[b]);
         switch (body.model) {
             case BodyModel::Sphere:
@@ -339,9 +351,13 @@ bool LinearizedModel::fillColumns() {
                 break;
             }
         }
+        filled.filled = true;
+        filled.values = given;
+        filled.finite = allFinite(first, linearColumns(body.model) * n);
+        finite = finite && filled.finite;
     }
     // The regional's columns stand as the constructor filled them.
-    return regionalFinite_ && allFinite(g_.data(), bodyColumns_ * n);
+    return finite;
 }
 
 // Solves for the linear parameters of bodies_ and fills their moments and angles, and the

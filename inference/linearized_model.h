@@ -11,6 +11,7 @@
 // cylinder's M cos(theta) and M sin(theta) are written as M >= 0 and theta within one turn,
 // [0, 360.46] degrees.
 
+#include <array>
 #include <cstddef>
 #include <limits>
 #include <numbers>
@@ -139,6 +140,13 @@ class LinearizedModel {
     std::vector<const double*> runs_;  // the runs a column's products are formed with
     std::vector<double> products_;     // and those products
     std::vector<FitBody> bodies_;
+    // What each body's columns in g_ were last filled for (x0, h, and a sheet's H and angle).
+    struct ColumnsFilled {
+        bool filled = false;
+        bool finite = false;
+        std::array<double, 4> values{};
+    };
+    std::vector<ColumnsFilled> filled_;
     double valueSquares_ = 0.0;  // v.v at the points
     std::size_t evaluations_ = 0;
     double sumSquares_ = std::numeric_limits<double>::infinity();
