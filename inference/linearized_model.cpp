@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -73,7 +72,7 @@ void dotsOf(const double* a, const double* const* b, std::size_t n, double* out)
 // NaN for an infinity or NaN, which is unequal to itself; tested two at a time, without a
 // branch.
 bool allFinite(const double* g, std::size_t n) {
-    using Mask = std::int64_t __attribute__((vector_size(16)));
+    using Mask = decltype(DoublePair{} != DoublePair{});  // a lane of all ones where true
     Mask bad{0, 0};
     std::size_t i = 0;
     for (; i + 2 <= n; i += 2) {
