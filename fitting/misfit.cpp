@@ -31,9 +31,7 @@ double interpolate(std::span<const float> xs, std::span<const float> vs, std::si
 
 PointFlags combinedMask(const PointFlags& table, const PointMask& mask) {
     PointFlags masked = table;
-    for (std::size_t i = 0; i < masked.size(); ++i) {
-        if (mask.masked(i)) masked.set(i);
-    }
+    mask.addTo(masked);
     return masked;
 }
 

@@ -13,6 +13,7 @@
 // within the curve's span count (the curve's samples then already hold the regional). With no
 // sample at all there is no model and no point counts. Residual r = V - model.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,17 @@ class PointMask {
     bool masked(std::size_t i) const {
         if (flags_) return i < flags_->size() && (*flags_)[i];
         return i < masked_.size() && masked_[i];
+    }
+    // The masked points set in `flags` too (those beyond its size left out).
+    void addTo(PointFlags& flags) const {
+        if (flags_) {
+            flags |= *flags_;
+            return;
+        }
+        const std::size_t n = std::min(masked_.size(), flags.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            if (masked_[i]) flags.set(i);
+        }
     }
 
   private:

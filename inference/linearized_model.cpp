@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "bodies/body_terms.h"
@@ -34,6 +35,72 @@ double dot(const double* a, const double* b, std::size_t n) {
     }
     for (; i < n; ++i) s0 += a[i] * b[i];
     return (s0 + s1) + (s2 + s3);
+}
+
+// Two doubles side by side, for the products below: each lane is added and multiplied as a
+// double is, so the sums are those of the scalar code, done two at a time.
+using DoublePair = double __attribute__((vector_size(16)));
+
+DoublePair pairAt(const double* p) {
+    DoublePair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The dot products of a with each of the M runs b[0..M), each summed exactly as dot sums
+// it (its parts s0, s1 and s2, s3 held as pairs), in one pass over a.
+template <std::size_t M>
+void dotsOf(const double* a, const double* const* b, std::size_t n, double* out) {
+    DoublePair low[M], high[M];  // (s0, s1) and (s2, s3) of each run
+    for (std::size_t j = 0; j < M; ++j) low[j] = high[j] = DoublePair{0.0, 0.0};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const DoublePair a01 = pairAt(a + i), a23 = pairAt(a + i + 2);
+        for (std::size_t j = 0; j < M; ++j) {
+            low[j] += a01 * pairAt(b[j] + i);
+            high[j] += a23 * pairAt(b[j] + i + 2);
+        }
+    }
+    for (std::size_t j = 0; j < M; ++j) {
+        double s0 = low[j][0];
+        for (std::size_t t = i; t < n; ++t) s0 += a[t] * b[j][t];
+        out[j] = (s0 + low[j][1]) + (high[j][0] + high[j][1]);
+    }
+}
+
+// True when each of the n values is finite: a value less itself is 0 for a finite one and
+// NaN for an infinity or NaN, which is unequal to itself; tested two at a time, without a
+// branch.
+bool allFinite(const double* g, std::size_t n) {
+    using Mask = decltype(DoublePair{} != DoublePair{});  // a lane of all ones where true
+    Mask bad{0, 0};
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const DoublePair v = pairAt(g + i);
+        const DoublePair zero = v - v;
+        bad |= zero != zero;
+    }
+    bool finite = (bad[0] | bad[1]) == 0;
+    for (; i < n; ++i) finite = finite && std::isfinite(g[i]);
+    return finite;
+}
+
+// out[j] = dot(a, b[j], n) for each of the m runs, a few at a time.
+void dots(const double* a, const double* const* b, std::size_t m, std::size_t n, double* out) {
+    for (; m >= 4; m -= 4, b += 4, out += 4) dotsOf<4>(a, b, n, out);
+    switch (m) {
+        case 3:
+            dotsOf<3>(a, b, n, out);
+            break;
+        case 2:
+            dotsOf<2>(a, b, n, out);
+            break;
+        case 1:
+            dotsOf<1>(a, b, n, out);
+            break;
+        default:
+            break;
+    }
 }
 
 bool isSheet(BodyModel m) {
@@ -110,23 +177,41 @@ LinearizedModel::LinearizedModel(const BodySearchProblem& problem) : problem_(pr
         moments_.push_back(searchMomentBounds(problem.reach, m));
         centres_.push_back(centre);
     }
+    bodyColumns_ = columns_;
     if (problem.regionalCentre) columns_ += problem.levelOnly ? 1 : 2;
     origin_ = parameterBounds(FitParameter::OriginX, problem.reach, 0.0);
     depth_ = parameterBounds(FitParameter::Depth, problem.reach, 0.0);
     height_ = parameterBounds(FitParameter::LowerDepth, problem.reach, 0.0);
     g_.assign(problem.x.size() * columns_, 0.0);
+    if (problem.regionalCentre) {
+        // The regional's columns do not depend on the bodies: filled once.
+        const std::size_t points = problem.x.size();
+        const bool line = !problem.levelOnly;
+        double* level = column(columns_ - (line ? 2 : 1));
+        double* gradient = line ? column(columns_ - 1) : nullptr;
+        const double xc = *problem.regionalCentre;
+        for (std::size_t i = 0; i < points; ++i) {
+            level[i] = 1.0;
+            if (line) gradient[i] = problem.x[i] - xc;
+        }
+        const auto first = g_.begin() + static_cast<std::ptrdiff_t>(bodyColumns_ * points);
+        regionalFinite_ = std::all_of(first, g_.end(), [](double g) { return std::isfinite(g); });
+    }
     normal_.assign(columns_ * columns_, 0.0);
     right_.assign(columns_, 0.0);
     scale_.assign(columns_, 0.0);
     solution_.assign(columns_, 0.0);
     coefficients_.assign(columns_, 0.0);
     fitted_.assign(problem.x.size(), 0.0);
+    runs_.assign(columns_ + 1, nullptr);
+    products_.assign(columns_ + 1, 0.0);
     if (problem.robustScale > 0.0) {
         weights_.assign(problem.x.size(), 1.0);
         weighted_.assign(problem.x.size(), 0.0);
     }
     valueSquares_ = dot(problem.v.data(), problem.v.data(), problem.v.size());
     bodies_.resize(n);
+    filled_.resize(n);
     for (std::size_t b = 0; b < n; ++b) {
         bodies_[b].model = problem.models[b];
         bodies_[b].free.fill(true);
@@ -228,10 +313,21 @@ void LinearizedModel::decode(std::span<const double> z) {
 bool LinearizedModel::fillColumns() {
     const std::size_t n = problem_.x.size();
     const double* x = problem_.x.data();
+    bool finite = regionalFinite_;
     for (std::size_t b = 0; b < bodies_.size(); ++b) {
         const FitBody& body = bodies_[b];
         const double x0 = body[FitParameter::OriginX];
         const double h = body[FitParameter::Depth];
+        // The values the body's columns depend on: when they are those its columns were last
+        // filled for, bit for bit, the columns stand (a descent's difference moves one body).
+        const std::array<double, 4> given = {
+            x0, h, isSheet(body.model) ? body[FitParameter::LowerDepth] : 0.0,
+            isSheet(body.model) ? body[FitParameter::Angle] : 0.0};
+        ColumnsFilled& filled = filled_[b];
+        if (filled.filled && std::memcmp(filled.values.data(), given.data(), sizeof given) == 0) {
+            finite = finite && filled.finite;
+            continue;
+        }
         double* first = column(firstColumn_[b]);
         switch (body.model) {
             case BodyModel::Sphere:
@@ -254,18 +350,13 @@ bool LinearizedModel::fillColumns() {
                 break;
             }
         }
+        filled.filled = true;
+        filled.values = given;
+        filled.finite = allFinite(first, linearColumns(body.model) * n);
+        finite = finite && filled.finite;
     }
-    if (problem_.regionalCentre) {
-        const bool line = !problem_.levelOnly;
-        double* level = column(columns_ - (line ? 2 : 1));
-        double* gradient = line ? column(columns_ - 1) : nullptr;
-        const double xc = *problem_.regionalCentre;
-        for (std::size_t i = 0; i < n; ++i) {
-            level[i] = 1.0;
-            if (line) gradient[i] = x[i] - xc;
-        }
-    }
-    return std::all_of(g_.begin(), g_.end(), [](double g) { return std::isfinite(g); });
+    // The regional's columns stand as the constructor filled them.
+    return finite;
 }
 
 // Solves for the linear parameters of bodies_ and fills their moments and angles, and the
@@ -280,12 +371,7 @@ bool LinearizedModel::solve(bool exact) {
     const std::size_t k = columns_, n = problem_.x.size();
     const double* v = problem_.v.data();
     if (exact) {
-        std::fill(fitted_.begin(), fitted_.end(), 0.0);
-        for (std::size_t a = 0; a < k; ++a) {
-            const double* ga = column(a);
-            const double ca = coefficients_[a];
-            for (std::size_t i = 0; i < n; ++i) fitted_[i] += ca * ga[i];
-        }
+        fitColumns();
         double sum = 0.0;
         for (std::size_t i = 0; i < n; ++i) {
             const double r = v[i] - fitted_[i];
@@ -304,6 +390,24 @@ bool LinearizedModel::solve(bool exact) {
     return true;
 }
 
+// fitted_: the columns times their coefficients, summed column by column from 0 at each
+// point (two points at a time, each summed in that order).
+void LinearizedModel::fitColumns() {
+    const std::size_t k = columns_, n = problem_.x.size();
+    double* fitted = fitted_.data();
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        DoublePair f{0.0, 0.0};
+        for (std::size_t a = 0; a < k; ++a) f += coefficients_[a] * pairAt(column(a) + i);
+        std::memcpy(fitted + i, &f, sizeof f);
+    }
+    for (; i < n; ++i) {
+        double f = 0.0;
+        for (std::size_t a = 0; a < k; ++a) f += coefficients_[a] * column(a)[i];
+        fitted[i] = f;
+    }
+}
+
 // A robust trial's energy: twice the Huber loss at the search's scale, of the residuals of the
 // linear values solved by least squares and then once more with each point weighted by
 // psi(u) / u of its residual (one step of iteratively re-weighted least squares), so that a
@@ -311,17 +415,12 @@ bool LinearizedModel::solve(bool exact) {
 // ranked by a loss that a spike moves only in proportion to its size, so no trial gains by
 // putting a body on one; the polish's robust refinements then find the loss's least.
 bool LinearizedModel::robustEnergy() {
-    const std::size_t k = columns_, n = problem_.x.size();
+    const std::size_t n = problem_.x.size();
     const double* v = problem_.v.data();
     const double limit = HuberThreshold * problem_.robustScale;
     double loss = 0.0;
     for (int solve = 0; solve < 2; ++solve) {
-        std::fill(fitted_.begin(), fitted_.end(), 0.0);
-        for (std::size_t a = 0; a < k; ++a) {
-            const double* ga = column(a);
-            const double ca = coefficients_[a];
-            for (std::size_t i = 0; i < n; ++i) fitted_[i] += ca * ga[i];
-        }
+        fitColumns();
         loss = 0.0;
         bool beyond = false;
         for (std::size_t i = 0; i < n; ++i) {
@@ -349,10 +448,14 @@ bool LinearizedModel::robustEnergy() {
 bool LinearizedModel::solveNormalEquations() {
     const std::size_t k = columns_, n = problem_.x.size();
     const double* v = problem_.v.data();
+    // Row a's products (with columns 0..a, then with v) in one pass over its column.
+    for (std::size_t b = 0; b < k; ++b) runs_[b] = column(b);
     for (std::size_t a = 0; a < k; ++a) {
-        const double* ga = column(a);
-        right_[a] = dot(ga, v, n);
-        for (std::size_t b = 0; b <= a; ++b) normal_[a * k + b] = dot(ga, column(b), n);
+        runs_[a + 1] = v;
+        dots(column(a), runs_.data(), a + 2, n, products_.data());
+        runs_[a + 1] = a + 1 < k ? column(a + 1) : nullptr;
+        for (std::size_t b = 0; b <= a; ++b) normal_[a * k + b] = products_[b];
+        right_[a] = products_[a + 1];
     }
     return solveFormed();
 }
@@ -366,10 +469,11 @@ bool LinearizedModel::solveReweighted() {
         // The column times the weights, once for its products with every other.
         const double* ga = column(a);
         for (std::size_t i = 0; i < n; ++i) weighted_[i] = weights_[i] * ga[i];
-        right_[a] = dot(weighted_.data(), v, n);
-        for (std::size_t b = 0; b <= a; ++b) {
-            normal_[a * k + b] = dot(weighted_.data(), column(b), n);
-        }
+        for (std::size_t b = 0; b <= a; ++b) runs_[b] = column(b);
+        runs_[a + 1] = v;
+        dots(weighted_.data(), runs_.data(), a + 2, n, products_.data());
+        for (std::size_t b = 0; b <= a; ++b) normal_[a * k + b] = products_[b];
+        right_[a] = products_[a + 1];
     }
     return solveFormed();
 }

@@ -11,6 +11,7 @@
 // cylinder's M cos(theta) and M sin(theta) are written as M >= 0 and theta within one turn,
 // [0, 360.46] degrees.
 
+#include <array>
 #include <cstddef>
 #include <limits>
 #include <numbers>
@@ -120,6 +121,7 @@ class LinearizedModel {
     bool solveReweighted();
     bool solveFormed();
     bool robustEnergy();
+    void fitColumns();
     bool takeLinear(std::size_t b);
     SearchedModel current() const;
     double* column(std::size_t c) { return g_.data() + c * problem_.x.size(); }
@@ -127,13 +129,24 @@ class LinearizedModel {
     const BodySearchProblem& problem_;
     std::vector<std::size_t> firstValue_, firstColumn_;
     std::size_t dimensions_ = 0, columns_ = 0;
+    std::size_t bodyColumns_ = 0;  // the bodies' columns, before the regional's
+    bool regionalFinite_ = true;   // the regional's columns, filled once, are finite
     std::vector<Interval> angles_, moments_;
     std::vector<double> centres_;
     Interval origin_, depth_, height_;
     std::vector<double> g_;  // the columns at the points, one after another
     std::vector<double> normal_, right_, scale_, solution_, coefficients_, fitted_;
     std::vector<double> weights_, weighted_;  // a robust trial's, of its points
+    std::vector<const double*> runs_;  // the runs a column's products are formed with
+    std::vector<double> products_;     // and those products
     std::vector<FitBody> bodies_;
+    // What each body's columns in g_ were last filled for (x0, h, and a sheet's H and angle).
+    struct ColumnsFilled {
+        bool filled = false;
+        bool finite = false;
+        std::array<double, 4> values{};
+    };
+    std::vector<ColumnsFilled> filled_;
     double valueSquares_ = 0.0;  // v.v at the points
     std::size_t evaluations_ = 0;
     double sumSquares_ = std::numeric_limits<double>::infinity();

@@ -210,6 +210,35 @@ void putProfile(const py::handle& profile, ProfileData& held) {
     }
 }
 
+// A Profile's fields as a data file's profile holds them (x and v as it holds them), with
+// putProfile's checks: only its points, with no record of the whole capacity between.
+DataProfile dataProfileOf(const py::handle& profile) {
+    const Reals x = realsOf(profile.attr("x"), "x"), v = realsOf(profile.attr("v"), "v");
+    const auto n = static_cast<std::size_t>(x.size());
+    if (static_cast<std::size_t>(v.size()) != n || n == 0 ||
+        n > static_cast<std::size_t>(MaxPoints)) {
+        badInput("the profile's x and v must hold 1 to " + std::to_string(MaxPoints) +
+                 " points each");
+    }
+    DataProfile data;
+    data.x.resize(n);
+    data.v.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        data.x[i] = static_cast<float>(x.data()[i]);
+        data.v[i] = static_cast<float>(v.data()[i]);
+    }
+    const py::object offset = profile.attr("x_offset");
+    const py::object line = profile.attr("survey_line");
+    data.hasXOffset = !offset.is_none();
+    data.xOffset = data.hasXOffset ? py::cast<double>(offset) : 0.0;
+    data.hasSurveyLine = !line.is_none();
+    if (data.hasSurveyLine) {
+        const auto [e, n0, azimuth] = py::cast<std::tuple<double, double, double>>(line);
+        data.surveyLine = SurveyLine{e, n0, azimuth};
+    }
+    return data;
+}
+
 // --- models
 
 const char* const NotABody = "is not a body (sphere, cylinder or sheet)";
@@ -516,17 +545,7 @@ py::tuple fitCall(const std::vector<std::string>& arguments, const py::handle& s
         held.records = modelRecords(source);
     } else {
         held.records = std::make_unique<Workspace>();
-        DataProfile data;
-        const auto scratchHeld = std::make_unique<Workspace>();
-        Workspace& scratch = *scratchHeld;
-        putProfile(profile, scratch.profile);
-        const auto n = static_cast<std::size_t>(scratch.profile.pointCount);
-        data.x.assign(scratch.profile.x.begin(), scratch.profile.x.begin() + static_cast<std::ptrdiff_t>(n));
-        data.v.assign(scratch.profile.v.begin(), scratch.profile.v.begin() + static_cast<std::ptrdiff_t>(n));
-        data.hasXOffset = scratch.profile.hasXOffset;
-        data.xOffset = scratch.profile.xOffset;
-        data.hasSurveyLine = scratch.profile.hasSurveyLine;
-        data.surveyLine = scratch.profile.surveyLine;
+        const DataProfile data = dataProfileOf(profile);
         // As File input takes a profile: its span from its first and last point. What
         // reading it told is the Profile's own (its notes).
         (void)takeDataProfile(held.name, data, *held.records);

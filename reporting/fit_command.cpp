@@ -337,7 +337,7 @@ class FileJob {
             return true;
         }
         if (o_.data || o_.search) {
-            const ModelSearchResult s = searchModel(
+            ModelSearchResult s = searchModel(
                 profile, table,
                 o_.data ? std::span<const BodyModel>(o_.bodies) : std::span<const BodyModel>(),
                 search);
@@ -352,7 +352,8 @@ class FileJob {
                 fail(1, name_ + ": found nothing: no bodies fit better than none");
                 return false;
             }
-            result_ = std::make_unique<RefineResult>(s.result);
+            // Taken over, curve and all: only the search's counts are read from s after.
+            result_ = std::make_unique<RefineResult>(std::move(s.result));
             searched(s);
             heading_.startsGiven = !o_.data;
             if (o_.maskAuto) maskSuspects(RefineOptions{}, true);

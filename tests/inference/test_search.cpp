@@ -599,6 +599,42 @@ INSTANTIATE_TEST_SUITE_P(
                                  false}),
     [](const auto& p) { return p.param.name; });
 
+// A model keeps each body's columns while that body's values stand, so that a descent's
+// differences, which move one value at a time, recompute one body: the energies and
+// residuals at values visited in any order are those of a model that meets them first.
+TEST(LinearSolve, KeptColumnsGiveTheValuesOfAFreshModel) {
+    const LinearCase c{"ThreeModelsOnARegional",
+                       {{M::Sphere, 50, 500, 12, 0, 140},
+                        {M::Cylinder, 100, -300, 9, 0, 250},
+                        {M::Sheet, 160, -25, 6, 30, 100}},
+                       {},
+                       100.0};
+    for (const double robustScale : {0.0, 0.05}) {
+        BodySearchProblem problem = linearProblem(c);
+        problem.robustScale = robustScale;
+        LinearizedModel model(problem);
+        const std::vector<double> start = model.encode(nonLinear(c));
+        std::vector<std::vector<double>> visits{start};
+        for (std::size_t k = 0; k < start.size(); ++k) {
+            std::vector<double> moved = start;
+            moved[k] += 0.01 * static_cast<double>(k + 1);
+            visits.push_back(moved);
+            visits.push_back(start);
+        }
+        std::vector<double> r(problem.x.size()), fromFresh(problem.x.size());
+        for (std::size_t k = 0; k < visits.size(); ++k) {
+            const std::vector<double>& z = visits[k];
+            LinearizedModel fresh(problem);
+            const double energy = fresh.energy(z);
+            ASSERT_TRUE(std::isfinite(energy)) << k;
+            EXPECT_EQ(model.energy(z), energy) << robustScale << " visit " << k;
+            ASSERT_TRUE(fresh.residuals(z, fromFresh));
+            ASSERT_TRUE(model.residuals(z, r));
+            EXPECT_EQ(r, fromFresh) << robustScale << " visit " << k;
+        }
+    }
+}
+
 // --- determinism, the start kept, the refusals
 
 struct SeededCase {
