@@ -16,6 +16,7 @@
 #include "fielddata/plot.h"
 #include "raster/image.h"
 #include "raster/pixel.h"
+#include "raster/segment_clip.h"
 #include "screen/text.h"
 
 namespace korvelan {
@@ -103,34 +104,6 @@ std::string depthLabel(double depth, double step) {
     return text;
 }
 
-struct RealPoint {
-    double x = 0.0, y = 0.0;
-};
-
-// The part of the segment a-b inside the rectangle (Liang and Barsky), or nothing.
-std::optional<std::pair<RealPoint, RealPoint>> clipped(RealPoint a, RealPoint b, RealPoint low,
-                                                       RealPoint high) {
-    double t0 = 0.0, t1 = 1.0;
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x - low.x, high.x - a.x, a.y - low.y, high.y - a.y};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0) return std::nullopt;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0.0) {
-            t0 = std::max(t0, t);
-        } else {
-            t1 = std::min(t1, t);
-        }
-        if (t0 > t1) return std::nullopt;
-    }
-    return std::pair{RealPoint{a.x + t0 * dx, a.y + t0 * dy},
-                     RealPoint{a.x + t1 * dx, a.y + t1 * dy}};
-}
-
 // The section's two scales through the plot's own mapping.
 struct SectionScales {
     const ProfileData& p;
@@ -161,7 +134,7 @@ SectionLayout::Segment sheetSegment(const SectionScales& at, const BodyRow& row,
     constexpr double width = PlotWindow::ViewportX2 - PlotWindow::ViewportX1;
     constexpr double height = PlotWindow::ViewportY2 - PlotWindow::ViewportY1;
     const auto part =
-        clipped(a, b, {-ClipMargin, -ClipMargin}, {width + ClipMargin, height + ClipMargin});
+        clippedSegment(a, b, {-ClipMargin, -ClipMargin}, {width + ClipMargin, height + ClipMargin});
     if (!part) return top;
     // An end the clip left where it was is the mapped point itself, as the discs have it.
     const auto& [from, to] = *part;

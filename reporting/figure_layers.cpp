@@ -13,6 +13,7 @@
 #include "bodies/forward_models.h"
 #include "bodies/single_precision.h"
 #include "bodies/superposition.h"
+#include "raster/segment_clip.h"
 #include "reporting/figure_parts.h"
 
 namespace korvelan::reporting::figure {
@@ -34,26 +35,12 @@ void addBrokenLine(std::vector<Item>& items, const std::vector<std::optional<Poi
     if (line.points.size() >= 2) items.emplace_back(std::move(line));
 }
 
-// The part of the segment a-b inside the rectangle (Liang and Barsky), or nothing.
+// The part of the segment a-b inside the rectangle, or nothing (clippedSegment).
 std::optional<std::pair<Point, Point>> clipped(Point a, Point b, const Rect& r) {
-    double t0 = 0.0, t1 = 1.0;
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x - r.left, r.right - a.x, a.y - r.top, r.bottom - a.y};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0) return std::nullopt;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0.0) {
-            t0 = std::max(t0, t);
-        } else {
-            t1 = std::min(t1, t);
-        }
-        if (t0 > t1) return std::nullopt;
-    }
-    return std::pair{Point{a.x + t0 * dx, a.y + t0 * dy}, Point{a.x + t1 * dx, a.y + t1 * dy}};
+    const auto part =
+        clippedSegment({a.x, a.y}, {b.x, b.y}, {r.left, r.top}, {r.right, r.bottom});
+    if (!part) return std::nullopt;
+    return std::pair{Point{part->first.x, part->first.y}, Point{part->second.x, part->second.y}};
 }
 
 void addLegendSymbol(std::vector<Item>& items, LegendSymbol symbol, double left, double middle) {
