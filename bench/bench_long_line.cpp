@@ -4,8 +4,6 @@
 // of 100 000 stations' coordinates onto their line.
 
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -141,42 +139,9 @@ void BM_LongRunPeakMemory(benchmark::State& state) {
         state.SkipWithError("the data file could not be made");
         return;
     }
-    long peak = 0, own = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const pid_t child = fork();
-        if (child == 0) {
-            const std::string launcher = KORVELAN_PEAK_RSS_PATH;
-            const std::string program = KORVELAN_BINARY_PATH;
-            execl(launcher.c_str(), launcher.c_str(), "peak.txt", program.c_str(), "--headless",
-                  "--keys", "line.keys", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) != child) {
-            state.SkipWithError("the program could not be run");
-            break;
-        }
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("the program did not end the run with status 0");
-            break;
-        }
-        long childPeak = 0, launcherOwn = 0;
-        std::ifstream figures("peak.txt");
-        if (!(figures >> childPeak >> launcherOwn)) {
-            state.SkipWithError("the launcher wrote no figures");
-            break;
-        }
-        peak = std::max(peak, childPeak);
-        own = std::max(own, launcherOwn);
-    }
+    measurePeakRuns(state, {"--headless", "--keys", "line.keys"}, "run");
     std::ifstream saved("LINE.MOD");
     if (!saved) state.SkipWithError("the run saved no model");
-    if (peak <= own) state.SkipWithError("the child's peak is not above the launcher's memory");
-    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
-    state.counters["launcher_MiB"] = static_cast<double>(own) / 1024.0;
 }
 BENCHMARK(BM_LongRunPeakMemory)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -2,10 +2,7 @@
 // the real korvelan binary run headless (its peak memory, the child's ru_maxrss).
 
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -55,41 +52,8 @@ void BM_HeadlessSessionPeakMemory(benchmark::State& state) {
         std::ofstream keys("session.keys");
         keys << sessionScript();
     }
-    long peak = 0, own = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const pid_t child = fork();
-        if (child == 0) {
-            const std::string launcher = KORVELAN_PEAK_RSS_PATH;
-            const std::string program = KORVELAN_BINARY_PATH;
-            execl(launcher.c_str(), launcher.c_str(), "peak.txt", program.c_str(), "--headless",
-                  "--keys", "session.keys", "--printer", "session.prn",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) != child) {
-            state.SkipWithError("the program could not be run");
-            break;
-        }
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("the program did not end the session with status 0");
-            break;
-        }
-        long childPeak = 0, launcherOwn = 0;
-        std::ifstream figures("peak.txt");
-        if (!(figures >> childPeak >> launcherOwn)) {
-            state.SkipWithError("the launcher wrote no figures");
-            break;
-        }
-        peak = std::max(peak, childPeak);
-        own = std::max(own, launcherOwn);
-    }
-    if (peak <= own) state.SkipWithError("the child's peak is not above the launcher's memory");
-    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
-    state.counters["launcher_MiB"] = static_cast<double>(own) / 1024.0;
+    measurePeakRuns(state, {"--headless", "--keys", "session.keys", "--printer", "session.prn"},
+                    "session");
 }
 BENCHMARK(BM_HeadlessSessionPeakMemory)
     ->UseManualTime()

@@ -1,5 +1,10 @@
 #include "bench/bench_support.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -94,6 +99,50 @@ double numberAfter(const std::string& text, std::string_view key, std::size_t fr
     char* end = nullptr;
     const double value = std::strtod(begin, &end);
     return end == begin ? std::nan("") : value;
+}
+
+void measurePeakRuns(benchmark::State& state, const std::vector<std::string>& arguments,
+                     const char* what) {
+    const std::string launcher = KORVELAN_PEAK_RSS_PATH;
+    const std::string program = KORVELAN_BINARY_PATH;
+    std::vector<std::string> words = {launcher, "peak.txt", program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    long peak = 0, own = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = fork();
+        if (child == 0) {
+            execv(launcher.c_str(), argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child) {
+            state.SkipWithError("the program could not be run");
+            break;
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            const std::string why =
+                "the program did not end the " + std::string(what) + " with status 0";
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        long childPeak = 0, launcherOwn = 0;
+        std::ifstream figures("peak.txt");
+        if (!(figures >> childPeak >> launcherOwn)) {
+            state.SkipWithError("the launcher wrote no figures");
+            break;
+        }
+        peak = std::max(peak, childPeak);
+        own = std::max(own, launcherOwn);
+    }
+    if (peak <= own) state.SkipWithError("the child's peak is not above the launcher's memory");
+    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
+    state.counters["launcher_MiB"] = static_cast<double>(own) / 1024.0;
 }
 
 }  // namespace korvelan::bench

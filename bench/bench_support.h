@@ -5,6 +5,8 @@
 // keeps nothing, the key script of the whole benchmarked session, and the model that
 // korvelan-fit is timed on.
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -65,6 +67,14 @@ using HeadlessSession = testing::HeadlessRig<CyclingKeys, DiscardingPrinter>;
 // Loads a data file of the working directory as File input does (records emptied) and
 // plots it, which fills the span and the extremes that the sampling and the curve use.
 void loadDataFile(Session& s, const std::string& name);
+
+// The real program run headless with `arguments` by the launcher korvelan-peak-rss
+// (bench/peak_rss.cpp), once for each iteration of `state`, each timed by hand; the counters
+// "peak_MiB" (the child's peak resident memory, the most of any run) and "launcher_MiB" (the
+// launcher's own) set. A run that does not end with status 0 ("the program did not end the
+// `what` with status 0"), or a peak not above the launcher's, is an error of the benchmark.
+void measurePeakRuns(benchmark::State& state, const std::vector<std::string>& arguments,
+                     const char* what);
 
 // The benchmarked session: start-up, LONG.DAT, 35 bodies, Model saving, Model input,
 // Graphic output, Result notes and the exit; it ends with exit status 0.
