@@ -183,35 +183,8 @@ py::tuple profileOfPointsCall(const py::handle& xs, const py::handle& vs) {
                           p.hasXOffset ? py::cast(p.xOffset) : py::none());
 }
 
-// Fills the profile of `records` from a Profile's fields (x and v already as it holds them).
-void putProfile(const py::handle& profile, ProfileData& held) {
-    const Reals x = realsOf(profile.attr("x"), "x"), v = realsOf(profile.attr("v"), "v");
-    const auto n = static_cast<std::size_t>(x.size());
-    if (static_cast<std::size_t>(v.size()) != n || n == 0 ||
-        n > static_cast<std::size_t>(MaxPoints)) {
-        badInput("the profile's x and v must hold 1 to " + std::to_string(MaxPoints) +
-                 " points each");
-    }
-    held.x.fill(0.0f);
-    held.v.fill(0.0f);
-    for (std::size_t i = 0; i < n; ++i) {
-        held.x[i] = static_cast<float>(x.data()[i]);
-        held.v[i] = static_cast<float>(v.data()[i]);
-    }
-    held.pointCount = static_cast<std::int32_t>(n);
-    const py::object offset = profile.attr("x_offset");
-    const py::object line = profile.attr("survey_line");
-    held.hasXOffset = !offset.is_none();
-    held.xOffset = held.hasXOffset ? py::cast<double>(offset) : 0.0;
-    held.hasSurveyLine = !line.is_none();
-    if (held.hasSurveyLine) {
-        const auto [e, n0, azimuth] = py::cast<std::tuple<double, double, double>>(line);
-        held.surveyLine = SurveyLine{e, n0, azimuth};
-    }
-}
-
-// A Profile's fields as a data file's profile holds them (x and v as it holds them), with
-// putProfile's checks: only its points, with no record of the whole capacity between.
+// A Profile's fields as a data file's profile holds them (x and v as it holds them, of one
+// length, 1 to MaxPoints): only its points, with no record of the whole capacity between.
 DataProfile dataProfileOf(const py::handle& profile) {
     const Reals x = realsOf(profile.attr("x"), "x"), v = realsOf(profile.attr("v"), "v");
     const auto n = static_cast<std::size_t>(x.size());
@@ -237,6 +210,21 @@ DataProfile dataProfileOf(const py::handle& profile) {
         data.surveyLine = SurveyLine{e, n0, azimuth};
     }
     return data;
+}
+
+// Fills the profile of `records` from a Profile's fields (x and v already as it holds them),
+// zeros beyond its points.
+void putProfile(const py::handle& profile, ProfileData& held) {
+    const DataProfile data = dataProfileOf(profile);
+    held.x.fill(0.0f);
+    held.v.fill(0.0f);
+    std::copy(data.x.begin(), data.x.end(), held.x.begin());
+    std::copy(data.v.begin(), data.v.end(), held.v.begin());
+    held.pointCount = static_cast<std::int32_t>(data.x.size());
+    held.hasXOffset = data.hasXOffset;
+    held.xOffset = data.xOffset;
+    held.hasSurveyLine = data.hasSurveyLine;
+    if (held.hasSurveyLine) held.surveyLine = data.surveyLine;
 }
 
 // --- models
